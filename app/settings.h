@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// Deploy-time settings: a default fixed by the build, overridden by the environment.
+#pragma once
+
+#include <QString>
+
+namespace inkturn {
+
+// The program's own version, as the build defines it.
+QString programVersion();
+
+QString default_appid();    // INKTURN_APPID
+QString default_secret();   // INKTURN_SECRET
+QString base_url_setting(); // INKTURN_BASE_URL
+QString update_url();       // INKTURN_UPDATE_URL
+QString credit_url();       // INKTURN_CREDIT_URL
+
+// Limit on one HTTP exchange, in milliseconds (INKTURN_TIMEOUT_MS, 15 s by default).
+int requestTimeoutMs();
+// Length of the pause between hops and between repeated requests (INKTURN_PAUSE_MS, 1 s by
+// default); tests shorten it so that they count pauses instead of sitting through them.
+int pauseMs();
+
+} // namespace inkturn

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "app/startup.h"
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "reword/command.h"
+#include "ui_mainwindow.h"
+#include "update/update.h"
+
+#include <QApplication>
+
+namespace inkturn {
+namespace {
+
+void addMenuEntries(QMainWindow &window, Ui_MainWindow &form)
+{
+    QObject::connect(form.tools->addAction(QStringLiteral("关于作者")), &QAction::triggered,
+                     &openCredit);
+    // Closing the window as well makes a quit chosen during start-up, before the event loop
+    // runs, end the program too.
+    QObject::connect(form.tools->addAction(QStringLiteral("退出")), &QAction::triggered, &window,
+                     [&window] {
+                         window.close();
+                         QCoreApplication::quit();
+                     });
+    QObject::connect(form.notes->addAction(QStringLiteral("必读说明")), &QAction::triggered, &note);
+}
+
+} // namespace
+
+bool startUp(QMainWindow &window, Ui_MainWindow &form)
+{
+    appid = default_appid();
+    appseceret = default_secret();
+    base_url = base_url_setting();
+
+    form.setupUi(&window);
+    attachForm(&window, &form);
+    window.show();
+
+    newUrl = QStringLiteral("#");
+
+    form.textEdit->setAcceptRichText(false);
+    form.textEdit_2->setReadOnly(true);
+
+    addMenuEntries(window, form);
+
+    form.textBrowser->setPlainText(QStringLiteral("即将开始检查更新..."));
+    QCoreApplication::processEvents();
+
+    refreshCredentials();
+
+    if (update() != Verdict::UpToDate) {
+        openInBrowser(newUrl);
+        return false;
+    }
+
+    logLine(QStringLiteral("准备就绪！"));
+
+    QObject::connect(form.pushButton, &QPushButton::clicked, [] { buttonClicked(); });
+    return true;
+}
+
+int run(int &argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    Ui_MainWindow form;
+    if (!startUp(window, form))
+        return 0;
+    // A window closed while start-up ran outside the event loop has lost its quit; the process
+    // must not outlive it.
+    if (!window.isVisible())
+        return 0;
+    return app.exec();
+}
+
+} // namespace inkturn

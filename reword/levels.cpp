@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "reword/levels.h"
+
+#include "app/blocking.h"
+#include "app/shell.h"
+#include "client/translator.h"
+
+#include <QHash>
+
+namespace inkturn {
+
+const Chain &chain1()
+{
+    static const Chain chain{{{"zh", "en", true}, {"en", "de", true}, {"de", "zh", true}},
+                             "简单去重已完成！请查看输出窗口"};
+    return chain;
+}
+
+const Chain &chain2()
+{
+    static const Chain chain{{{"zh", "en", true},
+                              {"en", "de", true},
+                              {"de", "jp", true},
+                              {"jp", "pt", true},
+                              {"pt", "zh", false}},
+                             "中级去重已完成！请查看输出窗口"};
+    return chain;
+}
+
+const Chain &chain3()
+{
+    static const Chain chain{{{"zh", "en", true},
+                              {"en", "de", true},
+                              {"de", "jp", true},
+                              {"jp", "pt", true},
+                              {"pt", "it", true},
+                              {"it", "pl", true},
+                              {"pl", "bul", true},
+                              {"bul", "est", true},
+                              {"est", "zh", false}},
+                             "超级去重已完成！请查看输出窗口"};
+    return chain;
+}
+
+QString languageName(const QString &code)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("zh"), QStringLiteral("中文")},
+        {QStringLiteral("en"), QStringLiteral("英文")},
+        {QStringLiteral("de"), QStringLiteral("德语")},
+        {QStringLiteral("jp"), QStringLiteral("日语")},
+        {QStringLiteral("pt"), QStringLiteral("葡萄牙语")},
+        {QStringLiteral("it"), QStringLiteral("意大利语")},
+        {QStringLiteral("pl"), QStringLiteral("波兰语")},
+        {QStringLiteral("bul"), QStringLiteral("保加利亚语")},
+        {QStringLiteral("est"), QStringLiteral("爱沙尼亚语")},
+    };
+    return names.value(code, code);
+}
+
+std::optional<QString> runChain(const Chain &chain, const QString &text)
+{
+    QString current = text;
+    for (std::size_t i = 0; i < chain.hops.size(); ++i) {
+        const Hop &hop = chain.hops[i];
+        const QString from = QString::fromLatin1(hop.from);
+        const QString to = QString::fromLatin1(hop.to);
+        const QString route = languageName(from) + QStringLiteral(">>>") + languageName(to);
+        const std::optional<QString> translated = translate(current, from, to);
+        if (!translated) {
+            // Stop here: a failure must neither reach the output box nor read as success.
+            logLine(route + QStringLiteral("失败，去重已中止"));
+            return std::nullopt;
+        }
+        current = *translated;
+        if (hop.logged)
+            logLine(route + QStringLiteral("完成：") + current);
+        if (i + 1 < chain.hops.size() && defaultPairInForce()) {
+            logLine(QStringLiteral("延时1s后继续，稍等..."));
+            pause();
+        }
+    }
+    logLine(QString::fromUtf8(chain.completion));
+    return current;
+}
+
+std::optional<QString> level1(const QString &text)
+{
+    return runChain(chain1(), text);
+}
+std::optional<QString> level2(const QString &text)
+{
+    return runChain(chain2(), text);
+}
+std::optional<QString> level3(const QString &text)
+{
+    return runChain(chain3(), text);
+}
+
+} // namespace inkturn

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "standin/httpserver.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+
+#include <cstring>
+#include <memory>
+
+namespace standin {
+namespace {
+
+// Long texts travel in the request line: allow far more than the library's default 32 KiB.
+constexpr std::size_t connectionMemory = 4 * 1024 * 1024;
+
+struct Exchange {
+    Request request;
+    MHD_PostProcessor *form = nullptr;
+    bool started = false;
+    ~Exchange()
+    {
+        if (form)
+            MHD_destroy_post_processor(form);
+    }
+};
+
+void *onUri(void *, const char *uri, MHD_Connection *)
+{
+    auto *exchange = new Exchange;
+    exchange->request.target = uri;
+    return exchange;
+}
+
+void onCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode)
+{
+    delete static_cast<Exchange *>(*context);
+    *context = nullptr;
+}
+
+MHD_Result collectArgument(void *cls, MHD_ValueKind, const char *key, const char *value)
+{
+    static_cast<Request *>(cls)->params[key] = value ? value : "";
+    return MHD_YES;
+}
+
+MHD_Result collectField(void *cls, MHD_ValueKind, const char *key, const char *, const char *,
+                        const char *, const char *data, uint64_t, size_t size)
+{
+    // Long values arrive in pieces.
+    static_cast<Request *>(cls)->params[key].append(data, size);
+    return MHD_YES;
+}
+
+MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                     const char *, const char *upload, size_t *uploadSize, void **context)
+{
+    auto *exchange = static_cast<Exchange *>(*context);
+    Request &request = exchange->request;
+    if (!exchange->started) {
+        exchange->started = true;
+        request.method = method;
+        request.path = url;
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request);
+        if (request.method == "POST")
+            exchange->form =
+                MHD_create_post_processor(connection, 64 * 1024, &collectField, &request);
+        if (exchange->form)
+            return MHD_YES; // the body follows
+    }
+    if (*uploadSize != 0) {
+        if (exchange->form)
+            MHD_post_process(exchange->form, upload, *uploadSize);
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    const Reply reply = static_cast<HttpServer *>(cls)->answer(request);
+    MHD_Response *response = MHD_create_response_from_buffer(
+        reply.body.size(), const_cast<char *>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    const MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+} // namespace
+
+HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+bool HttpServer::start(std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    daemon_ =
+        MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD, port, nullptr, nullptr, &onRequest, this,
+                         MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK, &onUri,
+                         nullptr, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
+                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_END);
+    if (!daemon_)
+        return false;
+    port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
+    return true;
+}
+
+void HttpServer::stop()
+{
+    if (daemon_)
+        MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
+}
+
+} // namespace standin

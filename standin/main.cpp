@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// inkturn-standin: a local stand-in for the translation service and the update server, for the
+// offline demo, the tests and the benchmarks. It does not translate.
+#include "standin/service.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: inkturn-standin [--port N] [--appid ID --secret KEY]... "
+                 "[--version-code TEXT] [--new-url URL] [--qps N]\n";
+    return 2;
+}
+
+bool number(const char *text, long low, long high, long &out)
+{
+    char *end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return *text && !*end && out >= low && out <= high;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    standin::Config config;
+    long port = 0;
+    std::string pendingAppid;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const char *value = argv[++i];
+        long parsed = 0;
+        if (option == "--port" && number(value, 0, 65535, parsed))
+            port = parsed;
+        else if (option == "--appid")
+            pendingAppid = value;
+        else if (option == "--secret" && !pendingAppid.empty())
+            config.pairs[pendingAppid] = value;
+        else if (option == "--version-code")
+            config.versionCode = value;
+        else if (option == "--new-url")
+            config.newUrl = value;
+        else if (option == "--qps" && number(value, 0, 1000000, parsed))
+            config.qps = int(parsed);
+        else
+            return usage();
+    }
+
+    // Signals are taken synchronously below; the server's threads must not receive them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    standin::Service service(config);
+    standin::HttpServer server([&service](const standin::Request &request) {
+        const standin::Reply reply = service.handle(request);
+        const auto code = reply.body.find("\"error_code\":\"");
+        std::fprintf(stderr, "%s %s %d%s%s\n", request.method.c_str(), request.path.c_str(),
+                     reply.status, code == std::string::npos ? "" : " error ",
+                     code == std::string::npos ? "" : reply.body.substr(code + 14, 5).c_str());
+        return reply;
+    });
+    if (!server.start(std::uint16_t(port))) {
+        std::fprintf(stderr, "inkturn-standin: cannot listen on 127.0.0.1:%ld: %s\n", port,
+                     std::strerror(errno));
+        return 1;
+    }
+    std::printf("http://127.0.0.1:%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    return 0;
+}

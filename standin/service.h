@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// The stand-in's protocol: the translation endpoint and the version file, answered the way the
+// real services answer. The translation itself is a stand-in, not a translator.
+#pragma once
+
+#include "standin/httpserver.h"
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace standin {
+
+struct Config {
+    std::map<std::string, std::string> pairs; // app ID -> secret key
+    std::string versionCode = "1.1";
+    std::string newUrl = "https://inkturn.example.org/download";
+    int qps = 0; // requests per second and app ID; 0 means no limit
+};
+
+// MD5 over app ID + text + salt + key (UTF-8), lowercase hex.
+std::string sign(const std::string &appid, const std::string &q, const std::string &salt,
+                 const std::string &key);
+
+// The stand-in translation of one line: a language tag on the way out, a few Chinese synonym
+// swaps on the way back to "zh". Deterministic, so a round trip visibly changes the text.
+std::string translateLine(const std::string &line, const std::string &to);
+
+class Service {
+public:
+    explicit Service(Config config);
+    Reply handle(const Request &request);
+
+private:
+    Reply translate(const Request &request);
+    bool admit(const std::string &appid);
+
+    const Config config_;
+    std::mutex mutex_;
+    std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> recent_;
+};
+
+} // namespace standin

@@ -1,0 +1,12 @@
+# SPDX-License-Identifier: MIT
+# Fails when a source file differs from what clang-format makes of it.
+file(GLOB_RECURSE sources RELATIVE ${ROOT}
+     ${ROOT}/app/*.cpp ${ROOT}/app/*.h ${ROOT}/client/*.cpp ${ROOT}/client/*.h
+     ${ROOT}/reword/*.cpp ${ROOT}/reword/*.h ${ROOT}/update/*.cpp ${ROOT}/update/*.h
+     ${ROOT}/standin/*.cpp ${ROOT}/standin/*.h ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h
+     ${ROOT}/bench/*.cpp ${ROOT}/bench/*.h)
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources}
+                WORKING_DIRECTORY ${ROOT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "clang-format would change the files above")
+endif()

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "testserver.h"
+
+#include <QtTest>
+
+#include <memory>
+
+TestServer::TestServer(standin::Handler handler)
+    : handler_(std::move(handler)),
+      server_([this](const standin::Request &request) { return record(request); })
+{
+    if (!server_.start(0))
+        qFatal("cannot start the test server on 127.0.0.1");
+}
+
+TestServer::TestServer(const standin::Config &config)
+    : TestServer([service = std::make_shared<standin::Service>(config)](
+                     const standin::Request &request) { return service->handle(request); })
+{
+}
+
+QByteArray TestServer::url(const char *path) const
+{
+    return "http://127.0.0.1:" + QByteArray::number(server_.port()) + path;
+}
+
+std::vector<standin::Request> TestServer::requests() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+std::vector<standin::Request> TestServer::translations() const
+{
+    std::vector<standin::Request> found;
+    for (const standin::Request &request : requests())
+        if (request.path == "/api/trans/vip/translate")
+            found.push_back(request);
+    return found;
+}
+
+standin::Reply TestServer::record(const standin::Request &request)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+    }
+    return handler_(request);
+}
+
+standin::Reply reply(int status, const QByteArray &body)
+{
+    return {status, body.toStdString()};
+}

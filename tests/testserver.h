@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// An HTTP server on 127.0.0.1, started by the test itself on a free port, that records every
+// request as it arrived.
+#pragma once
+
+#include "standin/httpserver.h"
+#include "standin/service.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+#include <vector>
+
+class TestServer {
+public:
+    explicit TestServer(standin::Handler handler);
+    // Speaks the stand-in's protocol with the given pairs.
+    explicit TestServer(const standin::Config &config);
+
+    QByteArray url(const char *path) const;
+    std::vector<standin::Request> requests() const;
+    // Requests to the translation endpoint only.
+    std::vector<standin::Request> translations() const;
+
+private:
+    standin::Reply record(const standin::Request &request);
+
+    standin::Handler handler_;
+    mutable std::mutex mutex_;
+    std::vector<standin::Request> requests_;
+    standin::HttpServer server_;
+};
+
+// Shorthand for a reply built from a status and a body.
+standin::Reply reply(int status, const QByteArray &body);

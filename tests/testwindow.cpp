@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "testwindow.h"
+
+#include "app/shell.h"
+
+const char *const defaultAppid = "20260000000000001";
+const char *const defaultSecret = "DefaultKey0123456789";
+const char *const userAppid = "20269999999999999";
+const char *const userSecret = "UserKey9876543210abc";
+
+namespace {
+const char *const schemes[] = {"http", "https", "file", "javascript", "inkturn"};
+}
+
+TestWindow::TestWindow()
+{
+    form.setupUi(&window);
+    inkturn::attachForm(&window, &form);
+}
+
+QStringList TestWindow::log() const
+{
+    return form.textBrowser->toPlainText().split('\n');
+}
+
+BrowserRecorder::BrowserRecorder()
+{
+    for (const char *scheme : schemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+BrowserRecorder::~BrowserRecorder()
+{
+    for (const char *scheme : schemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+QStringList lines(const QStringList &messages)
+{
+    return messages.join('\n').split('\n');
+}
+
+void useTestSettings()
+{
+    qputenv("INKTURN_APPID", defaultAppid);
+    qputenv("INKTURN_SECRET", defaultSecret);
+    qputenv("INKTURN_PAUSE_MS", "0");
+    qputenv("INKTURN_TIMEOUT_MS", "5000");
+}

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// The main window as the user sees it: every widget in place, with its text and font.
+#include "testwindow.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QtTest>
+
+class FormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void widgets_data();
+    void widgets();
+    void creationOrder();
+    void window();
+    void menus();
+    void levelsStartUnchecked();
+    void keyFieldMaskedButReadsAsTyped();
+    void appidFieldTakesPlainTextOnly();
+};
+
+void FormTest::widgets_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pointSize"); // 0: the application's default
+
+    const struct {
+        const char *name, *className;
+        QRect geometry;
+        const char *text;
+        int pointSize;
+    } table[] = {
+        {"textBrowser", "QTextBrowser", {40, 340, 701, 181}, "", 0},
+        {"textEdit", "QTextEdit", {40, 90, 281, 191}, "", 0},
+        {"textEdit_2", "QTextEdit", {410, 90, 331, 191}, "", 0},
+        {"label", "QLabel", {40, 320, 54, 12}, "实时日志", 0},
+        {"label_2", "QLabel", {40, 70, 54, 12}, "原文", 0},
+        {"label_3", "QLabel", {410, 70, 71, 16}, "智能去重后", 0},
+        {"easy", "QRadioButton", {40, 10, 101, 31}, "简单去重", 0},
+        {"radioButton", "QRadioButton", {340, 20, 89, 16}, "中级去重", 0},
+        {"radioButton_2", "QRadioButton", {670, 20, 89, 16}, "高级去重", 0},
+        {"pushButton", "QPushButton", {330, 160, 61, 41}, "开始去重", 0},
+        {"line", "QFrame", {780, 10, 21, 541}, "", 0},
+        {"label_4", "QLabel", {810, 40, 241, 101}, "强烈建议填入自己的", 18},
+        {"label_5", "QLabel", {840, 90, 161, 101}, "appid和密钥！！！", 18},
+        {"label_6", "QLabel", {810, 170, 221, 91}, "我的appid调用人数过多，经常出现异常", 0},
+        {"label_7", "QLabel", {800, 320, 61, 21}, "appid", 15},
+        {"label_8", "QLabel", {800, 380, 61, 21}, "密钥", 15},
+        {"textEdit_3", "QTextEdit", {860, 320, 231, 21}, "", 0},
+        {"textEdit_4", "QLineEdit", {860, 380, 231, 21}, "", 0},
+    };
+    for (const auto &row : table)
+        QTest::newRow(row.name) << row.className << row.geometry << QString::fromUtf8(row.text)
+                                << row.pointSize;
+}
+
+void FormTest::widgets()
+{
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(int, pointSize);
+
+    TestWindow w;
+    w.window.resize(1600, 900); // absolute geometry: resizing moves nothing
+    auto *widget = w.window.findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QCOMPARE(widget->parentWidget(), w.form.centralwidget);
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(widget->property("text").toString(), text);
+    QCOMPARE(widget->font().pointSize(),
+             pointSize ? pointSize : QApplication::font(widget).pointSize());
+    QCOMPARE(widget->font().family(), QApplication::font(widget).family());
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        QVERIFY(!label->wordWrap());
+        QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+void FormTest::creationOrder()
+{
+    TestWindow w;
+    QStringList names;
+    for (QObject *child : w.form.centralwidget->children())
+        names << child->objectName();
+    const QStringList expected{
+        "textBrowser", "textEdit",    "textEdit_2",    "label",      "label_2",    "label_3",
+        "easy",        "radioButton", "radioButton_2", "pushButton", "line",       "label_4",
+        "label_5",     "label_6",     "label_7",       "label_8",    "textEdit_3", "textEdit_4"};
+    QCOMPARE(names, expected);
+    QCOMPARE(w.form.line->frameShape(), QFrame::VLine);
+    QCOMPARE(w.form.line->frameShadow(), QFrame::Sunken);
+}
+
+void FormTest::window()
+{
+    TestWindow w;
+    QCOMPARE(w.window.objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("MainWindow"));
+    QCOMPARE(w.window.size(), QSize(1126, 573));
+    QCOMPARE(w.window.centralWidget(), w.form.centralwidget);
+    QCOMPARE(w.window.statusBar(), w.form.statusbar);
+    QVERIFY(w.form.statusbar->currentMessage().isEmpty());
+}
+
+void FormTest::menus()
+{
+    TestWindow w;
+    QCOMPARE(w.window.menuBar(), w.form.menubar);
+    QCOMPARE(w.form.menubar->geometry(), QRect(0, 0, 1126, 23));
+    QStringList titles;
+    for (QAction *action : w.form.menubar->actions())
+        titles << action->menu()->objectName() + '=' + action->text();
+    QCOMPARE(titles, QStringList({"tools=墨转", "notes=说明", "about=关于"}));
+    QVERIFY(w.form.about->actions().isEmpty());
+}
+
+void FormTest::levelsStartUnchecked()
+{
+    TestWindow w;
+    QRadioButton *levels[] = {w.form.easy, w.form.radioButton, w.form.radioButton_2};
+    for (QRadioButton *level : levels)
+        QVERIFY(!level->isChecked());
+    // One parent makes them exclusive: checking one unchecks the others.
+    w.form.easy->setChecked(true);
+    w.form.radioButton_2->setChecked(true);
+    QVERIFY(!w.form.easy->isChecked());
+    QVERIFY(!w.form.radioButton->isChecked());
+    QVERIFY(w.form.radioButton_2->isChecked());
+}
+
+void FormTest::keyFieldMaskedButReadsAsTyped()
+{
+    TestWindow w;
+    w.window.show();
+    QTest::keyClicks(w.form.textEdit_4, QStringLiteral("Key 12"));
+    QCOMPARE(w.form.textEdit_4->echoMode(), QLineEdit::Password);
+    QCOMPARE(w.form.textEdit_4->text(), QStringLiteral("Key 12"));
+    QVERIFY(!w.form.textEdit_4->displayText().contains(QLatin1String("Key")));
+}
+
+void FormTest::appidFieldTakesPlainTextOnly()
+{
+    TestWindow w;
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<b>2026</b><i>0001</i>"));
+    mime->setText(QStringLiteral("20260001"));
+    QApplication::clipboard()->setMimeData(mime);
+    w.form.textEdit_3->paste();
+    QCOMPARE(w.form.textEdit_3->toPlainText(), QStringLiteral("20260001"));
+    const QString html = w.form.textEdit_3->toHtml();
+    QVERIFY(!html.contains(QLatin1String("font-weight:600")));
+    QVERIFY(!html.contains(QLatin1String("font-style:italic")));
+}
+
+QTEST_MAIN(FormTest)
+#include "tst_form.moc"

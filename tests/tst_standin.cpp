@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The stand-in service answers as the real ones do; the other tests rely on it.
+#include "client/fetch.h"
+#include "client/translator.h"
+#include "standin/service.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+const char *const appid = "20260000000000042";
+const char *const secret = "StandinKey0123456789";
+
+// A signed query the way the program builds it, with chosen parts replaced.
+QByteArray query(const QString &q, const char *from = "zh", const char *to = "en",
+                 const char *id = appid, const char *key = secret)
+{
+    const QString sign = inkturn::makeSign(id, q, "40000", key);
+    return "q=" + inkturn::formEncode(q) + "&from=" + from + "&to=" + to + "&appid=" + id +
+           "&salt=40000&sign=" + sign.toLatin1();
+}
+} // namespace
+
+class StandinTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void errors_data();
+    void errors();
+    void signedTextsAccepted_data();
+    void signedTextsAccepted();
+    void accessLimit();
+    void versionFile();
+    void executable();
+
+private:
+    QJsonObject get(const QByteArray &pathAndQuery, int *status = nullptr);
+    std::unique_ptr<standin::Service> service;
+    std::unique_ptr<standin::HttpServer> server;
+};
+
+void StandinTest::initTestCase()
+{
+    service = std::make_unique<standin::Service>(
+        standin::Config{{{appid, secret}}, "1.3", "https://example.org/get", 0});
+    server = std::make_unique<standin::HttpServer>(
+        [this](const standin::Request &request) { return service->handle(request); });
+    QVERIFY(server->start(0));
+}
+
+QJsonObject StandinTest::get(const QByteArray &pathAndQuery, int *status)
+{
+    const inkturn::Fetched fetched =
+        inkturn::fetch("http://127.0.0.1:" + QByteArray::number(server->port()) + pathAndQuery);
+    if (status)
+        *status = fetched.status;
+    return QJsonDocument::fromJson(fetched.body).object();
+}
+
+void StandinTest::errors_data()
+{
+    QTest::addColumn<QByteArray>("params");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing q") << QByteArray("from=zh&to=en&appid=1&salt=1&sign=x") << "54000"
+                               << "PARAM_FROM_TO_OR_Q_EMPTY";
+    QTest::newRow("empty sign") << QByteArray("q=a&from=zh&to=en&appid=1&salt=1&sign=") << "54000"
+                                << "PARAM_FROM_TO_OR_Q_EMPTY";
+    QTest::newRow("unknown appid") << query("a", "zh", "en", "123", secret) << "52003"
+                                   << "UNAUTHORIZED USER";
+    QTest::newRow("wrong key") << query("a", "zh", "en", appid, "wrong") << "54001"
+                               << "Invalid Sign";
+    QTest::newRow("unknown language") << query("a", "zh", "xx") << "58001"
+                                      << "INVALID_TO_PARAM";
+}
+
+void StandinTest::errors()
+{
+    QFETCH(QByteArray, params);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    int status = 0;
+    const QJsonObject answer = get("/api/trans/vip/translate?" + params, &status);
+    QCOMPARE(status, 200);
+    QVERIFY(answer.value("error_code").isString());
+    QCOMPARE(answer.value("error_code").toString(), code);
+    QCOMPARE(answer.value("error_msg").toString(), message);
+}
+
+void StandinTest::signedTextsAccepted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("dst");
+    QTest::newRow("spaces and delimiters") << "a b+c&d=e%" << QStringList{"[en] a b+c&d=e%"};
+    QTest::newRow("lines") << "我们\n\n很好" << QStringList{"[en] 我们", "[en] ", "[en] 很好"};
+    QTest::newRow("long chinese") << QString(3000, QChar(0x4e2d)) // 9,000 bytes
+                                  << QStringList{"[en] " + QString(3000, QChar(0x4e2d))};
+}
+
+void StandinTest::signedTextsAccepted()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, dst);
+    const QJsonObject answer = get("/api/trans/vip/translate?" + query(text));
+    QVERIFY2(!answer.contains("error_code"), QJsonDocument(answer).toJson());
+    QCOMPARE(answer.value("from").toString(), QStringLiteral("zh"));
+    QStringList got;
+    for (const QJsonValue segment : answer.value("trans_result").toArray())
+        got << segment.toObject().value("dst").toString();
+    QCOMPARE(got, dst);
+}
+
+void StandinTest::accessLimit()
+{
+    standin::Service limited(standin::Config{{{appid, secret}}, "1.1", "#", 2});
+    standin::Request request{"GET", "", "/api/trans/vip/translate", {}};
+    for (const QByteArray &pair : query("a").split('&')) {
+        const QList<QByteArray> kv = pair.split('=');
+        request.params[kv[0].toStdString()] = QByteArray::fromPercentEncoding(kv[1]).toStdString();
+    }
+    QVERIFY(limited.handle(request).body.find("trans_result") != std::string::npos);
+    QVERIFY(limited.handle(request).body.find("trans_result") != std::string::npos);
+    QCOMPARE(limited.handle(request).body,
+             std::string(R"({"error_code":"54003","error_msg":"Invalid Access Limit"})"));
+}
+
+void StandinTest::versionFile()
+{
+    const QJsonObject file = get("/inkturn/version.json");
+    QCOMPARE(file, (QJsonObject{{"version_code", "1.3"}, {"newUrl", "https://example.org/get"}}));
+}
+
+void StandinTest::executable()
+{
+    QProcess standin;
+    standin.start(STANDIN_EXE, {"--port", "0", "--appid", appid, "--secret", secret});
+    QVERIFY(standin.waitForReadyRead(10000));
+    const QByteArray address = standin.readLine().trimmed();
+    QVERIFY(address.startsWith("http://127.0.0.1:"));
+    const inkturn::Fetched fetched =
+        inkturn::fetch(address + "/api/trans/vip/translate?" + query("很好", "zh", "zh"));
+    QCOMPARE(QJsonDocument::fromJson(fetched.body).object().value("trans_result")[0]["dst"],
+             QJsonValue("挺好"));
+    ::kill(pid_t(standin.processId()), SIGTERM);
+    QVERIFY(standin.waitForFinished(10000));
+    QCOMPARE(standin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(standin.exitCode(), 0);
+}
+
+QTEST_MAIN(StandinTest)
+#include "tst_standin.moc"

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// The version gate at start-up: which version files let the program run, and what the user is
+// told and shown when they do not.
+#include "app/shell.h"
+#include "app/startup.h"
+#include "testserver.h"
+#include "testwindow.h"
+#include "update/update.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace inkturn;
+
+class UpdateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void gate_data();
+    void gate();
+    void unreachable();
+    void closedGateEndsExecutable();
+};
+
+void UpdateTest::initTestCase()
+{
+    useTestSettings();
+}
+
+void UpdateTest::gate_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QStringList>("logged"); // after the advice
+    QTest::addColumn<QString>("opened");     // handed to the browser, or empty
+
+    const QString download = "https://example.org/inkturn-1.2.zip";
+    const auto file = [](const char *version, const char *address) {
+        return QByteArray("{\"version_code\":") + version + ",\"newUrl\":\"" + address + "\"}";
+    };
+    const auto newer = [&](const char *version) {
+        return lines({QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
+                          .arg(QString::fromLatin1(version), download)});
+    };
+    const QStringList malformed{"检查更新失败：版本文件格式错误", "请检查网络连接！"};
+
+    QTest::newRow("same version") << 200 << file("\"1.1\"", "https://example.org/x") << true
+                                  << QStringList{"已经是最新版本！", "准备就绪！"} << "";
+    for (const char *version : {"1.2", "1.0", "1.10", "1.1 "})
+        QTest::addRow("text %s", version) << 200
+                                          << file(qPrintable(QStringLiteral("\"%1\"").arg(version)),
+                                                  "https://example.org/inkturn-1.2.zip")
+                                          << false << newer(version) << download;
+    QTest::newRow("number 1.1") << 200 << file("1.1", "https://example.org/inkturn-1.2.zip")
+                                << false << newer("1.1") << download;
+    QTest::newRow("404") << 404 << QByteArray("not here") << false
+                         << QStringList{"404", "请检查网络连接！"} << "";
+    QTest::newRow("not json") << 200 << QByteArray("<html></html>") << false << malformed << "";
+    QTest::newRow("json array") << 200 << QByteArray("[\"1.1\"]") << false << malformed << "";
+    QTest::newRow("no version") << 200 << QByteArray(R"({"newUrl":"https://a.b/"})") << false
+                                << malformed << "";
+    QTest::newRow("no address") << 200 << QByteArray(R"({"version_code":"1.2"})") << false
+                                << malformed << "";
+    for (const char *unsafe :
+         {"file:///etc/passwd", "javascript:alert(1)", "#", "/usr/bin/xterm", "inkturn://run"})
+        QTest::addRow("not opened: %s", unsafe)
+            << 200 << file("\"1.2\"", unsafe) << false
+            << lines({QStringLiteral("发现新版本，请更新！新版本号：1.2 \n下载地址为：%1")
+                          .arg(QString::fromLatin1(unsafe))})
+            << "";
+}
+
+void UpdateTest::gate()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, goesOn);
+    QFETCH(QStringList, logged);
+    QFETCH(QString, opened);
+
+    TestServer server([&](const standin::Request &) { return reply(status, body); });
+    qputenv("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
+    BrowserRecorder browser;
+    TestWindow w;
+    QCOMPARE(startUp(w.window, w.form), goesOn);
+    QCOMPARE(w.log(), lines(QStringList{"即将开始检查更新...", credentialsAdvice()} + logged));
+    QCOMPARE(browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+void UpdateTest::unreachable()
+{
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    qputenv("INKTURN_UPDATE_URL",
+            "http://127.0.0.1:" + QByteArray::number(port) + "/inkturn/version.json");
+    TestWindow w;
+    newUrl = QStringLiteral("#");
+    QCOMPARE(update(), Verdict::FailedCheck);
+    QCOMPARE(w.log(), lines({"检查更新失败：服务器拒绝连接", "请检查网络连接！"}));
+    QCOMPARE(newUrl, QStringLiteral("#"));
+}
+
+void UpdateTest::closedGateEndsExecutable()
+{
+    // A newer version makes the real program end with status 0 at once: were it to enter the
+    // event loop, it would keep running with its window open.
+    TestServer server(standin::Config{{}, "1.2", "#", 0});
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(INKTURN_EXE), QStringList());
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+QTEST_MAIN(UpdateTest)
+#include "tst_update.moc"

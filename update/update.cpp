@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "update/update.h"
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "client/fetch.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace inkturn {
+namespace {
+
+Verdict failedCheck(const QString &what)
+{
+    logLine(what);
+    logLine(QStringLiteral("请检查网络连接！"));
+    return Verdict::FailedCheck;
+}
+
+// The published version as text; a number is shown as written, and never equals the text "1.1".
+QString versionText(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString();
+}
+
+} // namespace
+
+Verdict update()
+{
+    const Fetched fetched = fetch(update_url().toUtf8());
+    if (!fetched.failure.isEmpty())
+        return failedCheck(QStringLiteral("检查更新失败：%1").arg(fetched.failure));
+    if (fetched.status != 200)
+        return failedCheck(QString::number(fetched.status));
+
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(fetched.body, &parseError);
+    const QJsonObject file = document.object();
+    const QJsonValue version = file.value(QLatin1String("version_code"));
+    const QJsonValue address = file.value(QLatin1String("newUrl"));
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
+        !(version.isString() || version.isDouble()) || !address.isString())
+        return failedCheck(QStringLiteral("检查更新失败：版本文件格式错误"));
+
+    newUrl = address.toString();
+    if (version.isString() && version.toString() == programVersion()) {
+        logLine(QStringLiteral("已经是最新版本！"));
+        return Verdict::UpToDate;
+    }
+    logLine(QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
+                .arg(versionText(version), newUrl));
+    return Verdict::NewerVersion;
+}
+
+} // namespace inkturn
