@@ -11,9 +11,6 @@
 namespace standin {
 namespace {
 
-// Long texts travel in the request line: allow far more than the library's default 32 KiB.
-constexpr std::size_t connectionMemory = 4 * 1024 * 1024;
-
 struct Exchange {
     Request request;
     MHD_PostProcessor *form = nullptr;
@@ -78,6 +75,8 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, con
     MHD_Response *response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char *>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    if (!reply.location.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, reply.location.c_str());
     const MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
     MHD_destroy_response(response);
     return queued;
@@ -92,17 +91,16 @@ HttpServer::~HttpServer()
     stop();
 }
 
-bool HttpServer::start(std::uint16_t port)
+bool HttpServer::start(std::uint16_t port, std::size_t requestMemory)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    daemon_ =
-        MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD, port, nullptr, nullptr, &onRequest, this,
-                         MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK, &onUri,
-                         nullptr, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
-                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_END);
+    daemon_ = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD, port, nullptr, nullptr, &onRequest,
+                               this, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK,
+                               &onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
+                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, requestMemory, MHD_OPTION_END);
     if (!daemon_)
         return false;
     port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;

@@ -3,10 +3,12 @@
 // the tests start in-process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 struct MHD_Daemon;
 
@@ -20,12 +22,17 @@ struct Request {
 };
 
 struct Reply {
-    int status = 200;
+    Reply(int status = 200, std::string body = {}) : status(status), body(std::move(body)) {}
+    int status;
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
+    std::string location; // sent as the Location header when not empty
 };
 
 using Handler = std::function<Reply(const Request &)>;
+
+// Room for a text of about 6,000 bytes of Chinese sent by GET.
+constexpr std::size_t defaultRequestMemory = 64 * 1024;
 
 class HttpServer {
 public:
@@ -35,7 +42,10 @@ public:
     HttpServer &operator=(const HttpServer &) = delete;
 
     // Listens on 127.0.0.1; port 0 picks a free one. False when the port cannot be bound.
-    bool start(std::uint16_t port);
+    // requestMemory bounds one request: the text travels in the request line, so it sets the
+    // longest text accepted. The whole amount is touched for every connection, so a large value
+    // slows every request down.
+    bool start(std::uint16_t port, std::size_t requestMemory = defaultRequestMemory);
     std::uint16_t port() const { return port_; }
     void stop();
 

@@ -3,6 +3,7 @@
 // offline demo, the tests and the benchmarks. It does not translate.
 #include "standin/service.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 int usage()
 {
     std::cerr << "usage: inkturn-standin [--port N] [--appid ID --secret KEY]... "
-                 "[--version-code TEXT] [--new-url URL] [--qps N]\n";
+                 "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N]\n";
     return 2;
 }
 
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
 {
     standin::Config config;
     long port = 0;
+    long requestKib = long(standin::defaultRequestMemory / 1024);
     std::string pendingAppid;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -51,6 +53,8 @@ int main(int argc, char **argv)
             config.newUrl = value;
         else if (option == "--qps" && number(value, 0, 1000000, parsed))
             config.qps = int(parsed);
+        else if (option == "--max-request-kib" && number(value, 4, 1024 * 1024, parsed))
+            requestKib = parsed;
         else
             return usage();
     }
@@ -64,14 +68,20 @@ int main(int argc, char **argv)
 
     standin::Service service(config);
     standin::HttpServer server([&service](const standin::Request &request) {
+        const auto started = std::chrono::steady_clock::now();
         const standin::Reply reply = service.handle(request);
+        const auto handling = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        // One line per request: method, path, status, the service's error code if any, and the
+        // time spent answering (the floor the benchmarks compare against).
         const auto code = reply.body.find("\"error_code\":\"");
-        std::fprintf(stderr, "%s %s %d%s%s\n", request.method.c_str(), request.path.c_str(),
-                     reply.status, code == std::string::npos ? "" : " error ",
-                     code == std::string::npos ? "" : reply.body.substr(code + 14, 5).c_str());
+        const std::string error =
+            code == std::string::npos ? "" : " error " + reply.body.substr(code + 14, 5);
+        std::fprintf(stderr, "%s %s %d%s %lldus\n", request.method.c_str(), request.path.c_str(),
+                     reply.status, error.c_str(), static_cast<long long>(handling.count()));
         return reply;
     });
-    if (!server.start(std::uint16_t(port))) {
+    if (!server.start(std::uint16_t(port), std::size_t(requestKib) * 1024)) {
         std::fprintf(stderr, "inkturn-standin: cannot listen on 127.0.0.1:%ld: %s\n", port,
                      std::strerror(errno));
         return 1;

@@ -24,6 +24,7 @@ private slots:
     void requestOnTheWire();
     void segmentsJoined_data();
     void segmentsJoined();
+    void redirectFollowed();
     void errorRepeatedWithIdenticalAddress();
     void permanentErrorStopsAtOnce_data();
     void permanentErrorStopsAtOnce();
@@ -140,6 +141,23 @@ void ClientTest::segmentsJoined()
     base_url = server.url("/t");
     QCOMPARE(translate("x", "en", "zh"), std::optional<QString>(joined));
     QCOMPARE(window->log(), QStringList(""));
+}
+
+void ClientTest::redirectFollowed()
+{
+    TestServer server([](const standin::Request &request) {
+        if (request.path == "/old") {
+            standin::Reply moved(302);
+            moved.location = "/new?" + request.target.substr(5);
+            return moved;
+        }
+        return reply(200, R"({"trans_result":[{"dst":"moved"}]})");
+    });
+    base_url = server.url("/old");
+    QCOMPARE(translate("x", "zh", "en"), std::optional<QString>("moved"));
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), std::size_t(2));
+    QCOMPARE(requests[1].params, requests[0].params);
 }
 
 void ClientTest::errorRepeatedWithIdenticalAddress()

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// Times a rewording level through the program's own client, chain and log against a server.
+//   bench_level --base URL --appid ID --secret KEY [--default] [--level N] [--bytes N] [--runs N]
+//   bench_level --print-urls --base URL --appid ID --secret KEY [--bytes N]
+// --default makes the pair the default one, so the chain pauses between hops as it does for
+// users without their own pair. Figures go to standard error as "name=value" pairs; standard
+// output carries the client's trace.
+#include "app/shell.h"
+#include "client/translator.h"
+#include "reword/levels.h"
+#include "standin/service.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+
+#include <cstdio>
+
+using namespace inkturn;
+
+namespace {
+
+QString option(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const int at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
+}
+
+// A Chinese text of about the given size in UTF-8 bytes: a sentence repeated, ten to a line.
+QString chineseText(int bytes)
+{
+    const QString sentence = QStringLiteral("我们认为这个方法非常重要，因为它可以迅速提高效率。");
+    const int sentenceBytes = sentence.toUtf8().size();
+    QStringList lines;
+    QString line;
+    for (int used = 0; used + sentenceBytes <= bytes; used += sentenceBytes) {
+        line += sentence;
+        if (line.size() == 10 * sentence.size()) {
+            lines << line;
+            line.clear();
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines << line;
+    return lines.join('\n');
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    base_url = option(args, "--base") + "/api/trans/vip/translate";
+    appid = option(args, "--appid");
+    appseceret = option(args, "--secret");
+    const QString text = chineseText(option(args, "--bytes", "120").toInt());
+    const int level = option(args, "--level", "3").toInt();
+    const Chain &chain = level == 1 ? chain1() : level == 2 ? chain2() : chain3();
+
+    if (args.contains("--print-urls")) {
+        // The same requests as one level run, for an outside client to send.
+        QString current = text;
+        for (const Hop &hop : chain.hops) {
+            std::printf("%s\n", requestAddress(current, hop.from, hop.to, drawSalt()).constData());
+            QStringList lines;
+            for (const QString &line : current.split('\n'))
+                lines << QString::fromStdString(standin::translateLine(line.toStdString(), hop.to));
+            current = lines.join('\n');
+        }
+        return 0;
+    }
+
+    if (args.contains("--default"))
+        qputenv("INKTURN_APPID", appid.toUtf8());
+    else
+        qunsetenv("INKTURN_APPID");
+
+    QMainWindow window;
+    Ui_MainWindow form;
+    form.setupUi(&window);
+    attachForm(&window, &form);
+    window.show();
+
+    const int runs = option(args, "--runs", "5").toInt();
+    QList<double> perHop;
+    for (int run = 0; run < runs; ++run) {
+        form.textBrowser->clear();
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QString> result = runChain(chain, text);
+        const double elapsedMs = timer.nsecsElapsed() / 1e6;
+        if (!result) {
+            std::fprintf(stderr, "level failed:\n%s\n",
+                         qPrintable(form.textBrowser->toPlainText()));
+            return 1;
+        }
+        perHop << elapsedMs / double(chain.hops.size());
+        std::fprintf(stderr, "run=%d total_ms=%.3f per_hop_ms=%.3f\n", run, elapsedMs,
+                     perHop.last());
+    }
+    std::sort(perHop.begin(), perHop.end());
+    std::fprintf(stderr, "median_per_hop_ms=%.3f bytes=%d\n", perHop[perHop.size() / 2],
+                 int(text.toUtf8().size()));
+    return 0;
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Prints InkTurn's benchmark table: start-up to ready, cost per hop, long texts and pacing, each
+# beside its floor. Everything runs on this machine against local stand-in services.
+# RUNS sets the number of repetitions (default 10).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+runs=${RUNS:-10}
+bash "$root/tools/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor bench_level \
+    >/dev/null
+export QT_QPA_PLATFORM=offscreen
+unset INKTURN_PAUSE_MS INKTURN_TIMEOUT_MS INKTURN_APPID INKTURN_SECRET
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+appid=20260000000000007
+secret=BenchKey000000000007
+
+# start_standin NAME ARGS...: starts a stand-in and sets $url to its address.
+start_standin() {
+    local name=$1
+    shift
+    mkfifo "$work/$name.fifo"
+    "$build/standin/inkturn-standin" --port 0 --appid "$appid" --secret "$secret" "$@" \
+        >"$work/$name.fifo" 2>"$work/$name.log" &
+    pids+=($!)
+    exec {fd}<"$work/$name.fifo"
+    read -r url <&"$fd"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# figure NAME FILE: the value of NAME=... in the last line of FILE that has it.
+figure() { grep -o "$1=[0-9.]*" "$2" | tail -n 1 | cut -d= -f2; }
+peak_kib() {
+    for _ in 1 2 3 4 5; do
+        /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>&1
+        cat "$work/rss"
+    done | median
+}
+
+# 1. Start-up to ready: the stand-in publishes another version, so the program ends right after
+# the version gate has answered.
+start_standin gate --version-code 0.0 --new-url '#'
+gate_url=$url
+hyperfine -N --warmup 3 --runs "$runs" --export-csv "$work/startup.csv" \
+    "env INKTURN_UPDATE_URL=$gate_url/inkturn/version.json $build/inkturn" \
+    "$build/bench/bench_floor" >/dev/null 2>&1
+startup_ms=$(awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$work/startup.csv")
+floor_ms=$(awk -F, 'NR == 3 { printf "%.1f", $4 * 1000 }' "$work/startup.csv")
+startup_kib=$(peak_kib env INKTURN_UPDATE_URL="$gate_url/inkturn/version.json" "$build/inkturn")
+floor_kib=$(peak_kib "$build/bench/bench_floor")
+
+# 2. Cost per hop: level 3 with the user's own pair (no pauses).
+start_standin hops
+hops_url=$url
+"$build/bench/bench_level" --base "$hops_url" --appid "$appid" --secret "$secret" \
+    --runs "$runs" >/dev/null 2>"$work/hops.txt"
+hop_ms=$(figure median_per_hop_ms "$work/hops.txt")
+handling_ms=$(grep -o '[0-9]*us$' "$work/hops.log" | tr -d us | median |
+    awk '{ printf "%.3f", $1 / 1000 }')
+"$build/bench/bench_level" --print-urls --base "$hops_url" --appid "$appid" \
+    --secret "$secret" >"$work/urls.txt" 2>/dev/null
+hyperfine -N --warmup 1 --runs "$runs" --export-csv "$work/curl.csv" \
+    "bash -c 'while read -r u; do curl -s -o /dev/null \"\$u\"; done < $work/urls.txt'" \
+    >/dev/null 2>&1
+curl_ms=$(awk -F, 'NR == 2 { printf "%.3f", $4 * 1000 / 9 }' "$work/curl.csv")
+
+# 3. Long texts: a stand-in that accepts a 100,000-byte text in its request line.
+start_standin long --max-request-kib 2048
+long_url=$url
+for bytes in 120 6000 100000; do
+    /usr/bin/time -f 'peak_kib=%M' -a -o "$work/long$bytes.txt" \
+        "$build/bench/bench_level" --base "$long_url" --appid "$appid" --secret "$secret" \
+        --runs 3 --bytes "$bytes" >/dev/null 2>>"$work/long$bytes.txt"
+done
+
+# 4. Pacing: level 3 with the default pair, which pauses a second between hops.
+"$build/bench/bench_level" --base "$hops_url" --appid "$appid" --secret "$secret" --default \
+    --runs 1 >/dev/null 2>"$work/pacing.txt"
+pacing_ms=$(figure total_ms "$work/pacing.txt")
+pacing_floor_ms=$(awk -v h="$hop_ms" 'BEGIN { printf "%.1f", 8000 + 9 * h }')
+
+printf '\nInkTurn benchmarks, %s cores, medians of %s runs\n\n' "$(nproc)" "$runs"
+printf '%-34s %14s %14s %10s\n' "figure" "InkTurn" "floor" "ratio"
+printf '%-34s %11s ms %11s ms %9sx\n' "start-up to ready (time)" "$startup_ms" "$floor_ms" \
+    "$(awk -v a="$startup_ms" -v b="$floor_ms" 'BEGIN { printf "%.2f", a / b }')"
+printf '%-34s %10s MiB %10s MiB %+8.1f MiB\n' "start-up to ready (peak memory)" \
+    "$(awk -v k="$startup_kib" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(awk -v k="$floor_kib" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(awk -v a="$startup_kib" -v b="$floor_kib" 'BEGIN { printf "%.1f", (a - b) / 1024 }')"
+printf '%-34s %11s ms %11s ms %+9.3f ms\n' "cost per hop (stand-in handling)" "$hop_ms" \
+    "$handling_ms" "$(awk -v a="$hop_ms" -v b="$handling_ms" 'BEGIN { print a - b }')"
+printf '%-34s %11s ms %11s ms %9sx\n' "cost per hop vs curl per request" "$hop_ms" "$curl_ms" \
+    "$(awk -v a="$hop_ms" -v b="$curl_ms" 'BEGIN { printf "%.3f", a / b }')"
+for bytes in 120 6000 100000; do
+    printf '%-34s %11s ms %10s MiB\n' "text of $(figure bytes "$work/long$bytes.txt") bytes, per hop" \
+        "$(figure median_per_hop_ms "$work/long$bytes.txt")" \
+        "$(awk -v k="$(figure peak_kib "$work/long$bytes.txt")" 'BEGIN { printf "%.1f", k / 1024 }')"
+done
+printf '%-34s %11s ms %11s ms %+9.1f ms\n' "pacing: level 3, default pair" "$pacing_ms" \
+    "$pacing_floor_ms" "$(awk -v a="$pacing_ms" -v b="$pacing_floor_ms" 'BEGIN { print a - b }')"
