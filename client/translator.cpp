@@ -28,6 +28,13 @@ template <std::size_t N> bool listed(const int (&codes)[N], int code)
     return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
+bool sendableAsIs(const QString &value)
+{
+    return std::all_of(value.begin(), value.end(), [](QChar c) {
+        return c.unicode() < 128 && (c.isLetterOrNumber() || QStringLiteral("_.-~").contains(c));
+    });
+}
+
 // The service sends its code as a string; a number is taken too.
 QString errorCodeText(const QJsonValue &value)
 {
@@ -95,6 +102,12 @@ QByteArray requestAddress(const QString &words, const QString &from_lang, const 
 std::optional<QString> translate(const QString &words, const QString &from_lang,
                                  const QString &to_lang)
 {
+    // The app ID goes into the address unencoded: a space, line break or '&', '#' from a careless
+    // paste would break the request or silently change its meaning.
+    if (!sendableAsIs(appid)) {
+        logLine(QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid"));
+        return std::nullopt;
+    }
     return parse(requestAddress(words, from_lang, to_lang, drawSalt()));
 }
 

@@ -26,6 +26,8 @@ private slots:
     void segmentsJoined();
     void redirectFollowed();
     void errorRepeatedWithIdenticalAddress();
+    void unsendableAppid_data();
+    void unsendableAppid();
     void permanentErrorStopsAtOnce_data();
     void permanentErrorStopsAtOnce();
     void repetitionBounded();
@@ -158,6 +160,28 @@ void ClientTest::redirectFollowed()
     const auto requests = server.requests();
     QCOMPARE(requests.size(), std::size_t(2));
     QCOMPARE(requests[1].params, requests[0].params);
+}
+
+void ClientTest::unsendableAppid_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("trailing space") << "20260000000000001 ";
+    QTest::newRow("line break") << "2026\n0001";
+    QTest::newRow("fragment") << "2026#1";
+    QTest::newRow("ampersand") << "2026&to=de";
+    QTest::newRow("full-width digits") << "２０２６";
+}
+
+void ClientTest::unsendableAppid()
+{
+    QFETCH(QString, typed);
+    TestServer server(standin::Config{{{userAppid, userSecret}}});
+    base_url = server.url("/api/trans/vip/translate");
+    appid = typed;
+    QCOMPARE(translate("x", "zh", "en"), std::nullopt);
+    QVERIFY(server.requests().empty());
+    QCOMPARE(window->log(),
+             QStringList("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid"));
 }
 
 void ClientTest::errorRepeatedWithIdenticalAddress()
