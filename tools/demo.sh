@@ -4,7 +4,8 @@
 # STANDIN_VERSION=1.2 makes the stand-in publish another version, to see the version gate close.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/tools/install-deps.sh"
+# A Chinese font, so that a machine without one shows the window's texts rather than boxes.
+bash "$root/tools/install-deps.sh" fonts-wqy-microhei
 cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target inkturn inkturn-standin
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in tools/packages.txt that this machine lacks.
+# Installs the Debian packages listed in tools/packages.txt, and any named as arguments, that this
+# machine lacks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 missing=()
-for package in $(grep -v '^#' "$here/packages.txt"); do
+for package in $(grep -v '^#' "$here/packages.txt") "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
         missing+=("$package")
 done
