@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The stand-in service answers as the real ones do; the other tests rely on it.
+#include "app/blocking.h"
 #include "client/fetch.h"
 #include "client/translator.h"
 #include "standin/service.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QtTest>
 
@@ -33,6 +36,7 @@ private slots:
     void errors();
     void signedTextsAccepted_data();
     void signedTextsAccepted();
+    void formPost();
     void accessLimit();
     void versionFile();
     void executable();
@@ -112,6 +116,19 @@ void StandinTest::signedTextsAccepted()
     for (const QJsonValue segment : answer.value("trans_result").toArray())
         got << segment.toObject().value("dst").toString();
     QCOMPARE(got, dst);
+}
+
+void StandinTest::formPost()
+{
+    QNetworkRequest request(
+        QUrl("http://127.0.0.1:" + QString::number(server->port()) + "/api/trans/vip/translate"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    const std::unique_ptr<QNetworkReply> reply(
+        inkturn::network().post(request, query("我们 a+b&c", "zh", "zh")));
+    QNetworkReply *const pending = reply.get();
+    QVERIFY(inkturn::waitUntil([pending] { return pending->isFinished(); }, 10000));
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    QCOMPARE(answer.value("trans_result")[0]["dst"], QJsonValue("咱们 a+b&c"));
 }
 
 void StandinTest::accessLimit()
