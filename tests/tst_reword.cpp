@@ -26,6 +26,8 @@ private slots:
     void spacesOnlyAreSent();
     void hopFailureStopsChain();
     void clickDuringCommandRunsNested();
+    // Last: a quit outside the event loop stays in force for the rest of the process.
+    void quitDuringCommandLetsItFinish();
 
 private:
     void press() { w->form.pushButton->click(); }
@@ -183,6 +185,27 @@ void RewordTest::clickDuringCommandRunsNested()
     QCOMPARE(log.count(QStringLiteral("中级去重已完成！请查看输出窗口")), 2);
     QCOMPARE(log.last(), QStringLiteral("中级去重已完成！请查看输出窗口"));
     QCOMPARE(server->translations().size(), std::size_t(10));
+    QCOMPARE(w->form.textEdit_2->toPlainText(),
+             QStringLiteral("咱们觉得这个办法挺关键\n第二行 a+b&c=d"));
+}
+
+void RewordTest::quitDuringCommandLetsItFinish()
+{
+    // The quit takes effect when the command returns to the event loop; until then every
+    // request and pause of the running command still completes.
+    w->window.show();
+    w->form.textEdit_3->setPlainText(userAppid);
+    w->form.textEdit_4->setText(userSecret);
+    w->form.radioButton->setChecked(true);
+    QMetaObject::Connection once;
+    once = QObject::connect(w->form.textBrowser, &QTextBrowser::textChanged, [&] {
+        QObject::disconnect(once);
+        w->window.close();
+        QCoreApplication::quit();
+    });
+    press();
+    QCOMPARE(server->translations().size(), std::size_t(5));
+    QCOMPARE(w->log().last(), QStringLiteral("中级去重已完成！请查看输出窗口"));
     QCOMPARE(w->form.textEdit_2->toPlainText(),
              QStringLiteral("咱们觉得这个办法挺关键\n第二行 a+b&c=d"));
 }
