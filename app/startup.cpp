@@ -61,6 +61,11 @@ bool startUp(QMainWindow &window, Ui_MainWindow &form)
     return true;
 }
 
+int runEventLoop(const QMainWindow &window)
+{
+    return window.isVisible() ? QApplication::exec() : 0;
+}
+
 int run(int &argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -68,11 +73,7 @@ int run(int &argc, char **argv)
     Ui_MainWindow form;
     if (!startUp(window, form))
         return 0;
-    // A window closed while start-up ran outside the event loop has lost its quit; the process
-    // must not outlive it.
-    if (!window.isVisible())
-        return 0;
-    return app.exec();
+    return runEventLoop(window);
 }
 
 } // namespace inkturn

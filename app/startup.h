@@ -11,6 +11,10 @@ namespace inkturn {
 // the start button. Returns false when the version gate ends the program.
 bool startUp(QMainWindow &window, Ui_MainWindow &form);
 
+// Runs the event loop unless the window was closed while start-up ran outside it (its quit is
+// then lost); returns the exit status.
+int runEventLoop(const QMainWindow &window);
+
 // The whole program: returns the process's exit status.
 int run(int &argc, char **argv);
 

@@ -12,8 +12,10 @@ namespace {
 const char *const schemes[] = {"http", "https", "file", "javascript", "inkturn"};
 }
 
-TestWindow::TestWindow()
+TestWindow::TestWindow(Setup setup)
 {
+    if (setup == Bare)
+        return;
     form.setupUi(&window);
     inkturn::attachForm(&window, &form);
 }

@@ -11,7 +11,9 @@
 #include <QUrl>
 
 struct TestWindow {
-    TestWindow();
+    // Form: the form is built and registered, as for a command. Bare: left to startUp().
+    enum Setup { Form, Bare };
+    explicit TestWindow(Setup setup = Form);
     // The live log, one entry per line.
     QStringList log() const;
 

@@ -22,6 +22,7 @@ private slots:
     void startUpLogsUntilReady();
     void startUpPreparesFields();
     void menuEntries();
+    void windowClosedDuringStartUpEndsProgram();
     void notesBox();
     void refreshCredentials_data();
     void refreshCredentials();
@@ -46,7 +47,7 @@ void ShellTest::initTestCase()
 
 void ShellTest::startUpLogsUntilReady()
 {
-    TestWindow w;
+    TestWindow w(TestWindow::Bare);
     appid = QStringLiteral("left over");
     QVERIFY(startUp(w.window, w.form));
     QCOMPARE(w.log(),
@@ -60,7 +61,7 @@ void ShellTest::startUpLogsUntilReady()
 
 void ShellTest::startUpPreparesFields()
 {
-    TestWindow w;
+    TestWindow w(TestWindow::Bare);
     QVERIFY(startUp(w.window, w.form));
     QVERIFY(!w.form.textEdit->acceptRichText());
     QVERIFY(w.form.textEdit_2->isReadOnly());
@@ -69,7 +70,7 @@ void ShellTest::startUpPreparesFields()
 
 void ShellTest::menuEntries()
 {
-    TestWindow w;
+    TestWindow w(TestWindow::Bare);
     QVERIFY(startUp(w.window, w.form));
     const QList<QAction *> tools = w.form.tools->actions();
     QCOMPARE(tools.size(), 2);
@@ -83,9 +84,24 @@ void ShellTest::menuEntries()
     QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://credit.example.org/author")});
 }
 
+void ShellTest::windowClosedDuringStartUpEndsProgram()
+{
+    TestWindow w(TestWindow::Bare);
+    // Start-up first lets events through after the window is shown: the user closes it there.
+    QTimer::singleShot(0, &w.window, [&] { w.window.close(); });
+    QVERIFY(startUp(w.window, w.form));
+    QVERIFY(!w.window.isVisible());
+    // Entering the event loop now would keep a windowless process alive; the guard ends it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(3000);
+    QCOMPARE(runEventLoop(w.window), 0);
+}
+
 void ShellTest::notesBox()
 {
-    TestWindow w;
+    TestWindow w(TestWindow::Bare);
     QVERIFY(startUp(w.window, w.form));
     QString title, text, parentName;
     int buttons = 0;
@@ -200,7 +216,7 @@ void ShellTest::settingsFromEnvironment()
 
 void ShellTest::quitEntryClosesWindow()
 {
-    TestWindow w;
+    TestWindow w(TestWindow::Bare);
     QVERIFY(startUp(w.window, w.form));
     w.form.tools->actions()[1]->trigger();
     QVERIFY(!w.window.isVisible());

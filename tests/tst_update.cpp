@@ -83,7 +83,7 @@ void UpdateTest::gate()
     TestServer server([&](const standin::Request &) { return reply(status, body); });
     qputenv("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
     BrowserRecorder browser;
-    TestWindow w;
+    TestWindow w(TestWindow::Bare);
     QCOMPARE(startUp(w.window, w.form), goesOn);
     QCOMPARE(w.log(), lines(QStringList{"即将开始检查更新...", credentialsAdvice()} + logged));
     QCOMPARE(browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
