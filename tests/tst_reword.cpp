@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 using namespace inkturn;
 
 namespace {
@@ -31,6 +34,20 @@ private slots:
 
 private:
     void press() { w->form.pushButton->click(); }
+    void typeOwnPair()
+    {
+        w->form.textEdit_3->setPlainText(userAppid);
+        w->form.textEdit_4->setText(userSecret);
+    }
+    // Runs action once, when the next line reaches the log (events are let through there).
+    void atNextLogLine(std::function<void()> action)
+    {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(w->form.textBrowser, &QTextBrowser::textChanged, [once, action] {
+            QObject::disconnect(*once);
+            action();
+        });
+    }
     std::unique_ptr<TestWindow> w;
     std::unique_ptr<TestServer> server;
 };
@@ -78,10 +95,8 @@ void RewordTest::levels()
     QFETCH(int, level);
     QFETCH(bool, ownPair);
     const Chain &chain = level == 1 ? chain1() : level == 2 ? chain2() : chain3();
-    if (ownPair) {
-        w->form.textEdit_3->setPlainText(userAppid);
-        w->form.textEdit_4->setText(userSecret);
-    }
+    if (ownPair)
+        typeOwnPair();
     w->window.findChild<QRadioButton *>(radio)->setChecked(true);
     press();
 
@@ -171,12 +186,9 @@ void RewordTest::clickDuringCommandRunsNested()
 {
     // A second click, delivered while the log lets events through, runs a whole command inside
     // the first; the first one's result must land last.
-    w->form.textEdit_3->setPlainText(userAppid);
-    w->form.textEdit_4->setText(userSecret);
+    typeOwnPair();
     w->form.radioButton->setChecked(true);
-    QMetaObject::Connection once;
-    once = QObject::connect(w->form.textBrowser, &QTextBrowser::textChanged, [&] {
-        QObject::disconnect(once);
+    atNextLogLine([this] {
         w->form.textEdit->setPlainText(QStringLiteral("内层的文本"));
         QMetaObject::invokeMethod(w->form.pushButton, &QPushButton::click, Qt::QueuedConnection);
     });
@@ -194,12 +206,9 @@ void RewordTest::quitDuringCommandLetsItFinish()
     // The quit takes effect when the command returns to the event loop; until then every
     // request and pause of the running command still completes.
     w->window.show();
-    w->form.textEdit_3->setPlainText(userAppid);
-    w->form.textEdit_4->setText(userSecret);
+    typeOwnPair();
     w->form.radioButton->setChecked(true);
-    QMetaObject::Connection once;
-    once = QObject::connect(w->form.textBrowser, &QTextBrowser::textChanged, [&] {
-        QObject::disconnect(once);
+    atNextLogLine([this] {
         w->window.close();
         QCoreApplication::quit();
     });
