@@ -64,10 +64,7 @@ int main(int argc, char **argv)
         QString current = text;
         for (const Hop &hop : chain.hops) {
             std::printf("%s\n", requestAddress(current, hop.from, hop.to, drawSalt()).constData());
-            QStringList lines;
-            for (const QString &line : current.split('\n'))
-                lines << QString::fromStdString(standin::translateLine(line.toStdString(), hop.to));
-            current = lines.join('\n');
+            current = QString::fromStdString(standin::translateText(current.toStdString(), hop.to));
         }
         return 0;
     }

@@ -87,6 +87,20 @@ std::string translateLine(const std::string &line, const std::string &to)
     return to == "zh" ? swapSynonyms(body) : "[" + to + "] " + body;
 }
 
+std::string translateText(const std::string &q, const std::string &to)
+{
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = q.find('\n', start);
+        out += translateLine(q.substr(start, end - start), to);
+        if (end == std::string::npos)
+            return out;
+        out += '\n';
+        start = end + 1;
+    }
+}
+
 Service::Service(Config config) : config_(std::move(config)) {}
 
 Reply Service::handle(const Request &request)

@@ -27,6 +27,8 @@ std::string sign(const std::string &appid, const std::string &q, const std::stri
 // The stand-in translation of one line: a language tag on the way out, a few Chinese synonym
 // swaps on the way back to "zh". Deterministic, so a round trip visibly changes the text.
 std::string translateLine(const std::string &line, const std::string &to);
+// What a client receives for a whole text: each line translated, joined by line feeds.
+std::string translateText(const std::string &q, const std::string &to);
 
 class Service {
 public:

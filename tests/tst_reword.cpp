@@ -114,11 +114,7 @@ void RewordTest::levels()
         QCOMPARE(sent[i].params.at("to"), std::string(hop.to));
         QCOMPARE(QString::fromStdString(sent[i].params.at("q")), text);
         QCOMPARE(sent[i].params.at("appid"), std::string(ownPair ? userAppid : defaultAppid));
-        QStringList translated;
-        for (const QString &line : text.split('\n'))
-            translated << QString::fromStdString(
-                standin::translateLine(line.toStdString(), hop.to));
-        text = translated.join('\n');
+        text = QString::fromStdString(standin::translateText(text.toStdString(), hop.to));
         if (hop.logged)
             expected << languageName(hop.from) + ">>>" + languageName(hop.to) + "完成：" + text;
         if (i + 1 < chain.hops.size() && !ownPair)
