@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/shell.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
@@ -13,11 +13,6 @@
 
 namespace inkturn {
 
-QString appid;
-QString appseceret;
-QString base_url;
-QString newUrl;
-
 namespace {
 QMainWindow *window = nullptr;
 Ui_MainWindow *ui = nullptr;
@@ -27,6 +22,7 @@ void attachForm(QMainWindow *mainWindow, Ui_MainWindow *form)
 {
     window = mainWindow;
     ui = form;
+    setLogSink([](const QString &text, LogKind) { appendToLogView(text); });
 }
 
 QMainWindow *mainWindow()
@@ -38,7 +34,7 @@ Ui_MainWindow &form()
     return *ui;
 }
 
-void logLine(const QString &text)
+void appendToLogView(const QString &text)
 {
     QTextBrowser *log = ui->textBrowser;
     QScrollBar *scroll = log->verticalScrollBar();
@@ -66,11 +62,6 @@ void refreshCredentials()
     appid = typedAppid;
     appseceret = typedSecret;
     QCoreApplication::processEvents();
-}
-
-bool defaultPairInForce()
-{
-    return appid == default_appid();
 }
 
 QString credentialsAdvice()

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What the whole program shares: the credentials in force, the addresses, the form and its log.
+// The window's shell: the form, its log view, the credential fields and the menu entries.
 #pragma once
+
+#include "base/log.h"
+#include "base/state.h"
 
 #include <QString>
 
@@ -9,26 +12,16 @@ class Ui_MainWindow;
 
 namespace inkturn {
 
-// Credentials in force; refreshCredentials() is their only writer after start-up.
-extern QString appid;
-extern QString appseceret;
-// Translation endpoint.
-extern QString base_url;
-// Download address; the version gate is its only writer after start-up.
-extern QString newUrl;
-
-// The window and its form, registered once by start-up (or by a test).
+// The window and its form, registered once by start-up (or by a test); the log then goes to the
+// form's log view.
 void attachForm(QMainWindow *window, Ui_MainWindow *form);
 QMainWindow *mainWindow();
 Ui_MainWindow &form();
 
-// Appends one paragraph, always as plain text, to the live log and lets pending events through.
-void logLine(const QString &text);
+// Appends one paragraph, always as plain text, to the log view and lets pending events through.
+void appendToLogView(const QString &text);
 // Takes the pair from the two fields when both are filled; logs the advice otherwise.
 void refreshCredentials();
-// True while the shared default pair signs the requests.
-bool defaultPairInForce();
-
 // The advice logged while a credential field is empty.
 QString credentialsAdvice();
 // The text of the notes box.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
-#include "app/settings.h"
+#include "app/command.h"
 #include "app/shell.h"
-#include "reword/command.h"
+#include "base/settings.h"
 #include "ui_mainwindow.h"
 #include "update/update.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "client/fetch.h"
 
-#include "app/blocking.h"
-#include "app/settings.h"
+#include "base/blocking.h"
+#include "base/settings.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

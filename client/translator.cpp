@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "client/translator.h"
 
-#include "app/blocking.h"
-#include "app/shell.h"
+#include "base/blocking.h"
+#include "base/log.h"
+#include "base/state.h"
 #include "client/fetch.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 namespace inkturn {
@@ -41,13 +41,6 @@ QString errorCodeText(const QJsonValue &value)
     if (value.isDouble())
         return QString::number(value.toDouble(), 'g', 15);
     return value.toString();
-}
-
-void trace(const QByteArray &line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 // The "dst" texts of the answer joined by line feeds; nothing when the answer is malformed.
@@ -105,7 +98,7 @@ std::optional<QString> translate(const QString &words, const QString &from_lang,
     // The app ID goes into the address unencoded: a space, line break or '&', '#' from a careless
     // paste would break the request or silently change its meaning.
     if (!sendableAsIs(appid)) {
-        logLine(QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid"));
+        logFailure(QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid"));
         return std::nullopt;
     }
     return parse(requestAddress(words, from_lang, to_lang, drawSalt()));
@@ -116,7 +109,7 @@ std::optional<QString> parse(const QByteArray &url)
     for (int repeats = 0;; ++repeats) {
         const Fetched fetched = fetch(url);
         if (!fetched.failure.isEmpty()) {
-            logLine(QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(fetched.failure));
+            logFailure(QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(fetched.failure));
             return std::nullopt;
         }
         QJsonParseError parseError{};
@@ -135,13 +128,13 @@ std::optional<QString> parse(const QByteArray &url)
                     QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）").arg(code, message);
                 if (listed(credentialErrors, number))
                     refusal += QStringLiteral("\n请检查appid和密钥是否填写正确");
-                logLine(refusal);
+                logFailure(refusal);
                 return std::nullopt;
             }
             if (repeats == maxRepeats) {
-                logLine(QStringLiteral("翻译服务拒绝了请求：重试%1次后仍然出错，错误码%2（%3）")
-                            .arg(maxRepeats)
-                            .arg(code, message));
+                logFailure(QStringLiteral("翻译服务拒绝了请求：重试%1次后仍然出错，错误码%2（%3）")
+                               .arg(maxRepeats)
+                               .arg(code, message));
                 return std::nullopt;
             }
             logLine(QStringLiteral("延时1s后继续，稍等..."));
@@ -149,13 +142,13 @@ std::optional<QString> parse(const QByteArray &url)
             continue;
         }
         if (fetched.status != 200) {
-            logLine(QStringLiteral("请求错误,请检查网络连接"));
+            logFailure(QStringLiteral("请求错误,请检查网络连接"));
             return std::nullopt;
         }
         const std::optional<QString> joined =
             isObject ? joinSegments(answer) : std::optional<QString>();
         if (!joined) {
-            logLine(QStringLiteral("翻译结果格式错误，服务器的应答无法识别"));
+            logFailure(QStringLiteral("翻译结果格式错误，服务器的应答无法识别"));
             return std::nullopt;
         }
         trace(joined->toUtf8());

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "reword/levels.h"
 
-#include "app/blocking.h"
-#include "app/shell.h"
+#include "base/blocking.h"
+#include "base/log.h"
+#include "base/state.h"
 #include "client/translator.h"
 
 #include <QHash>
@@ -42,6 +43,13 @@ const Chain &chain3()
     return chain;
 }
 
+const std::vector<Level> &levels()
+{
+    static const std::vector<Level> table{
+        {"简单去重", &chain1}, {"中级去重", &chain2}, {"高级去重", &chain3}};
+    return table;
+}
+
 QString languageName(const QString &code)
 {
     static const QHash<QString, QString> names{
@@ -69,7 +77,7 @@ std::optional<QString> runChain(const Chain &chain, const QString &text)
         const std::optional<QString> translated = translate(current, from, to);
         if (!translated) {
             // Stop here: a failure must neither reach the output box nor read as success.
-            logLine(route + QStringLiteral("失败，去重已中止"));
+            logFailure(route + QStringLiteral("失败，去重已中止"));
             return std::nullopt;
         }
         current = *translated;
@@ -82,6 +90,13 @@ std::optional<QString> runChain(const Chain &chain, const QString &text)
     }
     logLine(QString::fromUtf8(chain.completion));
     return current;
+}
+
+std::optional<QString> runLevel(int number, const QString &text)
+{
+    const Level &level = levels().at(std::size_t(number - 1));
+    logLine(QStringLiteral("选择了") + QString::fromUtf8(level.name));
+    return runChain(level.chain(), text);
 }
 
 std::optional<QString> level1(const QString &text)

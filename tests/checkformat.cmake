@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Fails when a source file differs from what clang-format makes of it.
 file(GLOB_RECURSE sources RELATIVE ${ROOT}
-     ${ROOT}/app/*.cpp ${ROOT}/app/*.h ${ROOT}/client/*.cpp ${ROOT}/client/*.h
+     ${ROOT}/app/*.cpp ${ROOT}/app/*.h ${ROOT}/base/*.cpp ${ROOT}/base/*.h ${ROOT}/cli/*.cpp ${ROOT}/cli/*.h ${ROOT}/client/*.cpp ${ROOT}/client/*.h
      ${ROOT}/reword/*.cpp ${ROOT}/reword/*.h ${ROOT}/update/*.cpp ${ROOT}/update/*.h
      ${ROOT}/standin/*.cpp ${ROOT}/standin/*.h ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h
      ${ROOT}/bench/*.cpp ${ROOT}/bench/*.h)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The start button: the chosen level's chain of hops, its log and the output box.
+#include "app/command.h"
 #include "app/shell.h"
-#include "reword/command.h"
 #include "reword/levels.h"
 #include "testserver.h"
 #include "testwindow.h"

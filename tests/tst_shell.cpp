@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Start-up, the credentials in force, the log and the menu entries.
-#include "app/settings.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "base/settings.h"
 #include "buildconfig.h"
 #include "testserver.h"
 #include "testwindow.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The stand-in service answers as the real ones do; the other tests rely on it.
-#include "app/blocking.h"
+#include "base/blocking.h"
 #include "client/fetch.h"
 #include "client/translator.h"
 #include "standin/service.h"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "update/update.h"
 
-#include "app/settings.h"
-#include "app/shell.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/state.h"
 #include "client/fetch.h"
 
 #include <QJsonDocument>
@@ -13,8 +14,8 @@ namespace {
 
 Verdict failedCheck(const QString &what)
 {
-    logLine(what);
-    logLine(QStringLiteral("请检查网络连接！"));
+    logFailure(what);
+    logFailure(QStringLiteral("请检查网络连接！"));
     return Verdict::FailedCheck;
 }
 
@@ -48,8 +49,8 @@ Verdict update()
         logLine(QStringLiteral("已经是最新版本！"));
         return Verdict::UpToDate;
     }
-    logLine(QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
-                .arg(versionText(version), newUrl));
+    logFailure(QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
+                   .arg(versionText(version), newUrl));
     return Verdict::NewerVersion;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include "buildconfig.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/blocking.h"
+#include "base/blocking.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "base/log.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+
+namespace inkturn {
+namespace {
+LogSink &installed()
+{
+    static LogSink sink;
+    return sink;
+}
+} // namespace
+
+void setLogSink(LogSink sink)
+{
+    installed() = std::move(sink);
+}
+
+void logLine(const QString &text)
+{
+    if (installed())
+        installed()(text, LogKind::Progress);
+}
+
+void logFailure(const QString &text)
+{
+    if (installed())
+        installed()(text, LogKind::Failure);
+}
+
+void trace(const QByteArray &line)
+{
+    if (qEnvironmentVariable("INKTURN_TRACE") != QLatin1String("1"))
+        return;
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace inkturn
