@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "base/blocking.h"
 
+#include "base/progress.h"
 #include "base/settings.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 
 void pause()
 {
+    reportPause(pauseMs());
     waitUntil([] { return false; }, pauseMs());
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/blocking.h"
 #include "base/log.h"
+#include "base/progress.h"
 #include "base/state.h"
 #include "client/fetch.h"
 
@@ -101,6 +102,7 @@ std::optional<QString> translate(const QString &words, const QString &from_lang,
         logFailure(QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid"));
         return std::nullopt;
     }
+    reportRequest(1, 1);
     return parse(requestAddress(words, from_lang, to_lang, drawSalt()));
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/blocking.h"
 #include "base/log.h"
+#include "base/progress.h"
 #include "base/state.h"
 #include "client/translator.h"
 
@@ -74,6 +75,7 @@ std::optional<QString> runChain(const Chain &chain, const QString &text)
         const QString from = QString::fromLatin1(hop.from);
         const QString to = QString::fromLatin1(hop.to);
         const QString route = languageName(from) + QStringLiteral(">>>") + languageName(to);
+        reportHop(int(i) + 1, int(chain.hops.size()), from, to);
         const std::optional<QString> translated = translate(current, from, to);
         if (!translated) {
             // Stop here: a failure must neither reach the output box nor read as success.

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// Where a running command stands, for a front end that shows it. The features report each hop,
+// each request and each pause; a front end may install a sink. Nothing listens by default.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace inkturn {
+
+struct Progress {
+    enum Stage { Request, Pause };
+    Stage stage = Request;
+    int hop = 0, hops = 0;     // k of N, from 1
+    QString from, to;          // language codes of the hop
+    int piece = 0, pieces = 0; // j of M within the hop, from 1
+    int pauseMs = 0;           // length of the pause, at a Pause
+};
+
+using ProgressSink = std::function<void(const Progress &)>;
+void setProgressSink(ProgressSink sink);
+
+// By the chain, before a hop's first request.
+void reportHop(int hop, int hops, const QString &from, const QString &to);
+// By the client, before it sends each piece of the hop's text (not before a repeat).
+void reportRequest(int piece, int pieces);
+// Before each pause, between hops or before a repeated request.
+void reportPause(int ms);
+
+} // namespace inkturn
