@@ -8,6 +8,7 @@
 #include "update/update.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace inkturn {
 namespace {
@@ -50,7 +51,7 @@ bool startUp(QMainWindow &window, Ui_MainWindow &form)
 
     refreshCredentials();
 
-    if (update() != Verdict::UpToDate) {
+    if (versionGateEnabled() && update() != Verdict::UpToDate) {
         openInBrowser(newUrl);
         return false;
     }
@@ -68,7 +69,13 @@ int runEventLoop(const QMainWindow &window)
 
 int run(int &argc, char **argv)
 {
+    // Before the application exists: the designed layout then scales as a whole on HiDPI screens.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    // The installed menu entry and icon: lets the desktop match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("inkturn"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("inkturn")));
     QMainWindow window;
     Ui_MainWindow form;
     if (!startUp(window, form))

@@ -48,6 +48,10 @@ QString credit_url()
 {
     return setting("INKTURN_CREDIT_URL", INKTURN_BUILD_CREDIT_URL);
 }
+bool versionGateEnabled()
+{
+    return !update_url().isEmpty();
+}
 int requestTimeoutMs()
 {
     return positiveSetting("INKTURN_TIMEOUT_MS", 15000);

@@ -15,6 +15,10 @@ QString base_url_setting(); // INKTURN_BASE_URL
 QString update_url();       // INKTURN_UPDATE_URL
 QString credit_url();       // INKTURN_CREDIT_URL
 
+// A build or deployment with no update address has no version gate: distribution packages leave
+// updates to the package manager and never call home.
+bool versionGateEnabled();
+
 // Limit on one HTTP exchange, in milliseconds (INKTURN_TIMEOUT_MS, 15 s by default).
 int requestTimeoutMs();
 // Length of the pause between hops and between repeated requests (INKTURN_PAUSE_MS, 1 s by

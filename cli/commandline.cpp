@@ -290,7 +290,7 @@ int runCommandLine(int &argc, char **argv)
 
     CommandLine command(levelText.toInt(), parser.isSet(forceOption), parser.isSet(quietOption));
     newUrl = QStringLiteral("#");
-    if (update() != Verdict::UpToDate)
+    if (versionGateEnabled() && update() != Verdict::UpToDate)
         return GateClosed;
 
     const bool jsonLines = parser.isSet(jsonlOption);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -46,6 +47,8 @@ QString describe(QNetworkReply::NetworkError error, bool timedOut)
 QNetworkAccessManager &network()
 {
     static QNetworkAccessManager *const manager = [] {
+        // http_proxy, https_proxy and no_proxy on Linux, the desktop's settings elsewhere.
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
         auto *created = new QNetworkAccessManager(QCoreApplication::instance());
         // Follow redirects, but never from https down to plain http.
         created->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -45,6 +45,8 @@ private slots:
     void ownPair_data();
     void ownPair();
     void quietKeepsFailuresOnly();
+    void versionGate_data();
+    void versionGate();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {},
@@ -286,6 +288,28 @@ void CliTest::quietKeepsFailuresOnly()
     done = run({"--level", "3", "--quiet"}, "坏");
     QCOMPARE(done.status, 1);
     QCOMPARE(done.err, QStringLiteral("请求错误,请检查网络连接\n中文>>>英文失败，去重已中止\n"));
+}
+
+void CliTest::versionGate_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("update address") << QStringList() << true;
+    // A build or deployment with no update address has no gate: no version request at all.
+    QTest::newRow("no update address") << QStringList{"INKTURN_UPDATE_URL="} << false;
+}
+
+void CliTest::versionGate()
+{
+    QFETCH(QStringList, env);
+    QFETCH(bool, checked);
+    const Run done = run({"--level", "1"}, sentence.toUtf8(), env);
+    QCOMPARE(done.status, 0);
+    QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, sentence));
+    QCOMPARE(done.err.contains(QStringLiteral("已经是最新版本！")), checked);
+    const std::size_t translations = server->translations().size();
+    QCOMPARE(translations, std::size_t(3));
+    QCOMPARE(server->requests().size(), translations + (checked ? 1 : 0));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

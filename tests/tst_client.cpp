@@ -2,14 +2,87 @@
 // One hop against a real server on 127.0.0.1: what goes on the wire, what comes back, and every
 // way an answer can fail.
 #include "app/shell.h"
+#include "client/fetch.h"
 #include "client/translator.h"
 #include "testserver.h"
 #include "testwindow.h"
 
+#include <QHash>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace inkturn;
+
+namespace {
+
+// A forwarding HTTP proxy on 127.0.0.1: records the request line of every request it is asked to
+// carry and passes the request on to the one server behind it.
+class ForwardingProxy : public QObject {
+public:
+    explicit ForwardingProxy(quint16 upstreamPort) : upstreamPort_(upstreamPort)
+    {
+        if (!listener_.listen(QHostAddress::LocalHost))
+            qFatal("cannot start the proxy on 127.0.0.1");
+        connect(&listener_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = listener_.nextPendingConnection())
+                connect(client, &QTcpSocket::readyRead, this, [this, client] { carry(client); });
+        });
+    }
+
+    QByteArray address() const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(listener_.serverPort());
+    }
+
+    QList<QByteArray> seen; // request lines, as they arrived
+
+private:
+    // GET requests only: the whole request is its head.
+    void carry(QTcpSocket *client)
+    {
+        QByteArray &head = pending_[client];
+        head += client->readAll();
+        const int end = head.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = head.left(end).split('\n');
+        const QByteArray requestLine = lines.first().trimmed();
+        seen << requestLine;
+        // "GET http://host:port/path HTTP/1.1" goes on as "GET /path HTTP/1.1".
+        const QList<QByteArray> parts = requestLine.split(' ');
+        const QUrl target = QUrl::fromEncoded(parts.value(1));
+        QByteArray forwarded = parts.value(0) + ' ' +
+                               target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                               " HTTP/1.1\r\n";
+        for (const QByteArray &line : lines.mid(1))
+            if (!line.toLower().startsWith("proxy-connection") &&
+                !line.toLower().startsWith("connection"))
+                forwarded += line.trimmed() + "\r\n";
+        forwarded += "Connection: close\r\n\r\n";
+        pending_.remove(client);
+
+        // The server answers from its own threads, so a blocking exchange here is safe.
+        QTcpSocket upstream;
+        upstream.connectToHost(QHostAddress::LocalHost, upstreamPort_);
+        QByteArray answer;
+        if (upstream.waitForConnected(5000)) {
+            upstream.write(forwarded);
+            while (upstream.waitForReadyRead(5000))
+                answer += upstream.readAll();
+            answer += upstream.readAll();
+        }
+        client->write(answer);
+        client->disconnectFromHost();
+    }
+
+    const quint16 upstreamPort_;
+    QTcpServer listener_;
+    QHash<QTcpSocket *, QByteArray> pending_;
+};
+
+} // namespace
 
 class ClientTest : public QObject {
     Q_OBJECT
@@ -35,6 +108,8 @@ private slots:
     void failedAnswers();
     void timeout();
     void connectionRefused();
+    void systemProxy_data();
+    void systemProxy();
 
 private:
     std::unique_ptr<TestWindow> window;
@@ -301,6 +376,49 @@ void ClientTest::connectionRefused()
     base_url = "http://127.0.0.1:" + QString::number(port) + "/t";
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
     QCOMPARE(window->log(), QStringList("翻译请求失败：服务器拒绝连接，请检查网络连接"));
+}
+
+void ClientTest::systemProxy_data()
+{
+    QTest::addColumn<QByteArray>("noProxy");
+    QTest::addColumn<bool>("proxied");
+    QTest::newRow("no exception") << QByteArray() << true;
+    QTest::newRow("other hosts excepted") << QByteArray("localhost,example.org") << true;
+    QTest::newRow("host excepted") << QByteArray("inkturn.test") << false;
+    QTest::newRow("domain excepted") << QByteArray("localhost, .test") << false;
+}
+
+void ClientTest::systemProxy()
+{
+    QFETCH(QByteArray, noProxy);
+    QFETCH(bool, proxied);
+    TestServer server([](const standin::Request &) { return reply(200, "through the proxy"); });
+    ForwardingProxy proxy(quint16(QUrl::fromEncoded(server.url("/")).port()));
+    // Qt never asks the proxy about localhost or a loopback address, so the request names a host
+    // of the reserved .test domain: only the proxy knows where it is; directly, it is not found.
+    const QByteArray address =
+        "http://inkturn.test:" + QByteArray::number(QUrl::fromEncoded(server.url("/")).port()) +
+        "/api/trans/vip/translate?q=%E4%BD%A0";
+    const auto restore = qScopeGuard([] {
+        qunsetenv("http_proxy");
+        qunsetenv("no_proxy");
+    });
+    qputenv("http_proxy", proxy.address());
+    qputenv("no_proxy", noProxy);
+
+    const Fetched fetched = fetch(address);
+    if (proxied) {
+        QCOMPARE(proxy.seen, QList<QByteArray>{"GET " + address + " HTTP/1.1"});
+        QCOMPARE(fetched.status, 200);
+        QCOMPARE(fetched.body, QByteArray("through the proxy"));
+        QCOMPARE(server.requests().size(), std::size_t(1));
+        QCOMPARE(server.requests()[0].path, std::string("/api/trans/vip/translate"));
+    } else {
+        QCOMPARE(proxy.seen, QList<QByteArray>());
+        QCOMPARE(fetched.status, 0);
+        QVERIFY(!fetched.failure.isEmpty());
+        QVERIFY(server.requests().empty());
+    }
 }
 
 QTEST_MAIN(ClientTest)

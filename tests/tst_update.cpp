@@ -3,10 +3,12 @@
 // told and shown when they do not.
 #include "app/shell.h"
 #include "app/startup.h"
+#include "client/fetch.h"
 #include "testserver.h"
 #include "testwindow.h"
 #include "update/update.h"
 
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
@@ -21,6 +23,7 @@ private slots:
     void gate();
     void unreachable();
     void closedGateEndsExecutable();
+    void noGateWithoutAddress();
 };
 
 void UpdateTest::initTestCase()
@@ -122,6 +125,21 @@ void UpdateTest::closedGateEndsExecutable()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+void UpdateTest::noGateWithoutAddress()
+{
+    // A build or deployment with no update address: start-up goes from the credentials straight
+    // to ready, with nothing sent and nothing opened.
+    qputenv("INKTURN_UPDATE_URL", "");
+    QSignalSpy sent(&network(), &QNetworkAccessManager::finished);
+    BrowserRecorder browser;
+    TestWindow w(TestWindow::Bare);
+    QVERIFY(startUp(w.window, w.form));
+    QCOMPARE(w.log(), lines({"即将开始检查更新...", credentialsAdvice(), "准备就绪！"}));
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(browser.opened.isEmpty());
+    QVERIFY(w.window.isVisible());
 }
 
 QTEST_MAIN(UpdateTest)
