@@ -2,6 +2,7 @@
 // The main window as the user sees it: every widget in place, with its text and font.
 #include "testwindow.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QMimeData>
 #include <QtTest>
@@ -17,7 +18,46 @@ private slots:
     void levelsStartUnchecked();
     void keyFieldMaskedButReadsAsTyped();
     void appidFieldTakesPlainTextOnly();
+    void accessibleNames_data();
+    void accessibleNames();
+    void everyWidgetNamedForScreenReaders();
 };
+
+namespace {
+
+// What a screen reader says for each widget of the form: its name and, for fields and controls,
+// a description.
+const struct {
+    const char *objectName, *name, *description;
+} accessible[] = {
+    {"MainWindow", "墨转", ""},
+    {"centralwidget", "墨转主界面", ""},
+    {"textBrowser", "实时日志", "显示每一步翻译的进度、等待和出错原因"},
+    {"textEdit", "原文", "在这里粘贴要去重的中文文本"},
+    {"textEdit_2", "智能去重后", "去重完成后的中文文本，只读"},
+    {"label", "实时日志", ""},
+    {"label_2", "原文", ""},
+    {"label_3", "智能去重后", ""},
+    {"easy", "简单去重", "中文经英文、德文译回中文，共3步"},
+    {"radioButton", "中级去重", "中文经英文、德文、日文、葡萄牙文译回中文，共5步"},
+    {"radioButton_2", "高级去重", "中文经8种外语译回中文，共9步"},
+    {"pushButton", "开始去重", "按所选的去重等级改写原文"},
+    {"line", "分隔线", ""},
+    {"label_4", "强烈建议填入自己的", ""},
+    {"label_5", "appid和密钥！！！", ""},
+    {"label_6", "我的appid调用人数过多，经常出现异常", ""},
+    {"label_7", "appid", ""},
+    {"label_8", "密钥", ""},
+    {"textEdit_3", "自己的appid", "百度翻译开放平台免费发放的appid，与密钥一起填写后生效"},
+    {"textEdit_4", "自己的密钥", "与appid配套的密钥，输入时不显示"},
+    {"menubar", "菜单栏", ""},
+    {"tools", "墨转", ""},
+    {"notes", "说明", ""},
+    {"about", "关于", ""},
+    {"statusbar", "状态栏", ""},
+};
+
+} // namespace
 
 void FormTest::widgets_data()
 {
@@ -154,6 +194,48 @@ void FormTest::appidFieldTakesPlainTextOnly()
     const QString html = w.form.textEdit_3->toHtml();
     QVERIFY(!html.contains(QLatin1String("font-weight:600")));
     QVERIFY(!html.contains(QLatin1String("font-style:italic")));
+}
+
+void FormTest::accessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    for (const auto &row : accessible)
+        QTest::newRow(row.objectName)
+            << QString::fromUtf8(row.name) << QString::fromUtf8(row.description);
+}
+
+void FormTest::accessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    TestWindow w;
+    const QString objectName = QString::fromLatin1(QTest::currentDataTag());
+    QWidget *widget =
+        objectName == w.window.objectName() ? &w.window : w.window.findChild<QWidget *>(objectName);
+    QVERIFY(widget);
+    // Read as assistive technology reads it: through the widget's accessible interface.
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(reader);
+    QCOMPARE(reader->text(QAccessible::Name), name);
+    QCOMPARE(reader->text(QAccessible::Description), description);
+}
+
+void FormTest::everyWidgetNamedForScreenReaders()
+{
+    TestWindow w;
+    QStringList listed;
+    for (const auto &row : accessible)
+        listed << QString::fromLatin1(row.objectName);
+    // The form names every widget it creates; Qt's own inner widgets (viewports, scroll bars,
+    // the size grip) are unnamed or named qt_… and described by Qt.
+    QStringList unlisted;
+    for (const QWidget *widget : w.window.findChildren<QWidget *>())
+        if (!widget->objectName().isEmpty() &&
+            !widget->objectName().startsWith(QLatin1String("qt_")) &&
+            !listed.contains(widget->objectName()))
+            unlisted << widget->objectName() + '(' + widget->metaObject()->className() + ')';
+    QVERIFY2(unlisted.isEmpty(), qPrintable(unlisted.join(", ")));
 }
 
 QTEST_MAIN(FormTest)
