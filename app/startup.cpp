@@ -74,7 +74,7 @@ int run(int &argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     // The installed menu entry and icon: lets the desktop match the window to them.
-    QGuiApplication::setDesktopFileName(QStringLiteral("inkturn"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.inkturn"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("inkturn")));
     QMainWindow window;
     Ui_MainWindow form;
