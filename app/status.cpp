@@ -24,7 +24,9 @@ QString timeLeft(qint64 ms)
     const qint64 seconds = (ms + 999) / 1000;
     if (seconds < 60)
         return QStringLiteral("约剩%1秒").arg(seconds);
-    return QStringLiteral("约剩%1分%2秒").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("约剩%1分%2秒")
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString hopText(const Progress &at)

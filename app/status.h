@@ -48,8 +48,8 @@ private:
     QPushButton *stop_;
     bool running_ = false;
     QString level_;
-    Progress last_;     // the latest report of the running command
-    int requests_ = 0;  // requests started by the running command
+    Progress last_;       // the latest report of the running command
+    int requests_ = 0;    // requests started by the running command
     QElapsedTimer clock_; // from its first request
 };
 

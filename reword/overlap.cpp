@@ -116,8 +116,8 @@ Overlap measureOverlap(const QString &original, const QString &result, int runCh
         const auto hit = windows.find(hash.key());
         if (hit == windows.end())
             return;
-        const bool same = std::equal(window, window + std::ptrdiff_t(run),
-                                     begin + std::ptrdiff_t(hit->second));
+        const bool same =
+            std::equal(window, window + std::ptrdiff_t(run), begin + std::ptrdiff_t(hit->second));
         // A true collision: look the window up the slow way.
         if (!same && std::search(begin, from.chars.end(), window, window + std::ptrdiff_t(run)) ==
                          from.chars.end())

@@ -22,8 +22,7 @@ struct Overlap {
 };
 
 // Linear in the lengths of both texts (rolling hashes of the run length over the original).
-[[nodiscard]] Overlap measureOverlap(const QString &original, const QString &result,
-                                     int runChars);
+[[nodiscard]] Overlap measureOverlap(const QString &original, const QString &result, int runChars);
 
 // "与原文连续13字以上相同：12.5%"
 QString overlapText(const Overlap &overlap);
