@@ -12,9 +12,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProgressBar>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -70,6 +72,7 @@ private slots:
     void progress_data();
     void progress();
     void statusAfterSuccessAndFailure();
+    void quitEndsProgramMidCommand();
     // Last: a quit outside the event loop stays in force for the rest of the process.
     void quitDuringCommandStopsIt();
 
@@ -391,6 +394,37 @@ void RewordTest::statusAfterSuccessAndFailure()
     QCOMPARE(bar()->text(), QStringLiteral("失败"));
     QCOMPARE(box->toPlainText(), result);
     QVERIFY(box->extraSelections().isEmpty());
+}
+
+void RewordTest::quitEndsProgramMidCommand()
+{
+    // The program's window with a level running; the first request's answer is held for a minute
+    // and the request limit is a minute: only the stop can end the program sooner.
+    standin::Service service(standin::Config{{{defaultAppid, defaultSecret}}});
+    HeldAnswers held;
+    std::atomic<int> arrived{0};
+    TestServer holding([&](const standin::Request &request) {
+        if (request.path == "/api/trans/vip/translate") {
+            ++arrived;
+            held.hold();
+        }
+        return service.handle(request);
+    });
+    const auto release = qScopeGuard([&] { held.release(); });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("INKTURN_UPDATE_URL", holding.url("/inkturn/version.json"));
+    environment.insert("INKTURN_BASE_URL", holding.url("/api/trans/vip/translate"));
+    environment.insert("INKTURN_TIMEOUT_MS", "60000");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUITDRIVER_EXE), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.load(), 1, 30000);
+    program.write("quit\n"); // the user chooses "退出"
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(holding.translations().size(), std::size_t(1));
 }
 
 void RewordTest::quitDuringCommandStopsIt()
