@@ -58,6 +58,8 @@ CommandStatus::CommandStatus(QMainWindow &window)
         stop_->setEnabled(false);
     });
     window.installEventFilter(this);
+    showLater_.setSingleShot(true);
+    QObject::connect(&showLater_, &QTimer::timeout, this, [this] { showNow(); });
 }
 
 void CommandStatus::started(const QString &levelName)
@@ -67,10 +69,11 @@ void CommandStatus::started(const QString &levelName)
     level_ = levelName;
     last_ = Progress();
     requests_ = 0;
-    stage_->setText(levelName);
-    bar_->setRange(0, 1);
-    bar_->setValue(0);
+    text_ = levelName;
+    done_ = 0;
+    total_ = 1;
     bar_->setFormat(QStringLiteral("%v/%m"));
+    showNow();
     bar_->show();
     stop_->setEnabled(true);
     stop_->show();
@@ -89,8 +92,8 @@ void CommandStatus::report(const Progress &now)
     // as many pieces for each hop still to come as this hop has.
     const int pieces = std::max(now.pieces, 1);
     const int total = requests_ + std::max(pieces - now.piece, 0) + (now.hops - now.hop) * pieces;
-    bar_->setRange(0, std::max(total, 1));
-    bar_->setValue(done);
+    done_ = done;
+    total_ = std::max(total, 1);
 
     QString text = level_ + gap + hopText(now);
     if (now.pieces > 1)
@@ -100,12 +103,28 @@ void CommandStatus::report(const Progress &now)
     // The time so far, pauses included, spread over the requests done.
     if (done >= 2)
         text += gap + timeLeft(clock_.elapsed() * (total - done) / done);
-    stage_->setText(text);
+    text_ = text;
+    showSoon();
 }
 
-QString CommandStatus::stageText() const
+void CommandStatus::showSoon()
 {
-    return stage_->text();
+    // Repainting the status bar costs about half a millisecond: against a fast service the
+    // updates are gathered, while a request to the real one takes far longer than this.
+    constexpr int interval = 100;
+    if (!shown_.isValid() || shown_.elapsed() >= interval)
+        showNow();
+    else if (!showLater_.isActive())
+        showLater_.start(interval - int(shown_.elapsed()));
+}
+
+void CommandStatus::showNow()
+{
+    showLater_.stop();
+    shown_.start();
+    stage_->setText(text_);
+    bar_->setRange(0, total_);
+    bar_->setValue(done_);
 }
 
 void CommandStatus::succeeded(const Overlap &overlap)
@@ -127,6 +146,7 @@ void CommandStatus::failed()
 
 void CommandStatus::ended()
 {
+    showLater_.stop();
     running_ = false;
     stop_->hide();
 }

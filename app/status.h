@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QLabel;
 class QMainWindow;
@@ -34,7 +35,10 @@ public:
 
     // One progress report: the text of the status, the bar and the time left.
     void report(const Progress &now);
-    QString stageText() const;
+    // What the status bar shows, or is about to show (see showSoon).
+    QString stageText() const { return text_; }
+    int done() const { return done_; }
+    int total() const { return total_; }
 
 protected:
     // Closing the window while a command runs stops the command.
@@ -42,6 +46,9 @@ protected:
 
 private:
     void ended();
+    // Puts text_, done_ and total_ on the widgets, at most ten times a second.
+    void showSoon();
+    void showNow();
 
     QLabel *stage_;
     QProgressBar *bar_;
@@ -51,6 +58,10 @@ private:
     Progress last_;       // the latest report of the running command
     int requests_ = 0;    // requests started by the running command
     QElapsedTimer clock_; // from its first request
+    QString text_;
+    int done_ = 0, total_ = 1;
+    QElapsedTimer shown_; // since the widgets were last updated
+    QTimer showLater_;
 };
 
 } // namespace inkturn

@@ -2,7 +2,6 @@
 #include "reword/overlap.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 namespace inkturn {
@@ -68,6 +67,47 @@ private:
     quint64 h1_ = 0, h2_ = 0;
 };
 
+// Where a window of the original starts, by its hash: open addressing in two flat arrays, so a
+// lookup costs one cache miss, not a walk through scattered nodes.
+class WindowTable {
+public:
+    explicit WindowTable(std::size_t windows)
+    {
+        while ((std::size_t(1) << bits_) < 2 * windows)
+            ++bits_;
+        keys_.assign(std::size_t(1) << bits_, 0);
+        starts_.assign(std::size_t(1) << bits_, -1);
+    }
+    // Keeps the first start of each hash.
+    void insert(quint64 key, int start)
+    {
+        std::size_t i = slot(key);
+        for (; starts_[i] >= 0; i = next(i))
+            if (keys_[i] == key)
+                return;
+        keys_[i] = key;
+        starts_[i] = start;
+    }
+    int find(quint64 key) const
+    {
+        for (std::size_t i = slot(key); starts_[i] >= 0; i = next(i))
+            if (keys_[i] == key)
+                return starts_[i];
+        return -1;
+    }
+
+private:
+    std::size_t slot(quint64 key) const
+    {
+        return std::size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
+    }
+    std::size_t next(std::size_t i) const { return (i + 1) & (keys_.size() - 1); }
+
+    int bits_ = 4;
+    std::vector<quint64> keys_;
+    std::vector<int> starts_;
+};
+
 // Calls found(start) for every window of the given length, in order.
 template <typename Found>
 void eachWindow(const std::vector<char32_t> &chars, int length, WindowHash &hash, Found found)
@@ -101,23 +141,21 @@ Overlap measureOverlap(const QString &original, const QString &result, int runCh
     if (from.chars.size() < run || to.chars.size() < run)
         return overlap;
 
-    // Where each window of the original starts (the first one with its hash).
     WindowHash hash{int(run)};
-    std::unordered_map<quint64, std::size_t> windows;
-    windows.reserve(from.chars.size());
+    WindowTable windows(from.chars.size());
     eachWindow(from.chars, int(run), hash,
-               [&](std::size_t start) { windows.emplace(hash.key(), start); });
+               [&](std::size_t start) { windows.insert(hash.key(), int(start)); });
 
     const auto begin = from.chars.begin();
     std::vector<bool> covered(to.chars.size(), false);
     std::size_t reach = 0; // the windows found so far cover the result up to here
     eachWindow(to.chars, int(run), hash, [&](std::size_t start) {
         const auto window = to.chars.begin() + std::ptrdiff_t(start);
-        const auto hit = windows.find(hash.key());
-        if (hit == windows.end())
+        const int hit = windows.find(hash.key());
+        if (hit < 0)
             return;
         const bool same =
-            std::equal(window, window + std::ptrdiff_t(run), begin + std::ptrdiff_t(hit->second));
+            std::equal(window, window + std::ptrdiff_t(run), begin + std::ptrdiff_t(hit));
         // A true collision: look the window up the slow way.
         if (!same && std::search(begin, from.chars.end(), window, window + std::ptrdiff_t(run)) ==
                          from.chars.end())

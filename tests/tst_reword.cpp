@@ -335,10 +335,13 @@ void RewordTest::progress()
     QStringList seen;
     setProgressSink([&](const Progress &now) {
         commandStatus().report(now);
-        QString text = stage()->text();
+        QString text = commandStatus().stageText();
         text.replace(QRegularExpression(QStringLiteral("约剩\\d+(分\\d+)?秒")),
                      QStringLiteral("约剩…"));
-        seen << QStringLiteral("%1 %2/%3").arg(text).arg(bar()->value()).arg(bar()->maximum());
+        seen << QStringLiteral("%1 %2/%3")
+                    .arg(text)
+                    .arg(commandStatus().done())
+                    .arg(commandStatus().total());
     });
     if (ownPair)
         typeOwnPair();
