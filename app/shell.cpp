@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/shell.h"
 
+#include "app/status.h"
 #include "base/settings.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QUrl>
@@ -16,13 +18,19 @@ namespace inkturn {
 namespace {
 QMainWindow *window = nullptr;
 Ui_MainWindow *ui = nullptr;
+QPointer<CommandStatus> status; // owned by the window
 } // namespace
 
 void attachForm(QMainWindow *mainWindow, Ui_MainWindow *form)
 {
     window = mainWindow;
     ui = form;
+    status = new CommandStatus(*mainWindow);
     setLogSink([](const QString &text, LogKind) { appendToLogView(text); });
+    setProgressSink([](const Progress &now) {
+        if (status)
+            status->report(now);
+    });
 }
 
 QMainWindow *mainWindow()
@@ -32,6 +40,10 @@ QMainWindow *mainWindow()
 Ui_MainWindow &form()
 {
     return *ui;
+}
+CommandStatus &commandStatus()
+{
+    return *status;
 }
 
 void appendToLogView(const QString &text)

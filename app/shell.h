@@ -12,11 +12,14 @@ class Ui_MainWindow;
 
 namespace inkturn {
 
+class CommandStatus;
+
 // The window and its form, registered once by start-up (or by a test); the log then goes to the
-// form's log view.
+// form's log view, and the progress to the status bar.
 void attachForm(QMainWindow *window, Ui_MainWindow *form);
 QMainWindow *mainWindow();
 Ui_MainWindow &form();
+CommandStatus &commandStatus();
 
 // Appends one paragraph, always as plain text, to the log view and lets pending events through.
 void appendToLogView(const QString &text);

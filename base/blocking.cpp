@@ -3,6 +3,7 @@
 
 #include "base/progress.h"
 #include "base/settings.h"
+#include "base/stop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,14 +20,15 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     QTimer wakeUp; // wakes the dispatcher when the deadline passes
     wakeUp.setSingleShot(true);
     wakeUp.setTimerType(Qt::PreciseTimer);
-    while (!done()) {
+    while (!done() && !stopRequested()) {
         const qint64 left = deadline.remainingTime();
         if (left == 0)
             break;
         if (!wakeUp.isActive())
             wakeUp.start(int(left));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
+        // The user's clicks go through: the stop button and the quit must reach a command that
+        // waits, and the start button stays disabled while one runs.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return done();
 }

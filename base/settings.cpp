@@ -60,5 +60,10 @@ int pauseMs()
 {
     return positiveSetting("INKTURN_PAUSE_MS", 1000);
 }
+int runChars()
+{
+    const int chars = positiveSetting("INKTURN_RUN_CHARS", INKTURN_BUILD_RUN_CHARS);
+    return chars > 0 ? chars : INKTURN_BUILD_RUN_CHARS;
+}
 
 } // namespace inkturn

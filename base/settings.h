@@ -24,5 +24,8 @@ int requestTimeoutMs();
 // Length of the pause between hops and between repeated requests (INKTURN_PAUSE_MS, 1 s by
 // default); tests shorten it so that they count pauses instead of sitting through them.
 int pauseMs();
+// Length of the shared runs that count as unchanged, in characters (INKTURN_RUN_CHARS, 13 by
+// default: what duplicate checkers are commonly said to flag).
+int runChars();
 
 } // namespace inkturn

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Times a rewording level through the program's own client, chain and log against a server.
 //   bench_level --base URL --appid ID --secret KEY [--default] [--level N] [--bytes N] [--runs N]
+//               [--no-status]
 //   bench_level --print-urls --base URL --appid ID --secret KEY [--bytes N]
 // --default makes the pair the default one, so the chain pauses between hops as it does for
-// users without their own pair. Figures go to standard error as "name=value" pairs; standard
+// users without their own pair; --no-status leaves the status bar without progress reports, to
+// weigh what its updates cost. Figures go to standard error as "name=value" pairs; standard
 // output carries the client's trace.
 #include "app/shell.h"
+#include "app/status.h"
+#include "base/progress.h"
 #include "client/translator.h"
 #include "reword/levels.h"
 #include "standin/service.h"
@@ -57,7 +61,7 @@ int main(int argc, char **argv)
     appseceret = option(args, "--secret");
     const QString text = chineseText(option(args, "--bytes", "120").toInt());
     const int level = option(args, "--level", "3").toInt();
-    const Chain &chain = level == 1 ? chain1() : level == 2 ? chain2() : chain3();
+    const Chain &chain = levels().at(std::size_t(level - 1)).chain();
 
     if (args.contains("--print-urls")) {
         // The same requests as one level run, for an outside client to send.
@@ -79,11 +83,16 @@ int main(int argc, char **argv)
     form.setupUi(&window);
     attachForm(&window, &form);
     window.show();
+    const bool status = !args.contains("--no-status");
+    if (!status)
+        setProgressSink({});
 
     const int runs = option(args, "--runs", "5").toInt();
     QList<double> perHop;
     for (int run = 0; run < runs; ++run) {
         form.textBrowser->clear();
+        if (status)
+            commandStatus().started(QString::fromUtf8(levels().at(std::size_t(level - 1)).name));
         QElapsedTimer timer;
         timer.start();
         const std::optional<QString> result = runChain(chain, text);

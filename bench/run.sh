@@ -8,7 +8,7 @@ build="$root/build-bench"
 runs=${RUNS:-10}
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor bench_level \
+cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor bench_level bench_overlap \
     >/dev/null
 export QT_QPA_PLATFORM=offscreen
 unset INKTURN_PAUSE_MS INKTURN_TIMEOUT_MS INKTURN_APPID INKTURN_SECRET
@@ -68,6 +68,17 @@ hyperfine -N --warmup 1 --runs "$runs" --export-csv "$work/curl.csv" \
     >/dev/null 2>&1
 curl_ms=$(awk -F, 'NR == 2 { printf "%.3f", $4 * 1000 / 9 }' "$work/curl.csv")
 
+# 2b. The status bar's share of the cost per hop: the same runs without its progress updates.
+"$build/bench/bench_level" --base "$hops_url" --appid "$appid" --secret "$secret" \
+    --runs "$runs" --no-status >/dev/null 2>"$work/hops-bare.txt"
+hop_bare_ms=$(figure median_per_hop_ms "$work/hops-bare.txt")
+
+# 2c. The overlap measure on texts of 1,000 to 100,000 characters, each size its own process.
+for chars in 1000 10000 100000; do
+    /usr/bin/time -f 'peak_kib=%M' -a -o "$work/overlap$chars.txt" \
+        "$build/bench/bench_overlap" --chars "$chars" --runs "$runs" 2>>"$work/overlap$chars.txt"
+done
+
 # 3. Long texts: a stand-in that accepts a 100,000-byte text in its request line.
 start_standin long --max-request-kib 2048
 long_url=$url
@@ -95,6 +106,14 @@ printf '%-34s %11s ms %11s ms %+9.3f ms\n' "cost per hop (stand-in handling)" "$
     "$handling_ms" "$(awk -v a="$hop_ms" -v b="$handling_ms" 'BEGIN { print a - b }')"
 printf '%-34s %11s ms %11s ms %9sx\n' "cost per hop vs curl per request" "$hop_ms" "$curl_ms" \
     "$(awk -v a="$hop_ms" -v b="$curl_ms" 'BEGIN { printf "%.3f", a / b }')"
+printf '%-34s %11s ms %11s ms %+9.3f ms\n' "cost per hop: status bar / none" "$hop_ms" \
+    "$hop_bare_ms" "$(awk -v a="$hop_ms" -v b="$hop_bare_ms" 'BEGIN { print a - b }')"
+for chars in 1000 10000 100000; do
+    printf '%-34s %11s ms %8s cpu ms %8s MiB\n' "overlap of $chars characters" \
+        "$(figure median_ms "$work/overlap$chars.txt")" \
+        "$(figure median_cpu_ms "$work/overlap$chars.txt")" \
+        "$(awk -v k="$(figure peak_kib "$work/overlap$chars.txt")" 'BEGIN { printf "%.1f", k / 1024 }')"
+done
 for bytes in 120 6000 100000; do
     printf '%-34s %11s ms %10s MiB\n' "text of $(figure bytes "$work/long$bytes.txt") bytes, per hop" \
         "$(figure median_per_hop_ms "$work/long$bytes.txt")" \

@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/state.h"
 #include "reword/levels.h"
+#include "reword/overlap.h"
 #include "update/update.h"
 
 #include <QCommandLineParser>
@@ -195,8 +196,12 @@ private:
         if (text.isEmpty())
             return fail(QStringLiteral("翻译内容为空！"));
         std::optional<QString> result = runLevel(level_, text);
-        if (!result)
+        if (!result) {
             anyFailed_ = true;
+            return result;
+        }
+        const Overlap overlap = measureOverlap(text, *result, runChars());
+        logLine(overlapText(overlap) + QStringLiteral("　") + lengthText(overlap));
         return result;
     }
 

@@ -3,6 +3,7 @@
 
 #include "base/blocking.h"
 #include "base/settings.h"
+#include "base/stop.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -66,12 +67,22 @@ Fetched fetch(const QByteArray &address)
         fetched.failure = QStringLiteral("地址无效");
         return fetched;
     }
+    // After a stop nothing more goes out, and the request in flight is aborted.
+    const QString stopped = QStringLiteral("已停止");
+    if (stopRequested()) {
+        fetched.failure = stopped;
+        return fetched;
+    }
     const std::unique_ptr<QNetworkReply> reply(network().get(QNetworkRequest(url)));
     QNetworkReply *const pending = reply.get();
     const bool timedOut =
         !waitUntil([pending] { return pending->isFinished(); }, requestTimeoutMs());
     if (timedOut)
         reply->abort();
+    if (timedOut && stopRequested()) {
+        fetched.failure = stopped;
+        return fetched;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();

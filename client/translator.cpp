@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/progress.h"
 #include "base/state.h"
+#include "base/stop.h"
 #include "client/fetch.h"
 
 #include <QCryptographicHash>
@@ -111,6 +112,8 @@ std::optional<QString> parse(const QByteArray &url)
     for (int repeats = 0;; ++repeats) {
         const Fetched fetched = fetch(url);
         if (!fetched.failure.isEmpty()) {
+            if (stopRequested()) // the user's own doing, said once by the chain
+                return std::nullopt;
             logFailure(QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(fetched.failure));
             return std::nullopt;
         }

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/progress.h"
 #include "base/state.h"
+#include "base/stop.h"
 #include "client/translator.h"
 
 #include <QHash>
@@ -69,14 +70,22 @@ QString languageName(const QString &code)
 
 std::optional<QString> runChain(const Chain &chain, const QString &text)
 {
+    const auto stopped = [] {
+        logLine(QStringLiteral("已停止"));
+        return std::nullopt;
+    };
     QString current = text;
     for (std::size_t i = 0; i < chain.hops.size(); ++i) {
+        if (stopRequested())
+            return stopped();
         const Hop &hop = chain.hops[i];
         const QString from = QString::fromLatin1(hop.from);
         const QString to = QString::fromLatin1(hop.to);
         const QString route = languageName(from) + QStringLiteral(">>>") + languageName(to);
         reportHop(int(i) + 1, int(chain.hops.size()), from, to);
         const std::optional<QString> translated = translate(current, from, to);
+        if (!translated && stopRequested())
+            return stopped();
         if (!translated) {
             // Stop here: a failure must neither reach the output box nor read as success.
             logFailure(route + QStringLiteral("失败，去重已中止"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command line, through the real executable with no display, against a local service.
+#include "base/settings.h"
 #include "reword/levels.h"
+#include "reword/overlap.h"
 #include "testserver.h"
 #include "testwindow.h"
 
@@ -145,7 +147,12 @@ void CliTest::standardInput()
     QCOMPARE(QString::fromUtf8(done.out), roundTrip(level, body) + ending);
     const QStringList log = done.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(log.first(), QStringLiteral("已经是最新版本！"));
-    QCOMPARE(log.last(), completion);
+    // The completion, then how much of the text the result keeps in long runs.
+    const inkturn::Overlap overlap =
+        inkturn::measureOverlap(body, roundTrip(level, body), inkturn::runChars());
+    QCOMPARE(log.mid(log.size() - 2),
+             QStringList({completion, inkturn::overlapText(overlap) + QStringLiteral("　") +
+                                          inkturn::lengthText(overlap)}));
     QCOMPARE(server->translations().size(), std::size_t(level == 1 ? 3 : level == 2 ? 5 : 9));
 }
 

@@ -2,20 +2,58 @@
 // The start button: the chosen level's chain of hops, its log and the output box.
 #include "app/command.h"
 #include "app/shell.h"
+#include "app/status.h"
+#include "base/progress.h"
 #include "reword/levels.h"
 #include "testserver.h"
 #include "testwindow.h"
 
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProgressBar>
 #include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using namespace inkturn;
 
 namespace {
 const QString sourceText = QStringLiteral("我们认为这个方法很重要\n第二行 a+b&c=d");
+
+// Answers that the test server holds back until released: a request stays in flight.
+class HeldAnswers {
+public:
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
+};
+
+// Posts a call to run on the GUI thread when it next lets events through.
+void later(QObject *context, std::function<void()> action)
+{
+    QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
 }
+} // namespace
 
 class RewordTest : public QObject {
     Q_OBJECT
@@ -28,12 +66,21 @@ private slots:
     void nothingSent();
     void spacesOnlyAreSent();
     void hopFailureStopsChain();
-    void clickDuringCommandRunsNested();
+    void clickDuringCommandStartsNothing();
+    void stop_data();
+    void stop();
+    void progress_data();
+    void progress();
+    void statusAfterSuccessAndFailure();
+    void quitEndsProgramMidCommand();
     // Last: a quit outside the event loop stays in force for the rest of the process.
-    void quitDuringCommandLetsItFinish();
+    void quitDuringCommandStopsIt();
 
 private:
     void press() { w->form.pushButton->click(); }
+    QPushButton *stopButton() const { return w->window.findChild<QPushButton *>("stopButton"); }
+    QLabel *stage() const { return w->window.findChild<QLabel *>("commandStage"); }
+    QProgressBar *bar() const { return w->window.findChild<QProgressBar *>("commandProgress"); }
     void typeOwnPair()
     {
         w->form.textEdit_3->setPlainText(userAppid);
@@ -178,41 +225,235 @@ void RewordTest::hopFailureStopsChain()
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
 }
 
-void RewordTest::clickDuringCommandRunsNested()
+void RewordTest::clickDuringCommandStartsNothing()
 {
-    // A second click, delivered while the log lets events through, runs a whole command inside
-    // the first; the first one's result must land last.
+    // A second click, delivered while the log lets events through, with the text edited.
     typeOwnPair();
     w->form.radioButton->setChecked(true);
-    atNextLogLine([this] {
+    bool enabledMeanwhile = true;
+    atNextLogLine([this, &enabledMeanwhile] {
+        enabledMeanwhile = w->form.pushButton->isEnabled();
         w->form.textEdit->setPlainText(QStringLiteral("内层的文本"));
-        QMetaObject::invokeMethod(w->form.pushButton, &QPushButton::click, Qt::QueuedConnection);
+        later(w->form.pushButton, [this] { w->form.pushButton->click(); });
+        later(w->form.pushButton, [] { buttonClicked(); }); // even past the disabled button
     });
     press();
+    QVERIFY(!enabledMeanwhile);
+    QCOMPARE(w->form.pushButton->text(), QStringLiteral("开始去重"));
     const QStringList log = w->log();
-    QCOMPARE(log.count(QStringLiteral("中级去重已完成！请查看输出窗口")), 2);
-    QCOMPARE(log.last(), QStringLiteral("中级去重已完成！请查看输出窗口"));
-    QCOMPARE(server->translations().size(), std::size_t(10));
+    QCOMPARE(log.count(QStringLiteral("中级去重已完成！请查看输出窗口")), 1);
+    QCOMPARE(log.count(QStringLiteral("选择了中级去重")), 1);
+    QCOMPARE(server->translations().size(), std::size_t(5));
     QCOMPARE(w->form.textEdit_2->toPlainText(),
              QStringLiteral("咱们觉得这个办法挺关键\n第二行 a+b&c=d"));
+    QVERIFY(w->form.pushButton->isEnabled());
 }
 
-void RewordTest::quitDuringCommandLetsItFinish()
+void RewordTest::stop_data()
 {
-    // The quit takes effect when the command returns to the event loop; until then every
-    // request and pause of the running command still completes.
+    QTest::addColumn<bool>("inPause"); // else while the second hop's request is in flight
+    QTest::addColumn<std::size_t>("sent");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("mid-hop") << false << std::size_t(2) << "中级去重已停止：第2/5步 英文>>>德语";
+    QTest::newRow("mid-pause") << true << std::size_t(1) << "中级去重已停止：第1/5步 中文>>>英文";
+}
+
+void RewordTest::stop()
+{
+    QFETCH(bool, inPause);
+    QFETCH(std::size_t, sent);
+    QFETCH(QString, status);
+    const auto clickStop = [this] { later(stopButton(), [this] { stopButton()->click(); }); };
+    standin::Service service(
+        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    HeldAnswers held;
+    int requests = 0;
+    TestServer holding([&](const standin::Request &request) {
+        if (++requests < 2 || inPause)
+            return service.handle(request);
+        clickStop();
+        held.hold();
+        return reply(500, "{}");
+    });
+    const auto release = qScopeGuard([&] { held.release(); });
+    base_url = holding.url("/api/trans/vip/translate");
+    if (inPause) {
+        // The default pair pauses between hops; this pause would last a minute.
+        qputenv("INKTURN_PAUSE_MS", "60000");
+        setProgressSink([&](const Progress &now) {
+            commandStatus().report(now);
+            if (now.stage == Progress::Pause)
+                clickStop();
+        });
+    } else {
+        typeOwnPair();
+    }
+    const auto shortPauses = qScopeGuard([] { qputenv("INKTURN_PAUSE_MS", "0"); });
+    w->form.radioButton->setChecked(true);
+    press();
+    QCOMPARE(holding.translations().size(), sent);
+    const QStringList log = w->log();
+    QCOMPARE(log.last(), QStringLiteral("已停止"));
+    QVERIFY(!log.join('\n').contains(QLatin1String("失败")));
+    QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
+    QVERIFY(w->form.pushButton->isEnabled());
+    QVERIFY(stopButton()->isHidden());
+    QCOMPARE(stage()->text(), status);
+    QCOMPARE(bar()->value(), 0);
+    QCOMPARE(bar()->text(), QStringLiteral("已停止"));
+}
+
+void RewordTest::progress_data()
+{
+    // What the status bar shows at each request and pause: its text (the time left as "约剩…")
+    // and the bar as done/maximum, the maximum being the command's requests.
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<bool>("ownPair");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("level 2, one piece a hop")
+        << "radioButton" << true << sourceText
+        << QStringList{"中级去重　第1/5步 中文>>>英文 0/5", "中级去重　第2/5步 英文>>>德语 1/5",
+                       "中级去重　第3/5步 德语>>>日语　约剩… 2/5",
+                       "中级去重　第4/5步 日语>>>葡萄牙语　约剩… 3/5",
+                       "中级去重　第5/5步 葡萄牙语>>>中文　约剩… 4/5"};
+    QTest::newRow("level 1, pauses")
+        << "easy" << false << sourceText
+        << QStringList{"简单去重　第1/3步 中文>>>英文 0/3",
+                       "简单去重　第1/3步 中文>>>英文　暂停中 1/3",
+                       "简单去重　第2/3步 英文>>>德语 1/3",
+                       "简单去重　第2/3步 英文>>>德语　暂停中　约剩… 2/3",
+                       "简单去重　第3/3步 德语>>>中文　约剩… 2/3"};
+}
+
+void RewordTest::progress()
+{
+    QFETCH(QString, radio);
+    QFETCH(bool, ownPair);
+    QFETCH(QString, source);
+    QFETCH(QStringList, shown);
+    QStringList seen;
+    setProgressSink([&](const Progress &now) {
+        commandStatus().report(now);
+        QString text = commandStatus().stageText();
+        text.replace(QRegularExpression(QStringLiteral("约剩\\d+(分\\d+)?秒")),
+                     QStringLiteral("约剩…"));
+        seen << QStringLiteral("%1 %2/%3")
+                    .arg(text)
+                    .arg(commandStatus().done())
+                    .arg(commandStatus().total());
+    });
+    if (ownPair)
+        typeOwnPair();
+    w->form.textEdit->setPlainText(source);
+    w->window.findChild<QRadioButton *>(radio)->setChecked(true);
+    press();
+    QCOMPARE(seen, shown);
+    QCOMPARE(bar()->value(), int(server->translations().size()));
+    QCOMPARE(bar()->maximum(), bar()->value());
+}
+
+void RewordTest::statusAfterSuccessAndFailure()
+{
+    // The service's last hop answers with a text that keeps one run of 13 of the original.
+    const QString original =
+        QStringLiteral("我们认为这个方法非常重要，因为它可以迅速提高工作效率。");
+    const QString result = QStringLiteral("咱们觉得这个办法很关键，因为它可以迅速提高工作效率。");
+    standin::Service service(standin::Config{{{userAppid, userSecret}}});
+    bool failing = false;
+    TestServer mixing([&](const standin::Request &request) {
+        if (failing)
+            return reply(502, "bad gateway");
+        if (request.params.at("to") != "zh")
+            return service.handle(request);
+        const QJsonObject segment{{"src", "x"}, {"dst", result}};
+        const QJsonObject answer{
+            {"from", "de"}, {"to", "zh"}, {"trans_result", QJsonArray{segment}}};
+        return reply(200, QJsonDocument(answer).toJson());
+    });
+    base_url = mixing.url("/api/trans/vip/translate");
+    typeOwnPair();
+    w->form.textEdit->setPlainText(original);
+    w->form.easy->setChecked(true);
+    press();
+
+    QCOMPARE(stage()->text(), QStringLiteral("与原文连续13字以上相同：54.2%　结果24字／原文25字"));
+    QCOMPARE(bar()->value(), 3);
+    QCOMPARE(bar()->maximum(), 3);
+    QTextEdit *box = w->form.textEdit_2;
+    QCOMPARE(box->toPlainText(), result);
+    QStringList marked;
+    for (const QTextEdit::ExtraSelection &mark : box->extraSelections())
+        marked << mark.cursor.selectedText();
+    QCOMPARE(marked, QStringList{"因为它可以迅速提高工作效率"});
+    box->selectAll();
+    box->copy();
+    QCOMPARE(QApplication::clipboard()->text(), result);
+
+    failing = true;
+    press();
+    QCOMPARE(stage()->text(), QStringLiteral("简单去重失败：第1/3步 中文>>>英文"));
+    QCOMPARE(bar()->value(), 0);
+    QCOMPARE(bar()->text(), QStringLiteral("失败"));
+    QCOMPARE(box->toPlainText(), result);
+    QVERIFY(box->extraSelections().isEmpty());
+}
+
+void RewordTest::quitEndsProgramMidCommand()
+{
+    // The program's window with a level running; the first request's answer is held for a minute
+    // and the request limit is a minute: only the stop can end the program sooner.
+    standin::Service service(standin::Config{{{defaultAppid, defaultSecret}}});
+    HeldAnswers held;
+    std::atomic<int> arrived{0};
+    TestServer holding([&](const standin::Request &request) {
+        if (request.path == "/api/trans/vip/translate") {
+            ++arrived;
+            held.hold();
+        }
+        return service.handle(request);
+    });
+    const auto release = qScopeGuard([&] { held.release(); });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("INKTURN_UPDATE_URL", holding.url("/inkturn/version.json"));
+    environment.insert("INKTURN_BASE_URL", holding.url("/api/trans/vip/translate"));
+    environment.insert("INKTURN_TIMEOUT_MS", "60000");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUITDRIVER_EXE), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.load(), 1, 30000);
+    program.write("quit\n"); // the user chooses "退出"
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(holding.translations().size(), std::size_t(1));
+}
+
+void RewordTest::quitDuringCommandStopsIt()
+{
+    // Quitting while a request is in flight stops the command there: the request is aborted and
+    // the command returns to the event loop at once, which then ends.
     w->window.show();
     typeOwnPair();
     w->form.radioButton->setChecked(true);
-    atNextLogLine([this] {
-        w->window.close();
-        QCoreApplication::quit();
+    standin::Service service(standin::Config{{{userAppid, userSecret}}});
+    HeldAnswers held;
+    TestServer holding([&](const standin::Request &request) {
+        later(&w->window, [this] { // as the menu's "退出" does
+            w->window.close();
+            QCoreApplication::quit();
+        });
+        held.hold();
+        return service.handle(request);
     });
+    const auto release = qScopeGuard([&] { held.release(); });
+    base_url = holding.url("/api/trans/vip/translate");
     press();
-    QCOMPARE(server->translations().size(), std::size_t(5));
-    QCOMPARE(w->log().last(), QStringLiteral("中级去重已完成！请查看输出窗口"));
-    QCOMPARE(w->form.textEdit_2->toPlainText(),
-             QStringLiteral("咱们觉得这个办法挺关键\n第二行 a+b&c=d"));
+    QCOMPARE(holding.translations().size(), std::size_t(1));
+    QCOMPARE(w->log().last(), QStringLiteral("已停止"));
+    QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
+    QVERIFY(w->form.pushButton->isEnabled());
 }
 
 QTEST_MAIN(RewordTest)

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// The window's status bar during and after a command: where the command stands, a stop button,
+// and after a success how much of the original survives. Its widgets are added here, not in the
+// form, so the form stays as designed.
+#pragma once
+
+#include "base/progress.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QLabel;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+
+namespace inkturn {
+
+struct Overlap;
+
+class CommandStatus : public QObject {
+    Q_OBJECT
+public:
+    // Adds the widgets to the window's status bar and watches the window being closed.
+    explicit CommandStatus(QMainWindow &window);
+
+    // A command of the named level starts: clears any earlier stop and shows the stop button.
+    void started(const QString &levelName);
+    void succeeded(const Overlap &overlap);
+    // Failed or stopped: says which in a few words and resets the progress.
+    void failed();
+    bool running() const { return running_; }
+
+    // One progress report: the text of the status, the bar and the time left.
+    void report(const Progress &now);
+    // What the status bar shows, or is about to show (see showSoon).
+    QString stageText() const { return text_; }
+    int done() const { return done_; }
+    int total() const { return total_; }
+
+protected:
+    // Closing the window while a command runs stops the command.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ended();
+    // Puts text_, done_ and total_ on the widgets, at most ten times a second.
+    void showSoon();
+    void showNow();
+
+    QLabel *stage_;
+    QProgressBar *bar_;
+    QPushButton *stop_;
+    bool running_ = false;
+    QString level_;
+    Progress last_;       // the latest report of the running command
+    int requests_ = 0;    // requests started by the running command
+    QElapsedTimer clock_; // from its first request
+    QString text_;
+    int done_ = 0, total_ = 1;
+    QElapsedTimer shown_; // since the widgets were last updated
+    QTimer showLater_;
+};
+
+} // namespace inkturn
