@@ -46,6 +46,11 @@ CommandStatus::CommandStatus(QMainWindow &window)
     stage_->setObjectName(QStringLiteral("commandStage"));
     bar_->setObjectName(QStringLiteral("commandProgress"));
     stop_->setObjectName(QStringLiteral("stopButton"));
+    // Named for screen readers, like the form's own widgets.
+    stage_->setAccessibleName(QStringLiteral("去重进度说明"));
+    bar_->setAccessibleName(QStringLiteral("去重进度"));
+    stop_->setAccessibleName(QStringLiteral("停止去重"));
+    stop_->setAccessibleDescription(QStringLiteral("中止正在进行的去重，输出框保留原来的结果"));
     // Nothing shows until the first command: the status bar starts as empty as the form has it.
     bar_->hide();
     stop_->hide();

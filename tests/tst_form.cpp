@@ -55,6 +55,10 @@ const struct {
     {"notes", "说明", ""},
     {"about", "关于", ""},
     {"statusbar", "状态栏", ""},
+    // Added to the status bar by the window, beside the form's own widgets.
+    {"commandStage", "去重进度说明", ""},
+    {"commandProgress", "去重进度", ""},
+    {"stopButton", "停止去重", "中止正在进行的去重，输出框保留原来的结果"},
 };
 
 } // namespace
