@@ -56,5 +56,11 @@ int pauseMs()
 {
     return positiveSetting("INKTURN_PAUSE_MS", 1000);
 }
+int maxChars()
+{
+    // A character outside the basic plane takes two units: a piece needs room for at least one.
+    const int value = positiveSetting("INKTURN_MAX_CHARS", INKTURN_BUILD_MAX_CHARS);
+    return value >= 2 ? value : INKTURN_BUILD_MAX_CHARS;
+}
 
 } // namespace inkturn

@@ -20,5 +20,8 @@ int requestTimeoutMs();
 // Length of the pause between hops and between repeated requests (INKTURN_PAUSE_MS, 1 s by
 // default); tests shorten it so that they count pauses instead of sitting through them.
 int pauseMs();
+// Characters of text in one request (INKTURN_MAX_CHARS, 1000 by default, which every tier of the
+// service accepts); a longer text goes in pieces.
+int maxChars();
 
 } // namespace inkturn

@@ -252,9 +252,17 @@ void ClientTest::failedAnswers_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("logged");
     const QString format = "翻译结果格式错误，服务器的应答无法识别";
-    const QString network = "请求错误,请检查网络连接";
-    QTest::newRow("404") << 404 << QByteArray(R"({"trans_result":[{"dst":"a"}]})") << network;
-    QTest::newRow("500 html") << 500 << QByteArray("<html>oops</html>") << network;
+    // A refusal by HTTP status names the status rather than blaming the network.
+    QTest::newRow("404") << 404 << QByteArray(R"({"trans_result":[{"dst":"a"}]})")
+                         << "翻译服务拒绝了请求：HTTP状态404（找不到翻译接口，请检查接口地址）";
+    QTest::newRow("500 html") << 500 << QByteArray("<html>oops</html>")
+                              << "翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）";
+    QTest::newRow("414") << 414 << QByteArray("<html>too long</html>")
+                         << "翻译服务拒绝了请求：HTTP状态414（请求地址太长）";
+    QTest::newRow("413") << 413 << QByteArray()
+                         << "翻译服务拒绝了请求：HTTP状态413（请求内容太长）";
+    QTest::newRow("403") << 403 << QByteArray() << "翻译服务拒绝了请求：HTTP状态403";
+    QTest::newRow("204") << 204 << QByteArray() << "请求错误,请检查网络连接";
     QTest::newRow("not json") << 200 << QByteArray("<html>oops</html>") << format;
     QTest::newRow("json array") << 200 << QByteArray(R"([{"dst":"a"}])") << format;
     QTest::newRow("empty body") << 200 << QByteArray() << format;

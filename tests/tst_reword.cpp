@@ -173,7 +173,8 @@ void RewordTest::hopFailureStopsChain()
     QCOMPARE(failing.requests().size(), std::size_t(4));
     const QStringList log = w->log();
     QCOMPARE(log.mid(log.size() - 2),
-             QStringList({"请求错误,请检查网络连接", "日语>>>葡萄牙语失败，去重已中止"}));
+             QStringList({"翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）",
+                          "日语>>>葡萄牙语失败，去重已中止"}));
     QVERIFY(!log.join('\n').contains(QLatin1String("已完成")));
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
 }
