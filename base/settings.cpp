@@ -65,5 +65,11 @@ int runChars()
     const int chars = positiveSetting("INKTURN_RUN_CHARS", INKTURN_BUILD_RUN_CHARS);
     return chars > 0 ? chars : INKTURN_BUILD_RUN_CHARS;
 }
+int maxChars()
+{
+    // A character outside the basic plane takes two units: a piece needs room for at least one.
+    const int value = positiveSetting("INKTURN_MAX_CHARS", INKTURN_BUILD_MAX_CHARS);
+    return value >= 2 ? value : INKTURN_BUILD_MAX_CHARS;
+}
 
 } // namespace inkturn

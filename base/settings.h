@@ -27,5 +27,8 @@ int pauseMs();
 // Length of the shared runs that count as unchanged, in characters (INKTURN_RUN_CHARS, 13 by
 // default: what duplicate checkers are commonly said to flag).
 int runChars();
+// Characters of text in one request (INKTURN_MAX_CHARS, 1000 by default, which every tier of the
+// service accepts); a longer text goes in pieces.
+int maxChars();
 
 } // namespace inkturn

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Times a rewording level through the program's own client, chain and log against a server.
-//   bench_level --base URL --appid ID --secret KEY [--default] [--level N] [--bytes N] [--runs N]
-//               [--no-status]
+//   bench_level --base URL --appid ID --secret KEY [--default] [--level N] [--runs N]
+//               [--bytes N | --chars N --line-chars N] [--no-status]
 //   bench_level --print-urls --base URL --appid ID --secret KEY [--bytes N]
 // --default makes the pair the default one, so the chain pauses between hops as it does for
 // users without their own pair; --no-status leaves the status bar without progress reports, to
@@ -50,6 +50,20 @@ QString chineseText(int bytes)
     return lines.join('\n');
 }
 
+// A Chinese text of exactly chars characters, not counting line feeds, in lines of lineChars.
+QString chineseLines(int chars, int lineChars)
+{
+    const QString sentence = QStringLiteral("我们认为这个方法非常重要，因为它可以迅速提高效率。");
+    QString body;
+    while (body.size() < chars)
+        body += sentence;
+    body.truncate(chars);
+    QStringList lines;
+    for (int at = 0; at < chars; at += lineChars)
+        lines << body.mid(at, lineChars);
+    return lines.join('\n');
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,7 +73,10 @@ int main(int argc, char **argv)
     base_url = option(args, "--base") + "/api/trans/vip/translate";
     appid = option(args, "--appid");
     appseceret = option(args, "--secret");
-    const QString text = chineseText(option(args, "--bytes", "120").toInt());
+    const QString text =
+        args.contains("--chars")
+            ? chineseLines(option(args, "--chars").toInt(), option(args, "--line-chars").toInt())
+            : chineseText(option(args, "--bytes", "120").toInt());
     const int level = option(args, "--level", "3").toInt();
     const Chain &chain = levels().at(std::size_t(level - 1)).chain();
 
@@ -107,7 +124,7 @@ int main(int argc, char **argv)
                      perHop.last());
     }
     std::sort(perHop.begin(), perHop.end());
-    std::fprintf(stderr, "median_per_hop_ms=%.3f bytes=%d\n", perHop[perHop.size() / 2],
-                 int(text.toUtf8().size()));
+    std::fprintf(stderr, "median_per_hop_ms=%.3f bytes=%d chars=%d\n", perHop[perHop.size() / 2],
+                 int(text.toUtf8().size()), int(text.size()));
     return 0;
 }

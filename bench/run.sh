@@ -94,6 +94,36 @@ done
 pacing_ms=$(figure total_ms "$work/pacing.txt")
 pacing_floor_ms=$(awk -v h="$hop_ms" 'BEGIN { printf "%.1f", 8000 + 9 * h }')
 
+# 5. Long texts on the service's limits: level 3 with the user's own pair against a stand-in that
+# takes 1,000 characters a request and 10 requests a second. Each run is a new process, so each
+# learns the rate afresh; the requests are counted in the stand-in's log.
+start_standin pieces --max-chars 1000 --qps 10
+pieces_url=$url
+# long_text NAME ARGS...: three runs; prints the median run's time, requests and 54003 answers.
+long_text() {
+    local name=$1
+    shift
+    for run in 1 2 3; do
+        # The stand-in counts a run's last second against the next run, which would then learn a
+        # lower rate.
+        sleep 1.5
+        local before
+        before=$(wc -l <"$work/pieces.log")
+        "$build/bench/bench_level" --base "$pieces_url" --appid "$appid" --secret "$secret" \
+            --runs 1 "$@" >/dev/null 2>"$work/$name$run.txt"
+        tail -n +"$((before + 1))" "$work/pieces.log" >"$work/$name$run.log"
+        echo "$(figure total_ms "$work/$name$run.txt") $(grep -c ' /api/trans/vip/translate ' \
+            "$work/$name$run.log") $(grep -c 'error 54003' "$work/$name$run.log")"
+    done | sort -n >"$work/$name.runs"
+    sed -n 2p "$work/$name.runs"
+}
+# Ten paragraphs of 994 characters: each fits in one request even with the stand-in's language tag
+# ("[bul] ", six characters).
+read -r paragraphs_ms paragraphs_sent paragraphs_refused < <(long_text paragraphs --chars 9940 \
+    --line-chars 994)
+# Forty lines of 250 characters: three lines a request, as line ends allow.
+read -r lines_ms lines_sent lines_refused < <(long_text lines --chars 10000 --line-chars 250)
+
 printf '\nInkTurn benchmarks, %s cores, medians of %s runs\n\n' "$(nproc)" "$runs"
 printf '%-34s %14s %14s %10s\n' "figure" "InkTurn" "floor" "ratio"
 printf '%-34s %11s ms %11s ms %9sx\n' "start-up to ready (time)" "$startup_ms" "$floor_ms" \
@@ -121,3 +151,11 @@ for bytes in 120 6000 100000; do
 done
 printf '%-34s %11s ms %11s ms %+9.1f ms\n' "pacing: level 3, default pair" "$pacing_ms" \
     "$pacing_floor_ms" "$(awk -v a="$pacing_ms" -v b="$pacing_floor_ms" 'BEGIN { print a - b }')"
+# floor of a long text: one request per 1,000 characters and hop, at 10 a second.
+for shape in paragraphs lines; do
+    ms=${shape}_ms sent=${shape}_sent refused=${shape}_refused
+    printf '%-34s %8s requests (%s refused), %s ms against %s ms for requests / QPS\n' \
+        "10,000 characters in $shape" "${!sent}" "${!refused}" "${!ms}" \
+        "$(awk -v n="${!sent}" 'BEGIN { printf "%.0f", n * 100 }')"
+done
+echo "floor: 9 hops x 10 requests = 90 requests, plus the one refused while the rate is learned"

@@ -58,7 +58,7 @@ QNetworkAccessManager &network()
     return *manager;
 }
 
-Fetched fetch(const QByteArray &address)
+Fetched fetch(const QByteArray &address, const QByteArray &form)
 {
     // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
@@ -73,7 +73,17 @@ Fetched fetch(const QByteArray &address)
         fetched.failure = stopped;
         return fetched;
     }
-    const std::unique_ptr<QNetworkReply> reply(network().get(QNetworkRequest(url)));
+    QNetworkRequest request(url);
+    if (!form.isNull()) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        // Qt re-sends a redirected POST as a GET without its body; the answer to such a redirect
+        // is returned instead, as the refusal it is.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+    }
+    const std::unique_ptr<QNetworkReply> reply(form.isNull() ? network().get(request)
+                                                             : network().post(request, form));
     QNetworkReply *const pending = reply.get();
     const bool timedOut =
         !waitUntil([pending] { return pending->isFinished(); }, requestTimeoutMs());

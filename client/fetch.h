@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One blocking HTTP GET on the process's single network access manager.
+// One blocking HTTP request, a GET or a form POST, on the process's single network access manager.
 #pragma once
 
 #include <QByteArray>
@@ -19,7 +19,8 @@ struct Fetched {
 QNetworkAccessManager &network();
 
 // Sends the address exactly as given (already percent-encoded) and waits, within the request time
-// limit, for the whole answer.
-Fetched fetch(const QByteArray &address);
+// limit, for the whole answer. With a form (not null), POSTs it to the address as
+// application/x-www-form-urlencoded and does not follow redirects.
+Fetched fetch(const QByteArray &address, const QByteArray &form = QByteArray());
 
 } // namespace inkturn

@@ -4,11 +4,15 @@
 #include "base/blocking.h"
 #include "base/log.h"
 #include "base/progress.h"
+#include "base/settings.h"
 #include "base/state.h"
 #include "base/stop.h"
 #include "client/fetch.h"
+#include "client/pieces.h"
+#include "client/rate.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +26,8 @@ namespace {
 
 // Refusals that repeating the identical request cannot cure.
 constexpr int permanentErrors[] = {52003, 54000, 54001, 54004, 58000, 58001, 58002, 90107};
+// The refusal of a request beyond the pair's rate.
+constexpr int rateRefusal = 54003;
 // Refusals that mean the credentials themselves are wrong.
 constexpr int credentialErrors[] = {52003, 54001};
 
@@ -45,20 +51,43 @@ QString errorCodeText(const QJsonValue &value)
     return value.toString();
 }
 
-// The "dst" texts of the answer joined by line feeds; nothing when the answer is malformed.
-std::optional<QString> joinSegments(const QJsonObject &answer)
+// The answer's segments; nothing when the answer is malformed.
+std::optional<std::vector<Segment>> segmentsOf(const QJsonObject &answer)
 {
     const QJsonValue segments = answer.value(QLatin1String("trans_result"));
     if (!segments.isArray())
         return std::nullopt;
-    QStringList texts;
+    std::vector<Segment> found;
     for (const QJsonValue &segment : segments.toArray()) {
-        const QJsonValue dst = segment.toObject().value(QLatin1String("dst"));
+        const QJsonObject object = segment.toObject();
+        const QJsonValue dst = object.value(QLatin1String("dst"));
+        const QJsonValue src = object.value(QLatin1String("src"));
         if (!dst.isString())
             return std::nullopt;
-        texts.append(dst.toString());
+        found.push_back({src.toString(), dst.toString(), src.isString()});
     }
-    return texts.join(QLatin1Char('\n'));
+    return found;
+}
+
+// A refusal by HTTP status, named: the network is not to blame for it.
+QString statusRefusal(int status)
+{
+    static const QHash<int, QString> meanings{
+        {404, QStringLiteral("找不到翻译接口，请检查接口地址")},
+        {405, QStringLiteral("不接受这种请求方式")},
+        {413, QStringLiteral("请求内容太长")},
+        {414, QStringLiteral("请求地址太长")},
+        {429, QStringLiteral("请求太频繁")},
+    };
+    QString meaning = meanings.value(status);
+    if (meaning.isEmpty() && status >= 500 && status < 600)
+        meaning = QStringLiteral("服务器出错，请稍后再试");
+    if (meaning.isEmpty() && status >= 300 && status < 400)
+        meaning = QStringLiteral("要求跳转到别的地址，已拒绝");
+    if (status < 300)
+        return QStringLiteral("请求错误,请检查网络连接");
+    return QStringLiteral("翻译服务拒绝了请求：HTTP状态%1").arg(status) +
+           (meaning.isEmpty() ? QString() : QStringLiteral("（%1）").arg(meaning));
 }
 
 } // namespace
@@ -84,14 +113,29 @@ QByteArray formEncode(const QString &text)
     return encoded;
 }
 
-QByteArray requestAddress(const QString &words, const QString &from_lang, const QString &to_lang,
-                          int salt)
+QByteArray requestQuery(const QString &words, const QString &from_lang, const QString &to_lang,
+                        int salt)
 {
     const QString saltText = QString::number(salt);
     const QString sign = makeSign(appid, words, saltText, appseceret);
-    return base_url.toUtf8() + "?q=" + formEncode(words) + "&from=" + from_lang.toUtf8() +
-           "&to=" + to_lang.toUtf8() + "&appid=" + appid.toUtf8() + "&salt=" + saltText.toUtf8() +
-           "&sign=" + sign.toUtf8();
+    return "q=" + formEncode(words) + "&from=" + from_lang.toUtf8() + "&to=" + to_lang.toUtf8() +
+           "&appid=" + appid.toUtf8() + "&salt=" + saltText.toUtf8() + "&sign=" + sign.toUtf8();
+}
+
+QByteArray requestAddress(const QString &words, const QString &from_lang, const QString &to_lang,
+                          int salt)
+{
+    return base_url.toUtf8() + '?' + requestQuery(words, from_lang, to_lang, salt);
+}
+
+Outgoing outgoingRequest(const QString &words, const QString &from_lang, const QString &to_lang,
+                         int salt)
+{
+    const QByteArray query = requestQuery(words, from_lang, to_lang, salt);
+    const QByteArray address = base_url.toUtf8() + '?' + query;
+    if (address.size() <= maxGetAddress)
+        return {address, QByteArray()};
+    return {base_url.toUtf8(), query};
 }
 
 std::optional<QString> translate(const QString &words, const QString &from_lang,
@@ -103,14 +147,36 @@ std::optional<QString> translate(const QString &words, const QString &from_lang,
         logFailure(QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid"));
         return std::nullopt;
     }
-    reportRequest(1, 1);
-    return parse(requestAddress(words, from_lang, to_lang, drawSalt()));
+    const Cut cut = cutText(words, maxChars());
+    const int count = int(cut.pieces.size());
+    QStringList results;
+    for (int piece = 0; piece < count; ++piece) {
+        // The shared pair's pieces are spaced like its hops, silently: the chain logs its pause.
+        if (piece > 0 && defaultPairInForce())
+            pause();
+        reportRequest(piece + 1, count);
+        const QString &text = cut.pieces[std::size_t(piece)].text;
+        const std::optional<QString> result =
+            parse(outgoingRequest(text, from_lang, to_lang, drawSalt()), text);
+        if (!result)
+            return std::nullopt; // one failed piece fails the hop; nothing partial goes on
+        results << *result;
+    }
+    const QString joined = joinPieces(cut, results, withinLineFor(to_lang));
+    if (count > 1)
+        trace(joined.toUtf8());
+    return joined;
 }
 
-std::optional<QString> parse(const QByteArray &url)
+std::optional<QString> parse(const Outgoing &request, const QString &words)
 {
+    // Only a user's own pair learns its rate: the shared pair keeps its fixed pauses.
+    const bool paced = !defaultPairInForce();
+    const QString pair = appid + QLatin1Char(' ') + base_url;
     for (int repeats = 0;; ++repeats) {
-        const Fetched fetched = fetch(url);
+        if (paced)
+            awaitTurn(pair);
+        const Fetched fetched = fetch(request.address, request.form);
         if (!fetched.failure.isEmpty()) {
             if (stopRequested()) // the user's own doing, said once by the chain
                 return std::nullopt;
@@ -128,6 +194,10 @@ std::optional<QString> parse(const QByteArray &url)
             const QString code = errorCodeText(answer.value(QLatin1String("error_code")));
             const QString message = answer.value(QLatin1String("error_msg")).toString();
             const int number = code.toInt();
+            if (paced && number == rateRefusal)
+                noteRateRefusal(pair);
+            else if (paced)
+                noteAnswered(pair);
             if (listed(permanentErrors, number)) {
                 QString refusal =
                     QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）").arg(code, message);
@@ -146,17 +216,20 @@ std::optional<QString> parse(const QByteArray &url)
             pause();
             continue;
         }
+        if (paced)
+            noteAnswered(pair);
         if (fetched.status != 200) {
-            logFailure(QStringLiteral("请求错误,请检查网络连接"));
+            logFailure(statusRefusal(fetched.status));
             return std::nullopt;
         }
-        const std::optional<QString> joined =
-            isObject ? joinSegments(answer) : std::optional<QString>();
-        if (!joined) {
+        const std::optional<std::vector<Segment>> segments =
+            isObject ? segmentsOf(answer) : std::nullopt;
+        if (!segments) {
             logFailure(QStringLiteral("翻译结果格式错误，服务器的应答无法识别"));
             return std::nullopt;
         }
-        trace(joined->toUtf8());
+        const QString joined = joinAnswer(words, *segments);
+        trace(joined.toUtf8());
         return joined;
     }
 }

@@ -49,13 +49,33 @@ MHD_Result collectField(void *cls, MHD_ValueKind, const char *key, const char *,
     return MHD_YES;
 }
 
+MHD_Result queue(MHD_Connection *connection, const Reply &reply)
+{
+    MHD_Response *response = MHD_create_response_from_buffer(
+        reply.body.size(), const_cast<char *>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    if (!reply.location.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, reply.location.c_str());
+    const MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
 MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
-                     const char *, const char *upload, size_t *uploadSize, void **context)
+                     const char *version, const char *upload, size_t *uploadSize, void **context)
 {
     auto *exchange = static_cast<Exchange *>(*context);
     Request &request = exchange->request;
+    const auto *server = static_cast<HttpServer *>(cls);
     if (!exchange->started) {
         exchange->started = true;
+        const std::size_t requestLine =
+            std::strlen(method) + 1 + request.target.size() + 1 + std::strlen(version);
+        if (server->requestLineLimit() != 0 && requestLine > server->requestLineLimit()) {
+            Reply tooLong(414, "Request-URI Too Long");
+            tooLong.contentType = "text/plain";
+            return queue(connection, tooLong);
+        }
         request.method = method;
         request.path = url;
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request);
@@ -68,18 +88,11 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, con
     if (*uploadSize != 0) {
         if (exchange->form)
             MHD_post_process(exchange->form, upload, *uploadSize);
+        request.body.append(upload, *uploadSize);
         *uploadSize = 0;
         return MHD_YES;
     }
-    const Reply reply = static_cast<HttpServer *>(cls)->answer(request);
-    MHD_Response *response = MHD_create_response_from_buffer(
-        reply.body.size(), const_cast<char *>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
-    if (!reply.location.empty())
-        MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, reply.location.c_str());
-    const MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
-    MHD_destroy_response(response);
-    return queued;
+    return queue(connection, server->answer(request));
 }
 
 } // namespace

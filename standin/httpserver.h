@@ -19,6 +19,7 @@ struct Request {
     std::string target; // the request target exactly as it arrived on the wire
     std::string path;
     std::map<std::string, std::string> params; // decoded query (GET) or form body (POST)
+    std::string body{};                        // the body as it arrived (POST)
 };
 
 struct Reply {
@@ -48,6 +49,10 @@ public:
     bool start(std::uint16_t port, std::size_t requestMemory = defaultRequestMemory);
     std::uint16_t port() const { return port_; }
     void stop();
+    // Answers 414 to a request line (method, target, version) longer than bytes, as common web
+    // servers do; 0, the default, sets no limit beyond the request memory.
+    void limitRequestLine(std::size_t bytes) { requestLineLimit_ = bytes; }
+    std::size_t requestLineLimit() const { return requestLineLimit_; }
 
     Reply answer(const Request &request) const { return handler_(request); }
 
@@ -55,6 +60,7 @@ private:
     Handler handler_;
     MHD_Daemon *daemon_ = nullptr;
     std::uint16_t port_ = 0;
+    std::size_t requestLineLimit_ = 0;
 };
 
 } // namespace standin

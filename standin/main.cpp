@@ -16,7 +16,8 @@ namespace {
 int usage()
 {
     std::cerr << "usage: inkturn-standin [--port N] [--appid ID --secret KEY]... "
-                 "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N]\n";
+                 "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N] "
+                 "[--max-chars N] [--max-request-line BYTES] [--drop-empty-lines]\n";
     return 2;
 }
 
@@ -34,9 +35,14 @@ int main(int argc, char **argv)
     standin::Config config;
     long port = 0;
     long requestKib = long(standin::defaultRequestMemory / 1024);
+    long requestLine = 8192; // where common web servers answer 414
     std::string pendingAppid;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--drop-empty-lines") {
+            config.dropEmptyLines = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
         const char *value = argv[++i];
@@ -55,6 +61,10 @@ int main(int argc, char **argv)
             config.qps = int(parsed);
         else if (option == "--max-request-kib" && number(value, 4, 1024 * 1024, parsed))
             requestKib = parsed;
+        else if (option == "--max-chars" && number(value, 1, 1000000, parsed))
+            config.maxChars = int(parsed);
+        else if (option == "--max-request-line" && number(value, 0, 1024 * 1024 * 1024, parsed))
+            requestLine = parsed;
         else
             return usage();
     }
@@ -81,6 +91,7 @@ int main(int argc, char **argv)
                      reply.status, error.c_str(), static_cast<long long>(handling.count()));
         return reply;
     });
+    server.limitRequestLine(std::size_t(requestLine));
     if (!server.start(std::uint16_t(port), std::size_t(requestKib) * 1024)) {
         std::fprintf(stderr, "inkturn-standin: cannot listen on 127.0.0.1:%ld: %s\n", port,
                      std::strerror(errno));

@@ -145,6 +145,8 @@ Reply Service::translate(const Request &request)
         return error("52003", "UNAUTHORIZED USER");
     if (sign(appid, q, salt, pair->second) != signature)
         return error("54001", "Invalid Sign");
+    if (config_.maxChars > 0 && text(q).size() > config_.maxChars)
+        return error("54000", "PARAM_FROM_TO_OR_Q_EMPTY");
     if (!admit(appid))
         return error("54003", "Invalid Access Limit");
     if ((from != "auto" && !languages.count(from)) || !languages.count(to))
@@ -155,7 +157,10 @@ Reply Service::translate(const Request &request)
     for (;;) {
         const std::size_t end = q.find('\n', start);
         const std::string line = q.substr(start, end - start);
-        segments.append(QJsonObject{{"src", text(line)}, {"dst", text(translateLine(line, to))}});
+        const bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
+        if (!(blank && config_.dropEmptyLines))
+            segments.append(
+                QJsonObject{{"src", text(line)}, {"dst", text(translateLine(line, to))}});
         if (end == std::string::npos)
             break;
         start = end + 1;

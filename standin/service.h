@@ -18,6 +18,10 @@ struct Config {
     std::string versionCode = "1.1";
     std::string newUrl = "https://inkturn.example.org/download";
     int qps = 0; // requests per second and app ID; 0 means no limit
+    // Longest q accepted, in UTF-16 code units; 0 means no limit. A longer one is refused with
+    // 54000, which repeating cannot cure.
+    int maxChars = 0;
+    bool dropEmptyLines = false; // leave blank lines out of the answer, as the service may
 };
 
 // MD5 over app ID + text + salt + key (UTF-8), lowercase hex.

@@ -180,7 +180,7 @@ void CliTest::files()
     QVERIFY(!QFile::exists(dir.filePath("latin1.reworded.txt")));
     QVERIFY(!QFile::exists(dir.filePath("broken.reworded.txt")));
     QVERIFY(done.err.contains("输入不是有效的UTF-8文本"));
-    QVERIFY(done.err.contains("请求错误,请检查网络连接"));
+    QVERIFY(done.err.contains("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）"));
     QVERIFY(done.err.contains(broken + " 去重失败，没有写出结果"));
     QVERIFY(done.err.contains("无法读取 missing.txt"));
 
@@ -209,7 +209,8 @@ void CliTest::jsonLines()
                                      {"level", 2}}));
     QCOMPARE(record(1).value("id"), QJsonValue(2));
     QCOMPARE(record(1).value("error").toString(),
-             QStringLiteral("请求错误,请检查网络连接\n中文>>>英文失败，去重已中止"));
+             QStringLiteral("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）\n中文>>>"
+                            "英文失败，去重已中止"));
     QVERIFY(!record(1).contains("reworded"));
     QCOMPARE(record(2), (QJsonObject{{"id", 3}, {"error", "第4行没有字符串字段text"}}));
     QCOMPARE(record(3), (QJsonObject{{"error", "第5行不是JSON对象"}}));
@@ -294,7 +295,8 @@ void CliTest::quietKeepsFailuresOnly()
     QCOMPARE(done.err, QString());
     done = run({"--level", "3", "--quiet"}, "坏");
     QCOMPARE(done.status, 1);
-    QCOMPARE(done.err, QStringLiteral("请求错误,请检查网络连接\n中文>>>英文失败，去重已中止\n"));
+    QCOMPARE(done.err, QStringLiteral("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）\n"
+                                      "中文>>>英文失败，去重已中止\n"));
 }
 
 void CliTest::versionGate_data()

@@ -98,6 +98,12 @@ private slots:
     void segmentsJoined_data();
     void segmentsJoined();
     void redirectFollowed();
+    void piecesOnTheWire_data();
+    void piecesOnTheWire();
+    void getUpTo8000Bytes_data();
+    void getUpTo8000Bytes();
+    void postNotRedirected_data();
+    void postNotRedirected();
     void errorRepeatedWithIdenticalAddress();
     void unsendableAppid_data();
     void unsendableAppid();
@@ -237,6 +243,140 @@ void ClientTest::redirectFollowed()
     QCOMPARE(requests[1].params, requests[0].params);
 }
 
+namespace {
+// The query of a request as the service must receive it, built by hand.
+QByteArray expectedQuery(const QString &q, const QString &from, const QString &to,
+                         const QByteArray &salt)
+{
+    const QString sign = makeSign(userAppid, q, QString::fromLatin1(salt), userSecret);
+    return "q=" + formEncode(q) + "&from=" + from.toLatin1() + "&to=" + to.toLatin1() +
+           "&appid=" + userAppid + "&salt=" + salt + "&sign=" + sign.toLatin1();
+}
+
+// Sends the request's parameters back as they arrived: a GET carries them in its target, a
+// POST in its body, to the same endpoint.
+QByteArray sentQuery(const standin::Request &sent)
+{
+    const QByteArray target = QByteArray::fromStdString(sent.target);
+    if (sent.method == "POST") {
+        return target == "/api/trans/vip/translate" ? QByteArray::fromStdString(sent.body)
+                                                    : QByteArray("POST to " + target);
+    }
+    return target.startsWith("/api/trans/vip/translate?") ? target.mid(25) : target;
+}
+} // namespace
+
+void ClientTest::piecesOnTheWire_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("methods");
+    QTest::addColumn<QString>("result");
+    const QString line1(20, QChar(0x4e00)), line2(20, QChar(0x4e8c)), line3(20, QChar(0x4e09));
+    const QString sentence1 = QString(29, QChar(0x4e00)) + "。", sentence2 = line2 + "。";
+    const QString long1000(1000, QChar(0x4e2d)); // 9,000 bytes once encoded
+    QTest::newRow("short text: one GET as today")
+        << "我们很好\n\n第二行 a+b"
+        << "en" << 50 << QStringList{"我们很好\n\n第二行 a+b"} << QStringList{"GET"}
+        << "[en] 我们很好\n[en] \n[en] 第二行 a+b";
+    QTest::newRow("lines packed into pieces")
+        << line1 + "\n" + line2 + "\n" + line3 << "en" << 50
+        << QStringList{line1 + "\n" + line2, line3} << QStringList{"GET", "GET"}
+        << "[en] " + line1 + "\n[en] " + line2 + "\n[en] " + line3;
+    QTest::newRow("a line cut, joined by a space")
+        << sentence1 + sentence2 << "en" << 50 << QStringList{sentence1, sentence2}
+        << QStringList{"GET", "GET"} << "[en] " + sentence1 + " [en] " + sentence2;
+    QTest::newRow("a line cut, joined by nothing in Chinese")
+        << sentence1 + sentence2 << "zh" << 50 << QStringList{sentence1, sentence2}
+        << QStringList{"GET", "GET"} << sentence1 + sentence2;
+    QTest::newRow("beyond 8,000 bytes: POST") << long1000 << "en" << 1000 << QStringList{long1000}
+                                              << QStringList{"POST"} << "[en] " + long1000;
+}
+
+void ClientTest::piecesOnTheWire()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, to);
+    QFETCH(int, limit);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, methods);
+    QFETCH(QString, result);
+    const QString from = to == "zh" ? "en" : "zh";
+    qputenv("INKTURN_MAX_CHARS", QByteArray::number(limit));
+    const auto restore = qScopeGuard([] { qunsetenv("INKTURN_MAX_CHARS"); });
+    standin::Config config{{{userAppid, userSecret}}};
+    config.maxChars = limit; // refuses any longer request
+    TestServer server(config);
+    base_url = server.url("/api/trans/vip/translate");
+
+    QCOMPARE(translate(text, from, to), std::optional<QString>(result));
+    const auto requests = server.translations();
+    QCOMPARE(requests.size(), std::size_t(sent.size()));
+    for (int i = 0; i < sent.size(); ++i) {
+        const standin::Request &request = requests[std::size_t(i)];
+        QCOMPARE(QString::fromStdString(request.method), methods[i]);
+        const QByteArray salt = QByteArray::fromStdString(request.params.at("salt"));
+        QCOMPARE(sentQuery(request), expectedQuery(sent[i], from, to, salt));
+    }
+    QCOMPARE(window->log(), QStringList(""));
+}
+
+void ClientTest::getUpTo8000Bytes_data()
+{
+    QTest::addColumn<int>("beyond");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("8,000 bytes") << 0 << QString("GET");
+    QTest::newRow("8,001 bytes") << 1 << QString("POST");
+}
+
+void ClientTest::getUpTo8000Bytes()
+{
+    QFETCH(int, beyond);
+    QFETCH(QString, method);
+    qputenv("INKTURN_MAX_CHARS", "9000");
+    const auto restore = qScopeGuard([] { qunsetenv("INKTURN_MAX_CHARS"); });
+    TestServer server(standin::Config{{{userAppid, userSecret}}});
+    base_url = server.url("/api/trans/vip/translate");
+    const int fixed = int(server.url("/api/trans/vip/translate?q=&from=zh&to=en&appid=").size() +
+                          qstrlen(userAppid) + qstrlen("&salt=12345&sign=") + 32);
+    const QString text(8000 + beyond - fixed, 'a');
+    QVERIFY(translate(text, "zh", "en"));
+    const auto requests = server.translations();
+    QCOMPARE(requests.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(requests[0].method), method);
+    const QByteArray salt = QByteArray::fromStdString(requests[0].params.at("salt"));
+    QCOMPARE(sentQuery(requests[0]), expectedQuery(text, "zh", "en", salt));
+}
+
+void ClientTest::postNotRedirected_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("302, which Qt would turn into a GET") << 302;
+    QTest::newRow("307") << 307;
+}
+
+void ClientTest::postNotRedirected()
+{
+    QFETCH(int, status);
+    TestServer server([&](const standin::Request &request) {
+        standin::Reply moved(status);
+        moved.location = "/new" + request.target;
+        return moved;
+    });
+    base_url = server.url("/old");
+    qputenv("INKTURN_MAX_CHARS", "2000");
+    const auto restore = qScopeGuard([] { qunsetenv("INKTURN_MAX_CHARS"); });
+    QCOMPARE(translate(QString(1000, QChar(0x4e2d)), "zh", "en"), std::nullopt);
+    QCOMPARE(server.requests().size(), std::size_t(1));
+    QCOMPARE(server.requests()[0].method, std::string("POST"));
+    QCOMPARE(
+        window->log(),
+        QStringList(QStringLiteral("翻译服务拒绝了请求：HTTP状态%1（要求跳转到别的地址，已拒绝）")
+                        .arg(status)));
+}
+
 void ClientTest::unsendableAppid_data()
 {
     QTest::addColumn<QString>("typed");
@@ -327,9 +467,17 @@ void ClientTest::failedAnswers_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("logged");
     const QString format = "翻译结果格式错误，服务器的应答无法识别";
-    const QString network = "请求错误,请检查网络连接";
-    QTest::newRow("404") << 404 << QByteArray(R"({"trans_result":[{"dst":"a"}]})") << network;
-    QTest::newRow("500 html") << 500 << QByteArray("<html>oops</html>") << network;
+    // A refusal by HTTP status names the status rather than blaming the network.
+    QTest::newRow("404") << 404 << QByteArray(R"({"trans_result":[{"dst":"a"}]})")
+                         << "翻译服务拒绝了请求：HTTP状态404（找不到翻译接口，请检查接口地址）";
+    QTest::newRow("500 html") << 500 << QByteArray("<html>oops</html>")
+                              << "翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）";
+    QTest::newRow("414") << 414 << QByteArray("<html>too long</html>")
+                         << "翻译服务拒绝了请求：HTTP状态414（请求地址太长）";
+    QTest::newRow("413") << 413 << QByteArray()
+                         << "翻译服务拒绝了请求：HTTP状态413（请求内容太长）";
+    QTest::newRow("403") << 403 << QByteArray() << "翻译服务拒绝了请求：HTTP状态403";
+    QTest::newRow("204") << 204 << QByteArray() << "请求错误,请检查网络连接";
     QTest::newRow("not json") << 200 << QByteArray("<html>oops</html>") << format;
     QTest::newRow("json array") << 200 << QByteArray(R"([{"dst":"a"}])") << format;
     QTest::newRow("empty body") << 200 << QByteArray() << format;

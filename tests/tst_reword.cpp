@@ -53,6 +53,32 @@ void later(QObject *context, std::function<void()> action)
 {
     QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
 }
+
+// Three paragraphs of 22, 19 and 16 characters between blank lines: more than one request of 50.
+const QString paragraphs =
+    QStringLiteral("\n我们认为这个方法很重要，因为它可以提高效率。\n\n但是目前的研究还不够，"
+                   "学生们非常努力。\n\n如果可以的话，我们开始新的研究。\n");
+
+// A service that takes at most 50 characters a request and leaves blank lines out of its answer.
+standin::Config limitedService(int qps = 0)
+{
+    standin::Config config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}};
+    config.qps = qps;
+    config.maxChars = 50;
+    config.dropEmptyLines = true;
+    return config;
+}
+
+// What a hop makes of a text whose lines each fit in one request: every line with text translated
+// on its own, blank lines kept.
+QString translatedLines(const QString &text, const char *to)
+{
+    QStringList lines = text.split('\n');
+    for (QString &line : lines)
+        if (!line.trimmed().isEmpty())
+            line = QString::fromStdString(standin::translateLine(line.toStdString(), to));
+    return lines.join('\n');
+}
 } // namespace
 
 class RewordTest : public QObject {
@@ -60,6 +86,7 @@ class RewordTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void levels_data();
     void levels();
     void nothingSent_data();
@@ -73,6 +100,9 @@ private slots:
     void progress();
     void statusAfterSuccessAndFailure();
     void quitEndsProgramMidCommand();
+    void longTextInPieces();
+    void pieceFailureStopsChain();
+    void learnedRate();
     // Last: a quit outside the event loop stays in force for the rest of the process.
     void quitDuringCommandStopsIt();
 
@@ -115,6 +145,12 @@ void RewordTest::init()
     QObject::connect(w->form.pushButton, &QPushButton::clicked, [] { buttonClicked(); });
     w->form.textEdit->setPlainText(sourceText);
     w->form.textEdit_2->setPlainText(QStringLiteral("earlier result"));
+}
+
+void RewordTest::cleanup()
+{
+    qunsetenv("INKTURN_MAX_CHARS");
+    setProgressSink(nullptr);
 }
 
 void RewordTest::levels_data()
@@ -220,9 +256,96 @@ void RewordTest::hopFailureStopsChain()
     QCOMPARE(failing.requests().size(), std::size_t(4));
     const QStringList log = w->log();
     QCOMPARE(log.mid(log.size() - 2),
-             QStringList({"请求错误,请检查网络连接", "日语>>>葡萄牙语失败，去重已中止"}));
+             QStringList({"翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）",
+                          "日语>>>葡萄牙语失败，去重已中止"}));
     QVERIFY(!log.join('\n').contains(QLatin1String("已完成")));
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
+}
+
+void RewordTest::longTextInPieces()
+{
+    qputenv("INKTURN_MAX_CHARS", "50");
+    TestServer limited(limitedService());
+    base_url = limited.url("/api/trans/vip/translate");
+    typeOwnPair();
+    w->form.textEdit->setPlainText(paragraphs);
+    w->form.radioButton_2->setChecked(true);
+    press();
+
+    QStringList expected{"选择了高级去重"};
+    QString text = paragraphs;
+    for (const Hop &hop : chain3().hops) {
+        text = translatedLines(text, hop.to);
+        if (hop.logged)
+            expected << languageName(hop.from) + ">>>" + languageName(hop.to) + "完成：" + text;
+    }
+    expected << "超级去重已完成！请查看输出窗口";
+    QCOMPARE(w->log(), lines(expected));
+    QCOMPARE(w->form.textEdit_2->toPlainText(), text);
+    const auto sent = limited.translations();
+    QVERIFY(sent.size() > chain3().hops.size());
+    for (const standin::Request &request : sent)
+        QVERIFY(QString::fromStdString(request.params.at("q")).size() <= 50);
+}
+
+void RewordTest::pieceFailureStopsChain()
+{
+    // The second piece of the second hop fails: the hop fails as a failed request does.
+    qputenv("INKTURN_MAX_CHARS", "50");
+    standin::Service service(limitedService());
+    int requests = 0;
+    TestServer failing([&](const standin::Request &request) {
+        return ++requests == 4 ? reply(502, "bad gateway") : service.handle(request);
+    });
+    base_url = failing.url("/api/trans/vip/translate");
+    QStringList progress;
+    setProgressSink([&](const Progress &now) {
+        progress << (now.stage == Progress::Pause ? QStringLiteral("pause")
+                                                  : QStringLiteral("hop %1: %2 of %3")
+                                                        .arg(now.hop)
+                                                        .arg(now.piece)
+                                                        .arg(now.pieces));
+    });
+    w->form.textEdit->setPlainText(paragraphs);
+    w->form.radioButton_2->setChecked(true);
+    press();
+
+    QCOMPARE(failing.requests().size(), std::size_t(4));
+    QCOMPARE(progress, QStringList({"hop 1: 1 of 2", "pause", "hop 1: 2 of 2", "pause",
+                                    "hop 2: 1 of 2", "pause", "hop 2: 2 of 2"}));
+    QCOMPARE(w->log(), lines({credentialsAdvice(), "选择了高级去重",
+                              "中文>>>英文完成：" + translatedLines(paragraphs, "en"),
+                              "延时1s后继续，稍等...",
+                              "翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）",
+                              "英文>>>德语失败，去重已中止"}));
+    QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
+}
+
+void RewordTest::learnedRate()
+{
+    // One request a second for the user's pair, two pieces a hop: the second request meets the
+    // limit, and from then on the pair keeps to it.
+    qputenv("INKTURN_MAX_CHARS", "50");
+    standin::Service service(limitedService(1));
+    std::atomic<int> refusals{0};
+    TestServer limited([&](const standin::Request &request) {
+        const standin::Reply answer = service.handle(request);
+        if (answer.body.find("54003") != std::string::npos)
+            ++refusals;
+        return answer;
+    });
+    base_url = limited.url("/api/trans/vip/translate");
+    const QString text = QString(30, QChar(0x4e00)) + "\n" + QString(30, QChar(0x4e8c));
+    typeOwnPair();
+    w->form.textEdit->setPlainText(text);
+    w->form.radioButton_2->setChecked(true);
+    press();
+
+    QCOMPARE(w->log().last(), QStringLiteral("超级去重已完成！请查看输出窗口"));
+    QCOMPARE(w->form.textEdit_2->toPlainText(), text);
+    QCOMPARE(limited.translations().size(), std::size_t(2 * 9 + refusals));
+    QCOMPARE(refusals.load(), 1);
+    QCOMPARE(w->log().count("翻译服务限制了请求频率，此后这个appid每秒最多发送1个请求"), 1);
 }
 
 void RewordTest::clickDuringCommandStartsNothing()

@@ -5,6 +5,7 @@
 #include "client/translator.h"
 #include "standin/service.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -26,6 +27,17 @@ QByteArray query(const QString &q, const char *from = "zh", const char *to = "en
     return "q=" + inkturn::formEncode(q) + "&from=" + from + "&to=" + to + "&appid=" + id +
            "&salt=40000&sign=" + sign.toLatin1();
 }
+// The request the server hands the service for a signed query.
+standin::Request signedRequest(const QString &q)
+{
+    standin::Request request{"GET", "", "/api/trans/vip/translate", {}};
+    for (const QByteArray &pair : query(q).split('&')) {
+        const QList<QByteArray> kv = pair.split('=');
+        request.params[kv[0].toStdString()] =
+            QByteArray::fromPercentEncoding(QByteArray(kv[1]).replace('+', ' ')).toStdString();
+    }
+    return request;
+}
 } // namespace
 
 class StandinTest : public QObject {
@@ -38,8 +50,13 @@ private slots:
     void signedTextsAccepted();
     void formPost();
     void accessLimit();
+    void textLimit_data();
+    void textLimit();
+    void requestLineLimit_data();
+    void requestLineLimit();
     void versionFile();
     void executable();
+    void executableLimits();
 
 private:
     QJsonObject get(const QByteArray &pathAndQuery, int *status = nullptr);
@@ -145,6 +162,54 @@ void StandinTest::accessLimit()
              std::string(R"({"error_code":"54003","error_msg":"Invalid Access Limit"})"));
 }
 
+void StandinTest::textLimit_data()
+{
+    QTest::addColumn<QString>("q");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << "一二三\n五" << true;
+    QTest::newRow("beyond the limit") << "一二三四五六" << false;
+    QTest::newRow("a character outside the basic plane counts twice")
+        << QString::fromUtf8("一二三😀") << true;
+    QTest::newRow("and can go beyond") << QString::fromUtf8("一二三四😀") << false;
+}
+
+void StandinTest::textLimit()
+{
+    QFETCH(QString, q);
+    QFETCH(bool, accepted);
+    standin::Config config{{{appid, secret}}};
+    config.maxChars = 5;
+    standin::Service limited(config);
+    const std::string body = limited.handle(signedRequest(q)).body;
+    if (accepted)
+        QVERIFY2(body.find("trans_result") != std::string::npos, body.c_str());
+    else
+        QCOMPARE(body,
+                 std::string(R"({"error_code":"54000","error_msg":"PARAM_FROM_TO_OR_Q_EMPTY"})"));
+}
+
+void StandinTest::requestLineLimit_data()
+{
+    QTest::addColumn<int>("targetBytes");
+    QTest::addColumn<int>("status");
+    // "GET " + target + " HTTP/1.1" against a limit of 100 bytes.
+    QTest::newRow("at the limit") << 87 << 200;
+    QTest::newRow("one byte beyond") << 88 << 414;
+}
+
+void StandinTest::requestLineLimit()
+{
+    QFETCH(int, targetBytes);
+    QFETCH(int, status);
+    standin::HttpServer lined([](const standin::Request &) { return standin::Reply(200, "{}"); });
+    lined.limitRequestLine(100);
+    QVERIFY(lined.start(0));
+    const QByteArray target = "/t?q=" + QByteArray(targetBytes - 5, 'a');
+    const inkturn::Fetched fetched =
+        inkturn::fetch("http://127.0.0.1:" + QByteArray::number(lined.port()) + target);
+    QCOMPARE(fetched.status, status);
+}
+
 void StandinTest::versionFile()
 {
     const QJsonObject file = get("/inkturn/version.json");
@@ -166,6 +231,25 @@ void StandinTest::executable()
     QVERIFY(standin.waitForFinished(10000));
     QCOMPARE(standin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(standin.exitCode(), 0);
+}
+
+void StandinTest::executableLimits()
+{
+    QProcess standin;
+    standin.start(STANDIN_EXE, {"--port", "0", "--appid", appid, "--secret", secret, "--max-chars",
+                                "4", "--drop-empty-lines", "--max-request-line", "200"});
+    QVERIFY(standin.waitForReadyRead(10000));
+    const QByteArray address = standin.readLine().trimmed() + "/api/trans/vip/translate?";
+    const auto answer = [&](const QByteArray &params) {
+        return QJsonDocument::fromJson(inkturn::fetch(address + params).body).object();
+    };
+    QCOMPARE(answer(query("甲\n\n乙")).value("trans_result"),
+             QJsonValue(QJsonArray{QJsonObject{{"src", "甲"}, {"dst", "[en] 甲"}},
+                                   QJsonObject{{"src", "乙"}, {"dst", "[en] 乙"}}}));
+    QCOMPARE(answer(query("一二三四五")).value("error_code"), QJsonValue("54000"));
+    QCOMPARE(inkturn::fetch(address + query("a") + "&pad=" + QByteArray(100, 'a')).status, 414);
+    ::kill(pid_t(standin.processId()), SIGTERM);
+    QVERIFY(standin.waitForFinished(10000));
 }
 
 QTEST_MAIN(StandinTest)

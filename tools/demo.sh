@@ -13,8 +13,9 @@ cmake --build "$root/build" -j"$(nproc)" --target inkturn inkturn-standin
 appid=$(printf '2026%013d' "$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')")
 secret=$(od -An -N10 -tx1 /dev/urandom | tr -d ' \n')
 
+# The standard tier's limits: 1,000 characters a request and one request a second.
 coproc STANDIN { exec "$root/build/standin/inkturn-standin" --port 0 --appid "$appid" \
-    --secret "$secret" --version-code "${STANDIN_VERSION:-1.1}"; }
+    --secret "$secret" --version-code "${STANDIN_VERSION:-1.1}" --max-chars 1000 --qps 1; }
 trap 'kill "$STANDIN_PID" 2>/dev/null || true' EXIT
 read -r address <&"${STANDIN[0]}"
 echo "stand-in service: $address"
