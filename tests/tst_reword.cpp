@@ -433,20 +433,37 @@ void RewordTest::progress_data()
     QTest::addColumn<QString>("radio");
     QTest::addColumn<bool>("ownPair");
     QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("maxChars"); // characters a request, 0 for the default
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("level 2, one piece a hop")
-        << "radioButton" << true << sourceText
+        << "radioButton" << true << sourceText << 0
         << QStringList{"中级去重　第1/5步 中文>>>英文 0/5", "中级去重　第2/5步 英文>>>德语 1/5",
                        "中级去重　第3/5步 德语>>>日语　约剩… 2/5",
                        "中级去重　第4/5步 日语>>>葡萄牙语　约剩… 3/5",
                        "中级去重　第5/5步 葡萄牙语>>>中文　约剩… 4/5"};
     QTest::newRow("level 1, pauses")
-        << "easy" << false << sourceText
+        << "easy" << false << sourceText << 0
         << QStringList{"简单去重　第1/3步 中文>>>英文 0/3",
                        "简单去重　第1/3步 中文>>>英文　暂停中 1/3",
                        "简单去重　第2/3步 英文>>>德语 1/3",
                        "简单去重　第2/3步 英文>>>德语　暂停中　约剩… 2/3",
                        "简单去重　第3/3步 德语>>>中文　约剩… 2/3"};
+    // Two lines of 20 characters against a limit of 30: two pieces a hop, ten requests.
+    QTest::newRow("level 2, two pieces a hop")
+        << "radioButton" << true
+        << QStringLiteral(
+               "我们认为这个方法很重要因为它可以提高效率\n但是目前的研究还不够学生们非常努力啊")
+        << 30
+        << QStringList{"中级去重　第1/5步 中文>>>英文　第1/2段 0/10",
+                       "中级去重　第1/5步 中文>>>英文　第2/2段 1/10",
+                       "中级去重　第2/5步 英文>>>德语　第1/2段　约剩… 2/10",
+                       "中级去重　第2/5步 英文>>>德语　第2/2段　约剩… 3/10",
+                       "中级去重　第3/5步 德语>>>日语　第1/2段　约剩… 4/10",
+                       "中级去重　第3/5步 德语>>>日语　第2/2段　约剩… 5/10",
+                       "中级去重　第4/5步 日语>>>葡萄牙语　第1/2段　约剩… 6/10",
+                       "中级去重　第4/5步 日语>>>葡萄牙语　第2/2段　约剩… 7/10",
+                       "中级去重　第5/5步 葡萄牙语>>>中文　第1/2段　约剩… 8/10",
+                       "中级去重　第5/5步 葡萄牙语>>>中文　第2/2段　约剩… 9/10"};
 }
 
 void RewordTest::progress()
@@ -454,7 +471,10 @@ void RewordTest::progress()
     QFETCH(QString, radio);
     QFETCH(bool, ownPair);
     QFETCH(QString, source);
+    QFETCH(int, maxChars);
     QFETCH(QStringList, shown);
+    if (maxChars > 0)
+        qputenv("INKTURN_MAX_CHARS", QByteArray::number(maxChars));
     QStringList seen;
     setProgressSink([&](const Progress &now) {
         commandStatus().report(now);
