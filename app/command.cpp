@@ -7,14 +7,14 @@
 
 namespace inkturn {
 
-void buttonClicked()
+bool buttonClicked()
 {
     refreshCredentials();
     Ui_MainWindow &ui = form();
     const QString text = ui.textEdit->toPlainText();
     if (text.isEmpty()) {
         logFailure(QStringLiteral("翻译内容为空！"));
-        return;
+        return false;
     }
     // The radio buttons in the order of the levels they pick; the first checked one counts.
     const QRadioButton *const buttons[] = {ui.easy, ui.radioButton, ui.radioButton_2};
@@ -22,11 +22,13 @@ void buttonClicked()
         if (!buttons[number - 1]->isChecked())
             continue;
         // A failed chain leaves the earlier result in place.
-        if (const std::optional<QString> result = runLevel(number, text))
+        const std::optional<QString> result = runLevel(number, text);
+        if (result)
             ui.textEdit_2->setPlainText(*result);
-        return;
+        return result.has_value();
     }
     logFailure(QStringLiteral("请先选择等级！"));
+    return false;
 }
 
 } // namespace inkturn

@@ -4,7 +4,8 @@
 
 namespace inkturn {
 
-// Checks the source text, runs the chosen level and puts its result into the output box.
-void buttonClicked();
+// Checks the source text, runs the chosen level and puts its result into the output box. Returns
+// true when the chain went through and the output box holds its result.
+bool buttonClicked();
 
 } // namespace inkturn
