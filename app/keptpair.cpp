@@ -6,6 +6,7 @@
 #include "base/state.h"
 #include "ui_mainwindow.h"
 
+#include <QLibrary>
 #include <QSettings>
 #include <qt5keychain/keychain.h>
 
@@ -76,13 +77,10 @@ KeptPair::KeptPair(QObject *window) : QObject(window)
         return;
     read_ = std::make_shared<Read>();
     read_->appid = kept;
-    auto *job = keyringJob<QKeychain::ReadPasswordJob>(kept);
-    QObject::connect(job, &QKeychain::Job::finished, [read = read_](QKeychain::Job *done) {
-        read->answered = true;
-        read->error = done->error();
-        read->key = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
-    });
-    job->start();
+    // QtKeychain loads the Secret Service library on its first job, which costs ~10 ms; loaded
+    // here, beside the GUI thread, it stays out of the window's first paint.
+    preload_ =
+        std::async(std::launch::async, [] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
 }
 
 void KeptPair::fillFields(Ui_MainWindow &form)
@@ -90,6 +88,14 @@ void KeptPair::fillFields(Ui_MainWindow &form)
     if (!read_)
         return;
     const std::shared_ptr<Read> read = std::move(read_);
+    // Started once the window is shown: the job's first steps run on the GUI thread.
+    auto *job = keyringJob<QKeychain::ReadPasswordJob>(read->appid);
+    QObject::connect(job, &QKeychain::Job::finished, [read](QKeychain::Job *done) {
+        read->answered = true;
+        read->error = done->error();
+        read->key = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
+    });
+    job->start();
     QString why;
     if (!waitUntil([&read] { return read->answered; }, keyringWaitMs))
         why = QStringLiteral("系统钥匙环%1秒内没有应答").arg(keyringWaitMs / 1000);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <future>
 #include <memory>
 
 class Ui_MainWindow;
@@ -19,12 +20,12 @@ constexpr int keyringWaitMs = 2000;
 class KeptPair : public QObject {
     Q_OBJECT
 public:
-    // Starts reading the kept key when an app ID was kept, so that the keyring answers while the
-    // window is built; with nothing kept it touches no keyring.
+    // Reads the kept app ID and, when there is one, prepares the keyring's read while the window
+    // is built; with nothing kept it touches no keyring.
     explicit KeptPair(QObject *window);
 
-    // Waits for the read, at most keyringWaitMs, and fills the credential fields with the kept
-    // pair; logs why when a kept pair could not be loaded.
+    // Reads the kept key, waiting at most keyringWaitMs, and fills the credential fields with the
+    // kept pair; logs why when a kept pair could not be loaded.
     void fillFields(Ui_MainWindow &form);
     // After a command succeeded: keeps the pair in force when it is the user's own, as typed in
     // the fields.
@@ -32,10 +33,10 @@ public:
     // Clears the kept app ID and key, and empties the fields.
     void forget(Ui_MainWindow &form);
 
-    struct Read;
-
 private:
+    struct Read;
     std::shared_ptr<Read> read_;
+    std::future<void> preload_;
     // What this run knows to be kept, so that each new pair is written once.
     QString keptAppid_;
     QString keptKey_;

@@ -33,7 +33,7 @@ void addMenuEntries(QMainWindow &window, Ui_MainWindow &form, KeptPair &kept)
 
 bool startUp(QMainWindow &window, Ui_MainWindow &form)
 {
-    // Asked first: the keyring answers while the window is being built.
+    // Made first: the keyring library loads while the window is being built.
     auto *kept = new KeptPair(&window);
 
     appid = default_appid();

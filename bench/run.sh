@@ -9,7 +9,7 @@ runs=${RUNS:-10}
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor bench_level \
-    >/dev/null
+    bench_keptpair >/dev/null
 export QT_QPA_PLATFORM=offscreen
 unset INKTURN_PAUSE_MS INKTURN_TIMEOUT_MS INKTURN_APPID INKTURN_SECRET
 work=$(mktemp -d)
@@ -102,3 +102,8 @@ for bytes in 120 6000 100000; do
 done
 printf '%-34s %11s ms %11s ms %+9.1f ms\n' "pacing: level 3, default pair" "$pacing_ms" \
     "$pacing_floor_ms" "$(awk -v a="$pacing_ms" -v b="$pacing_floor_ms" 'BEGIN { print a - b }')"
+
+# 5. A kept pair (bench/keptpair.sh), in a private home with its own session bus and keyring;
+# the floor is start-up with nothing kept.
+bash "$root/tests/keyring-run.sh" unlocked \
+    bash "$root/bench/keptpair.sh" "$build" "$gate_url/inkturn/version.json" "$runs"
