@@ -6,22 +6,23 @@
 #include "base/state.h"
 #include "ui_mainwindow.h"
 
-#include <QLibrary>
 #include <QSettings>
+
+#include <memory>
 #include <qt5keychain/keychain.h>
+#include <utility>
 
 namespace inkturn {
 
-// The answer to the start-up read; shared with the job's handler, which may answer after start-up
-// stopped waiting.
-struct KeptPair::Read {
-    QString appid;
-    bool answered = false;
+namespace {
+
+// The keyring's answer to the start-up read; shared with the job's handler, which may answer
+// after start-up stopped waiting.
+struct Answer {
+    bool given = false;
     QKeychain::Error error = QKeychain::NoError;
     QString key;
 };
-
-namespace {
 
 const QString keyringService = QStringLiteral("InkTurn");
 const QString appidSetting = QStringLiteral("appid");
@@ -70,48 +71,43 @@ void removeKey(const QString &appidOfKey, bool reportFailure)
 
 } // namespace
 
-KeptPair::KeptPair(QObject *window) : QObject(window)
+KeptPair::KeptPair(QObject *window)
+    : QObject(window), toLoad_(programSettings().value(appidSetting).toString())
 {
-    const QString kept = programSettings().value(appidSetting).toString();
-    if (kept.isEmpty())
-        return;
-    read_ = std::make_shared<Read>();
-    read_->appid = kept;
-    // QtKeychain loads the Secret Service library on its first job, which costs ~10 ms; loaded
-    // here, beside the GUI thread, it stays out of the window's first paint.
-    preload_ =
-        std::async(std::launch::async, [] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
 }
 
 void KeptPair::fillFields(Ui_MainWindow &form)
 {
-    if (!read_)
+    if (toLoad_.isEmpty())
         return;
-    const std::shared_ptr<Read> read = std::move(read_);
-    // Started once the window is shown: the job's first steps run on the GUI thread.
-    auto *job = keyringJob<QKeychain::ReadPasswordJob>(read->appid);
-    QObject::connect(job, &QKeychain::Job::finished, [read](QKeychain::Job *done) {
-        read->answered = true;
-        read->error = done->error();
-        read->key = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
+    const QString kept = std::exchange(toLoad_, QString());
+    // Started only now, after the window's first paint: QtKeychain's first job loads and sets up
+    // the Secret Service library on the GUI thread (~25 ms), and even a thread loading it
+    // beforehand slowed the paint as much.
+    auto answer = std::make_shared<Answer>();
+    auto *job = keyringJob<QKeychain::ReadPasswordJob>(kept);
+    QObject::connect(job, &QKeychain::Job::finished, [answer](QKeychain::Job *done) {
+        answer->given = true;
+        answer->error = done->error();
+        answer->key = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
     });
     job->start();
     QString why;
-    if (!waitUntil([&read] { return read->answered; }, keyringWaitMs))
+    if (!waitUntil([&answer] { return answer->given; }, keyringWaitMs))
         why = QStringLiteral("系统钥匙环%1秒内没有应答").arg(keyringWaitMs / 1000);
-    else if (read->error != QKeychain::NoError)
-        why = reason(read->error);
-    else if (read->key.isEmpty())
+    else if (answer->error != QKeychain::NoError)
+        why = reason(answer->error);
+    else if (answer->key.isEmpty())
         why = reason(QKeychain::EntryNotFound);
     if (!why.isEmpty()) {
         logFailure(QStringLiteral("未能载入上次保存的appid和密钥：") + why +
                    QStringLiteral("。请重新填写。"));
         return;
     }
-    form.textEdit_3->setPlainText(read->appid);
-    form.textEdit_4->setText(read->key);
-    keptAppid_ = read->appid;
-    keptKey_ = read->key;
+    form.textEdit_3->setPlainText(kept);
+    form.textEdit_4->setText(answer->key);
+    keptAppid_ = kept;
+    keptKey_ = answer->key;
 }
 
 void KeptPair::keep(const Ui_MainWindow &form)
@@ -145,7 +141,7 @@ void KeptPair::keep(const Ui_MainWindow &form)
 
 void KeptPair::forget(Ui_MainWindow &form)
 {
-    read_.reset();
+    toLoad_.clear();
     QSettings settings = programSettings();
     const QString kept = settings.value(appidSetting).toString();
     settings.remove(appidSetting);

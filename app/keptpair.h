@@ -6,9 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <future>
-#include <memory>
-
 class Ui_MainWindow;
 
 namespace inkturn {
@@ -20,8 +17,7 @@ constexpr int keyringWaitMs = 2000;
 class KeptPair : public QObject {
     Q_OBJECT
 public:
-    // Reads the kept app ID and, when there is one, prepares the keyring's read while the window
-    // is built; with nothing kept it touches no keyring.
+    // Reads the kept app ID; with nothing kept the keyring is never touched.
     explicit KeptPair(QObject *window);
 
     // Reads the kept key, waiting at most keyringWaitMs, and fills the credential fields with the
@@ -34,9 +30,7 @@ public:
     void forget(Ui_MainWindow &form);
 
 private:
-    struct Read;
-    std::shared_ptr<Read> read_;
-    std::future<void> preload_;
+    QString toLoad_; // the app ID kept by an earlier run, until its key is read
     // What this run knows to be kept, so that each new pair is written once.
     QString keptAppid_;
     QString keptKey_;

@@ -33,7 +33,6 @@ void addMenuEntries(QMainWindow &window, Ui_MainWindow &form, KeptPair &kept)
 
 bool startUp(QMainWindow &window, Ui_MainWindow &form)
 {
-    // Made first: the keyring library loads while the window is being built.
     auto *kept = new KeptPair(&window);
 
     appid = default_appid();
