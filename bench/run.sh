@@ -104,6 +104,6 @@ printf '%-34s %11s ms %11s ms %+9.1f ms\n' "pacing: level 3, default pair" "$pac
     "$pacing_floor_ms" "$(awk -v a="$pacing_ms" -v b="$pacing_floor_ms" 'BEGIN { print a - b }')"
 
 # 5. A kept pair (bench/keptpair.sh), in a private home with its own session bus and keyring;
-# the floor is start-up with nothing kept.
+# the floor is the same start-up with nothing kept.
 bash "$root/tests/keyring-run.sh" unlocked \
-    bash "$root/bench/keptpair.sh" "$build" "$gate_url/inkturn/version.json" "$runs"
+    bash "$root/bench/keptpair.sh" "$build" "$runs"
