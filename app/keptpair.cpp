@@ -7,9 +7,9 @@
 #include "ui_mainwindow.h"
 
 #include <QSettings>
+#include <qt5keychain/keychain.h>
 
 #include <memory>
-#include <qt5keychain/keychain.h>
 #include <utility>
 
 namespace inkturn {
