@@ -2,7 +2,6 @@
 // The user's own pair kept between runs. Run by tests/keyring-run.sh, once with each keyring;
 // each test runs where it has the keyring it needs and is skipped elsewhere, so a run outside the
 // script never reaches the developer's own keyring.
-#include "app/keptpair.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "testserver.h"
