@@ -26,12 +26,12 @@ void highlightRuns(QTextEdit &box, const Overlap &overlap)
     box.setExtraSelections(marks);
 }
 
-void buttonClicked()
+bool buttonClicked()
 {
     Ui_MainWindow &ui = form();
     // One command at a time: the button stays disabled, whatever the command's end.
     if (!ui.pushButton->isEnabled())
-        return;
+        return false;
     ui.pushButton->setEnabled(false);
     const auto enableAgain = qScopeGuard([&ui] { ui.pushButton->setEnabled(true); });
 
@@ -39,7 +39,7 @@ void buttonClicked()
     const QString text = ui.textEdit->toPlainText();
     if (text.isEmpty()) {
         logFailure(QStringLiteral("翻译内容为空！"));
-        return;
+        return false;
     }
     // The radio buttons in the order of the levels they pick; the first checked one counts.
     const QRadioButton *const buttons[] = {ui.easy, ui.radioButton, ui.radioButton_2};
@@ -55,12 +55,13 @@ void buttonClicked()
             const Overlap overlap = measureOverlap(text, *result, runChars());
             highlightRuns(*ui.textEdit_2, overlap);
             status.succeeded(overlap);
-        } else {
-            status.failed();
+            return true;
         }
-        return;
+        status.failed();
+        return false;
     }
     logFailure(QStringLiteral("请先选择等级！"));
+    return false;
 }
 
 } // namespace inkturn

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/command.h"
+#include "app/keptpair.h"
 #include "app/shell.h"
 #include "base/settings.h"
 #include "ui_mainwindow.h"
@@ -13,7 +14,7 @@
 namespace inkturn {
 namespace {
 
-void addMenuEntries(QMainWindow &window, Ui_MainWindow &form)
+void addMenuEntries(QMainWindow &window, Ui_MainWindow &form, KeptPair &kept)
 {
     QObject::connect(form.tools->addAction(QStringLiteral("关于作者")), &QAction::triggered,
                      &openCredit);
@@ -24,6 +25,8 @@ void addMenuEntries(QMainWindow &window, Ui_MainWindow &form)
                          window.close();
                          QCoreApplication::quit();
                      });
+    QObject::connect(form.tools->addAction(QStringLiteral("忘记我的appid和密钥")),
+                     &QAction::triggered, &kept, [&kept, &form] { kept.forget(form); });
     QObject::connect(form.notes->addAction(QStringLiteral("必读说明")), &QAction::triggered, &note);
 }
 
@@ -31,6 +34,8 @@ void addMenuEntries(QMainWindow &window, Ui_MainWindow &form)
 
 bool startUp(QMainWindow &window, Ui_MainWindow &form)
 {
+    auto *kept = new KeptPair(&window);
+
     appid = default_appid();
     appseceret = default_secret();
     base_url = base_url_setting();
@@ -44,11 +49,12 @@ bool startUp(QMainWindow &window, Ui_MainWindow &form)
     form.textEdit->setAcceptRichText(false);
     form.textEdit_2->setReadOnly(true);
 
-    addMenuEntries(window, form);
+    addMenuEntries(window, form, *kept);
 
     form.textBrowser->setPlainText(QStringLiteral("即将开始检查更新..."));
     QCoreApplication::processEvents();
 
+    kept->fillFields(form);
     refreshCredentials();
 
     if (versionGateEnabled() && update() != Verdict::UpToDate) {
@@ -58,7 +64,10 @@ bool startUp(QMainWindow &window, Ui_MainWindow &form)
 
     logLine(QStringLiteral("准备就绪！"));
 
-    QObject::connect(form.pushButton, &QPushButton::clicked, [] { buttonClicked(); });
+    QObject::connect(form.pushButton, &QPushButton::clicked, kept, [kept, &form] {
+        if (buttonClicked())
+            kept->keep(form);
+    });
     return true;
 }
 

@@ -8,8 +8,8 @@ build="$root/build-bench"
 runs=${RUNS:-10}
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor bench_level bench_overlap \
-    >/dev/null
+cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor bench_level \
+    bench_overlap bench_keptpair >/dev/null
 export QT_QPA_PLATFORM=offscreen
 unset INKTURN_PAUSE_MS INKTURN_TIMEOUT_MS INKTURN_APPID INKTURN_SECRET
 work=$(mktemp -d)
@@ -159,3 +159,8 @@ for shape in paragraphs lines; do
         "$(awk -v n="${!sent}" 'BEGIN { printf "%.0f", n * 100 }')"
 done
 echo "floor: 9 hops x 10 requests = 90 requests, plus the one refused while the rate is learned"
+
+# 5. A kept pair (bench/keptpair.sh), in a private home with its own session bus and keyring;
+# the floor is the same start-up with nothing kept.
+bash "$root/tests/keyring-run.sh" unlocked \
+    bash "$root/bench/keptpair.sh" "$build" "$runs"

@@ -3,6 +3,8 @@
 
 #include "app/shell.h"
 
+#include <QStandardPaths>
+
 const char *const defaultAppid = "20260000000000001";
 const char *const defaultSecret = "DefaultKey0123456789";
 const char *const userAppid = "20269999999999999";
@@ -44,6 +46,8 @@ QStringList lines(const QStringList &messages)
 
 void useTestSettings()
 {
+    // The program's settings go to a test folder, never to the user's own (the kept app ID).
+    QStandardPaths::setTestModeEnabled(true);
     qputenv("INKTURN_APPID", defaultAppid);
     qputenv("INKTURN_SECRET", defaultSecret);
     qputenv("INKTURN_PAUSE_MS", "0");

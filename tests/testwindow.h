@@ -41,5 +41,6 @@ extern const char *const defaultAppid;
 extern const char *const defaultSecret;
 extern const char *const userAppid;
 extern const char *const userSecret;
-// Sets the default pair and short pauses in the environment.
+// Sets the default pair and short pauses in the environment, and keeps the program's settings in
+// a test folder.
 void useTestSettings();

@@ -73,8 +73,9 @@ void ShellTest::menuEntries()
     TestWindow w(TestWindow::Bare);
     QVERIFY(startUp(w.window, w.form));
     const QList<QAction *> tools = w.form.tools->actions();
-    QCOMPARE(tools.size(), 2);
+    QCOMPARE(tools.size(), 3);
     QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
+    QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
     QCOMPARE(w.form.notes->actions().size(), 1);
     QCOMPARE(w.form.notes->actions()[0]->text(), QStringLiteral("必读说明"));
     QVERIFY(w.form.about->actions().isEmpty());

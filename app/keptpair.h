@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// The user's own pair, kept between runs: the app ID in the program's settings, the key in the
+// system keyring and never in a file.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class Ui_MainWindow;
+
+namespace inkturn {
+
+// How long start-up waits for the keyring before it goes on without the kept pair.
+constexpr int keyringWaitMs = 2000;
+
+// The kept pair of one window, owned by the window.
+class KeptPair : public QObject {
+    Q_OBJECT
+public:
+    // Reads the kept app ID; with nothing kept the keyring is never touched.
+    explicit KeptPair(QObject *window);
+
+    // Reads the kept key, waiting at most keyringWaitMs, and fills the credential fields with the
+    // kept pair; logs why when a kept pair could not be loaded.
+    void fillFields(Ui_MainWindow &form);
+    // After a command succeeded: keeps the pair in force when it is the user's own, as typed in
+    // the fields.
+    void keep(const Ui_MainWindow &form);
+    // Clears the kept app ID and key, and empties the fields.
+    void forget(Ui_MainWindow &form);
+
+private:
+    QString toLoad_; // the app ID kept by an earlier run, until its key is read
+    // What this run knows to be kept, so that each new pair is written once.
+    QString keptAppid_;
+    QString keptKey_;
+    bool keyFailureLogged_ = false;
+};
+
+} // namespace inkturn

@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: MIT
+// The user's own pair kept between runs. Run by tests/keyring-run.sh, once with each keyring;
+// each test runs where it has the keyring it needs and is skipped elsewhere, so a run outside the
+// script never reaches the developer's own keyring.
+#include "app/shell.h"
+#include "app/startup.h"
+#include "testserver.h"
+#include "testwindow.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QtTest>
+#include <qt5keychain/keychain.h>
+
+using namespace inkturn;
+
+namespace {
+
+const char *const otherAppid = "20268888888888888";
+const char *const otherSecret = "OtherKey0123456789ab";
+const QString readyLog[] = {QStringLiteral("即将开始检查更新..."),
+                            QStringLiteral("已经是最新版本！"), QStringLiteral("准备就绪！")};
+
+bool runsWith(std::initializer_list<const char *> keyrings)
+{
+    const QByteArray keyring = qgetenv("KEPT_PAIR_KEYRING");
+    for (const char *name : keyrings)
+        if (keyring == name)
+            return true;
+    return false;
+}
+
+QString keptAppid()
+{
+    return QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"))
+        .value(QStringLiteral("appid"))
+        .toString();
+}
+
+// What the keyring holds for an app ID; jobs run one after another, so this answers after every
+// job the program started before.
+std::pair<QKeychain::Error, QString> keyringEntry(const QString &appidOfKey)
+{
+    QKeychain::ReadPasswordJob job(QStringLiteral("InkTurn"));
+    job.setAutoDelete(false);
+    job.setKey(appidOfKey);
+    QSignalSpy finished(&job, &QKeychain::Job::finished);
+    job.start();
+    if (!finished.wait(10000))
+        return {QKeychain::OtherError, QStringLiteral("no answer")};
+    return {job.error(), job.textData()};
+}
+
+// Files under the test's private home that hold the text as it is.
+QStringList filesHolding(const QByteArray &text)
+{
+    QStringList found;
+    QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            found << file.fileName();
+    }
+    return found;
+}
+
+} // namespace
+
+class KeptPairTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void keptPairInForceAtNextStart();
+    void failedCommandKeepsNothing_data();
+    void failedCommandKeepsNothing();
+    void forgetEntryClearsBoth();
+    void keyNotKeptWithoutKeyring();
+    void hangingKeyringDoesNotHoldStartUp();
+
+private:
+    std::unique_ptr<TestWindow> start()
+    {
+        auto w = std::make_unique<TestWindow>(TestWindow::Bare);
+        if (!startUp(w->window, w->form))
+            return nullptr;
+        return w;
+    }
+    // Runs level 1 on a short text, with the pair typed when one is given.
+    bool command(TestWindow &w, const char *typedAppid = nullptr, const char *typedKey = nullptr,
+                 const QString &text = QStringLiteral("我们认为这个方法很重要"))
+    {
+        if (typedAppid) {
+            w.form.textEdit_3->setPlainText(typedAppid);
+            w.form.textEdit_4->setText(typedKey);
+        }
+        w.form.easy->setChecked(true);
+        w.form.textEdit->setPlainText(text);
+        w.form.textEdit_2->clear();
+        w.form.pushButton->click();
+        return !w.form.textEdit_2->toPlainText().isEmpty();
+    }
+    QAction *forgetEntry(TestWindow &w) { return w.form.tools->actions().value(2); }
+
+    std::unique_ptr<TestServer> server;
+};
+
+void KeptPairTest::initTestCase()
+{
+    useTestSettings();
+    server = std::make_unique<TestServer>(standin::Config{
+        {{defaultAppid, defaultSecret}, {userAppid, userSecret}, {otherAppid, otherSecret}}});
+    qputenv("INKTURN_UPDATE_URL", server->url("/inkturn/version.json"));
+    qputenv("INKTURN_BASE_URL", server->url("/api/trans/vip/translate"));
+    // The script's private home holds the settings, away from the developer's own.
+    QVERIFY(QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"))
+                .fileName()
+                .startsWith(QDir::homePath() + QLatin1Char('/')));
+}
+
+void KeptPairTest::init()
+{
+    QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn")).clear();
+    if (runsWith({"unlocked"})) {
+        QKeychain::DeletePasswordJob job(QStringLiteral("InkTurn"));
+        job.setAutoDelete(false);
+        job.setKey(userAppid);
+        QSignalSpy finished(&job, &QKeychain::Job::finished);
+        job.start();
+        QVERIFY(finished.wait(10000));
+    }
+}
+
+void KeptPairTest::keptPairInForceAtNextStart()
+{
+    if (!runsWith({"unlocked"}))
+        QSKIP("needs an unlocked keyring");
+    {
+        auto w = start();
+        QVERIFY(w);
+        QVERIFY(command(*w, userAppid, userSecret));
+    }
+    QCOMPARE(keptAppid(), QString::fromLatin1(userAppid));
+    QCOMPARE(keyringEntry(userAppid),
+             std::make_pair(QKeychain::NoError, QString::fromLatin1(userSecret)));
+    QCOMPARE(filesHolding(userSecret), QStringList());
+
+    auto w = start();
+    QVERIFY(w);
+    QCOMPARE(w->log(), QStringList(std::begin(readyLog), std::end(readyLog)));
+    QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
+    QCOMPARE(w->form.textEdit_4->text(), QString::fromLatin1(userSecret));
+    QCOMPARE(appid, QString::fromLatin1(userAppid));
+    const std::size_t before = server->translations().size();
+    QVERIFY(command(*w));
+    const auto sent = server->translations();
+    QVERIFY(sent.size() > before);
+    // The stand-in checks each signature against the user's key: an answer means it signed.
+    for (std::size_t i = before; i < sent.size(); ++i)
+        QCOMPARE(sent[i].params.at("appid"), std::string(userAppid));
+}
+
+void KeptPairTest::failedCommandKeepsNothing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("key the service refuses") << "WrongKey000000000000"
+                                             << "我们认为这个方法很重要";
+    QTest::newRow("nothing to send") << userSecret << "";
+}
+
+void KeptPairTest::failedCommandKeepsNothing()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    if (!runsWith({"unlocked"}))
+        QSKIP("needs an unlocked keyring");
+    auto w = start();
+    QVERIFY(w);
+    QVERIFY(!command(*w, userAppid, key.toLatin1().constData(), text));
+    QCOMPARE(keptAppid(), QString());
+    QCOMPARE(keyringEntry(userAppid).first, QKeychain::EntryNotFound);
+}
+
+void KeptPairTest::forgetEntryClearsBoth()
+{
+    if (!runsWith({"unlocked"}))
+        QSKIP("needs an unlocked keyring");
+    {
+        auto w = start();
+        QVERIFY(w);
+        QVERIFY(command(*w, userAppid, userSecret));
+        QCOMPARE(keyringEntry(userAppid).first, QKeychain::NoError);
+    }
+    auto w = start();
+    QVERIFY(w);
+    QCOMPARE(forgetEntry(*w)->text(), QStringLiteral("忘记我的appid和密钥"));
+    forgetEntry(*w)->trigger();
+    QVERIFY(w->form.textEdit_3->toPlainText().isEmpty());
+    QVERIFY(w->form.textEdit_4->text().isEmpty());
+    QCOMPARE(w->log().last(), QStringLiteral("已忘记保存的appid和密钥。"));
+    QCOMPARE(keptAppid(), QString());
+    QCOMPARE(keyringEntry(userAppid).first, QKeychain::EntryNotFound);
+
+    // The pair stays in force for this run, but is not kept again.
+    QVERIFY(command(*w));
+    QCOMPARE(keptAppid(), QString());
+    auto next = start();
+    QVERIFY(next);
+    QCOMPARE(next->log(), lines({readyLog[0], credentialsAdvice(), readyLog[1], readyLog[2]}));
+}
+
+void KeptPairTest::keyNotKeptWithoutKeyring()
+{
+    if (!runsWith({"nobus", "noservice"}))
+        QSKIP("needs a session without a keyring");
+    const QString notKept = QStringLiteral("密钥未能保存到系统钥匙环：系统钥匙环无法使用。"
+                                           "只记住了appid，下次启动需要重新填写密钥。");
+    {
+        auto w = start();
+        QVERIFY(w);
+        QVERIFY(command(*w, userAppid, userSecret));
+        QTRY_COMPARE(w->log().count(notKept), 1);
+        // Said once, however many pairs follow; the keyring's answer to the last one has come
+        // when a later job has its own.
+        QVERIFY(command(*w, otherAppid, otherSecret));
+        QVERIFY(command(*w, userAppid, userSecret));
+        keyringEntry(userAppid);
+        QCOMPARE(w->log().count(notKept), 1);
+    }
+    QCOMPARE(keptAppid(), QString::fromLatin1(userAppid));
+    QCOMPARE(filesHolding(userSecret), QStringList());
+    QCOMPARE(filesHolding(otherSecret), QStringList());
+
+    auto w = start();
+    QVERIFY(w);
+    QCOMPARE(w->log(),
+             lines({readyLog[0], "未能载入上次保存的appid和密钥：系统钥匙环无法使用。请重新填写。",
+                    credentialsAdvice(), readyLog[1], readyLog[2]}));
+    QVERIFY(w->form.textEdit_3->toPlainText().isEmpty());
+    QCOMPARE(appid, QString::fromLatin1(defaultAppid));
+}
+
+void KeptPairTest::hangingKeyringDoesNotHoldStartUp()
+{
+    if (!runsWith({"silent"}))
+        QSKIP("needs a keyring that never answers");
+    QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"))
+        .setValue(QStringLiteral("appid"), userAppid);
+    QElapsedTimer clock;
+    clock.start();
+    auto w = start();
+    QVERIFY(w);
+    qInfo("start-up took %lld ms", clock.elapsed());
+    // Only the bounded wait gives this reason: the silent service never answers.
+    QCOMPARE(
+        w->log(),
+        lines({readyLog[0], "未能载入上次保存的appid和密钥：系统钥匙环2秒内没有应答。请重新填写。",
+               credentialsAdvice(), readyLog[1], readyLog[2]}));
+    QCOMPARE(appid, QString::fromLatin1(defaultAppid));
+}
+
+QTEST_MAIN(KeptPairTest)
+#include "tst_keptpair.moc"
