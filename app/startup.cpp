@@ -30,6 +30,8 @@ void addMenuEntries(QMainWindow &window, Ui_MainWindow &form)
 
 bool startUp(QMainWindow &window, Ui_MainWindow &form)
 {
+    // Sent before the form is built: the network is set up on its own thread meanwhile.
+    EarlyFetch versionFile = requestVersionFile();
     appid = default_appid();
     appseceret = default_secret();
     base_url = base_url_setting();
@@ -50,7 +52,7 @@ bool startUp(QMainWindow &window, Ui_MainWindow &form)
 
     refreshCredentials();
 
-    if (update() != Verdict::UpToDate) {
+    if (update(versionFile) != Verdict::UpToDate) {
         openInBrowser(newUrl);
         return false;
     }

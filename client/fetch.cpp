@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QUrl>
 
 #include <memory>
@@ -41,20 +42,33 @@ QString describe(QNetworkReply::NetworkError error, bool timedOut)
     }
 }
 
+void followSafeRedirects(QNetworkAccessManager &manager)
+{
+    // Follow redirects, but never from https down to plain http.
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+// Only the hand-over from the thread is left once its request has run out of time.
+constexpr int handOverMs = 1000;
+
 } // namespace
 
 QNetworkAccessManager &network()
 {
     static QNetworkAccessManager *const manager = [] {
         auto *created = new QNetworkAccessManager(QCoreApplication::instance());
-        // Follow redirects, but never from https down to plain http.
-        created->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        followSafeRedirects(*created);
         return created;
     }();
     return *manager;
 }
 
 Fetched fetch(const QByteArray &address)
+{
+    return fetch(network(), address);
+}
+
+Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address)
 {
     // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
@@ -63,7 +77,7 @@ Fetched fetch(const QByteArray &address)
         fetched.failure = QStringLiteral("地址无效");
         return fetched;
     }
-    const std::unique_ptr<QNetworkReply> reply(network().get(QNetworkRequest(url)));
+    const std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
     QNetworkReply *const pending = reply.get();
     const bool timedOut =
         !waitUntil([pending] { return pending->isFinished(); }, requestTimeoutMs());
@@ -87,6 +101,37 @@ Fetched fetch(const QByteArray &address)
     fetched.status = status.toInt();
     fetched.body = reply->readAll();
     return fetched;
+}
+
+EarlyFetch::EarlyFetch(const QByteArray &address)
+    : thread_(QThread::create([this, address] {
+          QNetworkAccessManager manager;
+          followSafeRedirects(manager);
+          fetched_ = fetch(manager, address);
+          answered_.store(true, std::memory_order_release);
+          // Handed over before the manager is torn down, which takes a while of its own.
+          QMetaObject::invokeMethod(
+              &wakeUp_, [] {}, Qt::QueuedConnection);
+      }))
+{
+    thread_->setObjectName(QStringLiteral("early fetch"));
+    thread_->start();
+}
+
+EarlyFetch::~EarlyFetch()
+{
+    thread_->wait();
+}
+
+Fetched EarlyFetch::answer()
+{
+    if (!waitUntil([this] { return answered_.load(std::memory_order_acquire); },
+                   requestTimeoutMs() + handOverMs)) {
+        Fetched late;
+        late.failure = describe(QNetworkReply::NoError, true);
+        return late;
+    }
+    return fetched_;
 }
 
 } // namespace inkturn
