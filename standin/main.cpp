@@ -10,13 +10,15 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 
 int usage()
 {
     std::cerr << "usage: inkturn-standin [--port N] [--appid ID --secret KEY]... "
-                 "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N]\n";
+                 "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N] "
+                 "[--delay-ms N]\n";
     return 2;
 }
 
@@ -34,6 +36,7 @@ int main(int argc, char **argv)
     standin::Config config;
     long port = 0;
     long requestKib = long(standin::defaultRequestMemory / 1024);
+    long versionDelayMs = 0; // plays a distant update server
     std::string pendingAppid;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -55,6 +58,8 @@ int main(int argc, char **argv)
             config.qps = int(parsed);
         else if (option == "--max-request-kib" && number(value, 4, 1024 * 1024, parsed))
             requestKib = parsed;
+        else if (option == "--delay-ms" && number(value, 0, 60000, parsed))
+            versionDelayMs = parsed;
         else
             return usage();
     }
@@ -67,7 +72,9 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     standin::Service service(config);
-    standin::HttpServer server([&service](const standin::Request &request) {
+    standin::HttpServer server([&](const standin::Request &request) {
+        if (versionDelayMs && request.path == "/inkturn/version.json")
+            std::this_thread::sleep_for(std::chrono::milliseconds(versionDelayMs));
         const auto started = std::chrono::steady_clock::now();
         const standin::Reply reply = service.handle(request);
         const auto handling = std::chrono::duration_cast<std::chrono::microseconds>(
