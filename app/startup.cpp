@@ -32,6 +32,11 @@ bool startUp(QMainWindow &window, Ui_MainWindow &form)
 {
     // Sent before the form is built: the network is set up on its own thread meanwhile.
     EarlyFetch versionFile = requestVersionFile();
+    return startUp(window, form, versionFile);
+}
+
+bool startUp(QMainWindow &window, Ui_MainWindow &form, EarlyFetch &versionFile)
+{
     appid = default_appid();
     appseceret = default_secret();
     base_url = base_url_setting();
@@ -70,10 +75,12 @@ int runEventLoop(const QMainWindow &window)
 
 int run(int &argc, char **argv)
 {
+    // Sent before anything else: the network is set up on its own thread while the window is built.
+    EarlyFetch versionFile = requestVersionFile();
     QApplication app(argc, argv);
     QMainWindow window;
     Ui_MainWindow form;
-    if (!startUp(window, form))
+    if (!startUp(window, form, versionFile))
         return 0;
     return runEventLoop(window);
 }
