@@ -75,9 +75,10 @@ int runEventLoop(const QMainWindow &window)
 
 int run(int &argc, char **argv)
 {
-    // Sent before anything else: the network is set up on its own thread while the window is built.
-    EarlyFetch versionFile = requestVersionFile();
     QApplication app(argc, argv);
+    // Sent as soon as Qt can take it, before even the window exists: created earlier, the
+    // thread's network races the application's own construction.
+    EarlyFetch versionFile = requestVersionFile();
     QMainWindow window;
     Ui_MainWindow form;
     if (!startUp(window, form, versionFile))
