@@ -95,18 +95,18 @@ print_startup() {
     local near=$work/near.txt far=$work/far.txt
     printf '\nStart-up to the version gate answering, %s cores, medians of %s paired runs\n\n' \
         "$(nproc)" "$runs"
-    printf '%-28s %11s %11s %11s %16s %16s\n' "" "program" "form floor" "bare floor" \
+    printf '%-34s %11s %11s %11s %16s %16s\n' "" "program" "form floor" "bare floor" \
         "program/form" "program/bare"
     for case in near far; do
         local file=$work/$case.txt
-        printf '%-28s %8.1f ms %8.1f ms %8.1f ms %15.2fx %15.2fx\n' \
+        printf '%-34s %8.1f ms %8.1f ms %8.1f ms %15.2fx %15.2fx\n' \
             "$([[ $case == near ]] && echo loopback || echo "version file 150 ms late")" \
             "$(column "$file" '$1')" "$(column "$file" '$2')" "$(column "$file" '$3')" \
             "$(column "$file" '$1 / $2')" "$(column "$file" '$1 / $3')"
     done
-    printf '%-28s %8.1f ms  (goal: at most 15 ms)\n' "150 ms late: over max(form, 150)" \
+    printf '%-34s %8.1f ms  (goal: at most 15 ms)\n' "150 ms late: over max(form, 150)" \
         "$(column "$far" '$1 - ($2 > 150 ? $2 : 150)')"
-    printf '%-28s %7.1f MiB %7.1f MiB %7.1f MiB %+14.1f MiB %+14.1f MiB\n' "peak memory" \
+    printf '%-34s %7.1f MiB %7.1f MiB %7.1f MiB %+14.1f MiB %+14.1f MiB\n' "peak memory" \
         "$(awk -v k="$startup_kib" 'BEGIN { print k / 1024 }')" \
         "$(awk -v k="$form_kib" 'BEGIN { print k / 1024 }')" \
         "$(awk -v k="$floor_kib" 'BEGIN { print k / 1024 }')" \
@@ -114,11 +114,11 @@ print_startup() {
         "$(awk -v a="$startup_kib" -v b="$floor_kib" 'BEGIN { print (a - b) / 1024 }')"
     if [[ -n ${BEFORE:-} ]]; then
         for case in near far; do
-            printf '%-28s %8.1f ms  before/form %.2fx  program/before %.2fx\n' "before, $case" \
+            printf '%-34s %8.1f ms  before/form %.2fx  program/before %.2fx\n' "before, $case" \
                 "$(column "$work/$case.txt" '$4')" "$(column "$work/$case.txt" '$4 / $2')" \
                 "$(column "$work/$case.txt" '$1 / $4')"
         done
-        printf '%-28s %7.1f MiB\n' "before, peak memory" \
+        printf '%-34s %7.1f MiB\n' "before, peak memory" \
             "$(awk -v k="$before_kib" 'BEGIN { print k / 1024 }')"
     fi
 }
