@@ -80,8 +80,8 @@ paired() {
         ((round < 2)) || echo "${took[*]}" >>"$1"
     done
 }
-# column FILE EXPRESSION: the median over rounds of an awk expression of the round's times.
-column() { awk "{ print $2 }" "$1" | median; }
+# per_round FILE EXPRESSION: the median over rounds of an awk expression of the round's times.
+per_round() { awk "{ print $2 }" "$1" | median; }
 paired "$work/near.txt"
 export INKTURN_UPDATE_URL=$far_url/inkturn/version.json
 paired "$work/far.txt"
@@ -92,7 +92,7 @@ floor_kib=$(peak_kib "$build/bench/bench_floor")
 [[ -n ${BEFORE:-} ]] && before_kib=$(peak_kib "$BEFORE")
 
 print_startup() {
-    local near=$work/near.txt far=$work/far.txt
+    local far=$work/far.txt
     printf '\nStart-up to the version gate answering, %s cores, medians of %s paired runs\n\n' \
         "$(nproc)" "$runs"
     printf '%-34s %11s %11s %11s %16s %16s\n' "" "program" "form floor" "bare floor" \
@@ -101,11 +101,11 @@ print_startup() {
         local file=$work/$case.txt
         printf '%-34s %8.1f ms %8.1f ms %8.1f ms %15.2fx %15.2fx\n' \
             "$([[ $case == near ]] && echo loopback || echo "version file 150 ms late")" \
-            "$(column "$file" '$1')" "$(column "$file" '$2')" "$(column "$file" '$3')" \
-            "$(column "$file" '$1 / $2')" "$(column "$file" '$1 / $3')"
+            "$(per_round "$file" '$1')" "$(per_round "$file" '$2')" "$(per_round "$file" '$3')" \
+            "$(per_round "$file" '$1 / $2')" "$(per_round "$file" '$1 / $3')"
     done
     printf '%-34s %8.1f ms  (goal: at most 15 ms)\n' "150 ms late: over max(form, 150)" \
-        "$(column "$far" '$1 - ($2 > 150 ? $2 : 150)')"
+        "$(per_round "$far" '$1 - ($2 > 150 ? $2 : 150)')"
     printf '%-34s %7.1f MiB %7.1f MiB %7.1f MiB %+14.1f MiB %+14.1f MiB\n' "peak memory" \
         "$(awk -v k="$startup_kib" 'BEGIN { print k / 1024 }')" \
         "$(awk -v k="$form_kib" 'BEGIN { print k / 1024 }')" \
@@ -115,8 +115,8 @@ print_startup() {
     if [[ -n ${BEFORE:-} ]]; then
         for case in near far; do
             printf '%-34s %8.1f ms  before/form %.2fx  program/before %.2fx\n' "before, $case" \
-                "$(column "$work/$case.txt" '$4')" "$(column "$work/$case.txt" '$4 / $2')" \
-                "$(column "$work/$case.txt" '$1 / $4')"
+                "$(per_round "$work/$case.txt" '$4')" "$(per_round "$work/$case.txt" '$4 / $2')" \
+                "$(per_round "$work/$case.txt" '$1 / $4')"
         done
         printf '%-34s %7.1f MiB\n' "before, peak memory" \
             "$(awk -v k="$before_kib" 'BEGIN { print k / 1024 }')"

@@ -48,7 +48,8 @@ void followSafeRedirects(QNetworkAccessManager &manager)
     manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-// Only the hand-over from the thread is left once its request has run out of time.
+// Room, beyond the request's own time limit, for the thread's work around it: building its
+// manager and handing the answer over.
 constexpr int handOverMs = 1000;
 
 } // namespace

@@ -47,6 +47,9 @@ public:
     // slows every request down.
     bool start(std::uint16_t port, std::size_t requestMemory = defaultRequestMemory);
     std::uint16_t port() const { return port_; }
+    // Before start(): a thread for each connection, so that a request the handler holds back holds
+    // back no other. Costs a little on every request.
+    void useThreadPerConnection() { threadPerConnection_ = true; }
     void stop();
 
     Reply answer(const Request &request) const { return handler_(request); }
@@ -55,6 +58,7 @@ private:
     Handler handler_;
     MHD_Daemon *daemon_ = nullptr;
     std::uint16_t port_ = 0;
+    bool threadPerConnection_ = false;
 };
 
 } // namespace standin

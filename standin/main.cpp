@@ -88,6 +88,8 @@ int main(int argc, char **argv)
                      reply.status, error.c_str(), static_cast<long long>(handling.count()));
         return reply;
     });
+    if (versionDelayMs)
+        server.useThreadPerConnection(); // the held-back version file must not hold up translations
     if (!server.start(std::uint16_t(port), std::size_t(requestKib) * 1024)) {
         std::fprintf(stderr, "inkturn-standin: cannot listen on 127.0.0.1:%ld: %s\n", port,
                      std::strerror(errno));

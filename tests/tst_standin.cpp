@@ -183,6 +183,7 @@ void StandinTest::heldRequestHoldsBackNoOther()
         }
         return standin::Reply(200, request.path);
     });
+    held.useThreadPerConnection();
     QVERIFY(held.start(0));
     const QByteArray address = "http://127.0.0.1:" + QByteArray::number(held.port());
     inkturn::EarlyFetch early(address + "/held");
