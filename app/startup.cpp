@@ -34,6 +34,13 @@ void addMenuEntries(QMainWindow &window, Ui_MainWindow &form, KeptPair &kept)
 
 bool startUp(QMainWindow &window, Ui_MainWindow &form)
 {
+    // Sent before the form is built: the network is set up on its own thread meanwhile.
+    EarlyFetch versionFile = requestVersionFile();
+    return startUp(window, form, versionFile);
+}
+
+bool startUp(QMainWindow &window, Ui_MainWindow &form, EarlyFetch &versionFile)
+{
     auto *kept = new KeptPair(&window);
 
     appid = default_appid();
@@ -57,7 +64,7 @@ bool startUp(QMainWindow &window, Ui_MainWindow &form)
     kept->fillFields(form);
     refreshCredentials();
 
-    if (versionGateEnabled() && update() != Verdict::UpToDate) {
+    if (versionGateEnabled() && update(versionFile) != Verdict::UpToDate) {
         openInBrowser(newUrl);
         return false;
     }
@@ -82,12 +89,15 @@ int run(int &argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    // Sent as soon as Qt can take it, before even the window exists: created earlier, the
+    // thread's network races the application's own construction.
+    EarlyFetch versionFile = requestVersionFile();
     // The installed menu entry and icon: lets the desktop match the window to them.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.inkturn"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("inkturn")));
     QMainWindow window;
     Ui_MainWindow form;
-    if (!startUp(window, form))
+    if (!startUp(window, form, versionFile))
         return 0;
     return runEventLoop(window);
 }

@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# Prints InkTurn's benchmark table: start-up to ready, cost per hop, long texts and pacing, each
-# beside its floor. Everything runs on this machine against local stand-in services.
-# RUNS sets the number of repetitions (default 10).
+# Prints InkTurn's benchmark table: start-up to the version gate's answer, cost per hop, long texts
+# and pacing, each beside its floor. Everything runs on this machine against local stand-in services.
+# RUNS sets the number of repetitions (default 10); STARTUP_ONLY=1 measures start-up alone;
+# BEFORE=PATH adds another build of the program to the start-up rounds, for a before/after figure;
+# REALTIME=1 runs the start-up rounds and the stand-ins under SCHED_FIFO (chrt), so that on a
+# machine shared with other work the figures show the program rather than the neighbours' load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 runs=${RUNS:-10}
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor bench_level \
-    bench_overlap bench_keptpair >/dev/null
+cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor \
+    bench_form_floor bench_level bench_overlap bench_keptpair >/dev/null
 export QT_QPA_PLATFORM=offscreen
 unset INKTURN_PAUSE_MS INKTURN_TIMEOUT_MS INKTURN_APPID INKTURN_SECRET
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+launch=()
+[[ -n ${REALTIME:-} ]] && launch=(chrt -f 10)
 
 appid=20260000000000007
 secret=BenchKey000000000007
@@ -24,7 +30,7 @@ start_standin() {
     local name=$1
     shift
     mkfifo "$work/$name.fifo"
-    "$build/standin/inkturn-standin" --port 0 --appid "$appid" --secret "$secret" "$@" \
+    "${launch[@]}" "$build/standin/inkturn-standin" --port 0 --appid "$appid" --secret "$secret" "$@" \
         >"$work/$name.fifo" 2>"$work/$name.log" &
     pids+=($!)
     exec {fd}<"$work/$name.fifo"
@@ -41,17 +47,85 @@ peak_kib() {
     done | median
 }
 
-# 1. Start-up to ready: the stand-in publishes another version, so the program ends right after
-# the version gate has answered.
+# 1. Start-up to the gate's answer: the stand-in publishes another version, so the program ends as
+# soon as the version gate has answered. Once on loopback, once with the version file held back
+# 150 ms, as by a distant update server. Paired runs: each round runs the program and the floors
+# back to back, in an order that turns round, so that the machine's load weighs on all alike.
 start_standin gate --version-code 0.0 --new-url '#'
-gate_url=$url
-hyperfine -N --warmup 3 --runs "$runs" --export-csv "$work/startup.csv" \
-    "env INKTURN_UPDATE_URL=$gate_url/inkturn/version.json $build/inkturn" \
-    "$build/bench/bench_floor" >/dev/null 2>&1
-startup_ms=$(awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$work/startup.csv")
-floor_ms=$(awk -F, 'NR == 3 { printf "%.1f", $4 * 1000 }' "$work/startup.csv")
-startup_kib=$(peak_kib env INKTURN_UPDATE_URL="$gate_url/inkturn/version.json" "$build/inkturn")
+near_url=$url
+start_standin slowgate --version-code 0.0 --new-url '#' --delay-ms 150
+far_url=$url
+# The floors ignore the address.
+export INKTURN_UPDATE_URL=$near_url/inkturn/version.json
+contenders=("$build/inkturn" "$build/bench/bench_form_floor" "$build/bench/bench_floor")
+[[ -n ${BEFORE:-} ]] && contenders+=("$BEFORE")
+
+# wall_ms PROGRAM: the wall time of one run, in milliseconds.
+wall_ms() {
+    local start=$EPOCHREALTIME
+    "${launch[@]}" "$1" >/dev/null 2>&1
+    awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.2f\n", (e - s) * 1000 }'
+}
+# paired FILE: two warm-up rounds, then $runs rounds, one line of times per round in the order of
+# the contenders.
+paired() {
+    local n=${#contenders[@]} round k
+    : >"$1"
+    for ((round = 0; round < runs + 2; round++)); do
+        local took=()
+        for ((k = 0; k < n; k++)); do
+            local at=$(((round + k) % n))
+            took[at]=$(wall_ms "${contenders[at]}")
+        done
+        ((round < 2)) || echo "${took[*]}" >>"$1"
+    done
+}
+# per_round FILE EXPRESSION: the median over rounds of an awk expression of the round's times.
+per_round() { awk "{ print $2 }" "$1" | median; }
+paired "$work/near.txt"
+export INKTURN_UPDATE_URL=$far_url/inkturn/version.json
+paired "$work/far.txt"
+export INKTURN_UPDATE_URL=$near_url/inkturn/version.json
+startup_kib=$(peak_kib "$build/inkturn")
+form_kib=$(peak_kib "$build/bench/bench_form_floor")
 floor_kib=$(peak_kib "$build/bench/bench_floor")
+[[ -n ${BEFORE:-} ]] && before_kib=$(peak_kib "$BEFORE")
+
+print_startup() {
+    local far=$work/far.txt
+    printf '\nStart-up to the version gate answering, %s cores, medians of %s paired runs\n\n' \
+        "$(nproc)" "$runs"
+    printf '%-34s %11s %11s %11s %16s %16s\n' "" "program" "form floor" "bare floor" \
+        "program/form" "program/bare"
+    for case in near far; do
+        local file=$work/$case.txt
+        printf '%-34s %8.1f ms %8.1f ms %8.1f ms %15.2fx %15.2fx\n' \
+            "$([[ $case == near ]] && echo loopback || echo "version file 150 ms late")" \
+            "$(per_round "$file" '$1')" "$(per_round "$file" '$2')" "$(per_round "$file" '$3')" \
+            "$(per_round "$file" '$1 / $2')" "$(per_round "$file" '$1 / $3')"
+    done
+    printf '%-34s %8.1f ms  (goal: at most 15 ms)\n' "150 ms late: over max(form, 150)" \
+        "$(per_round "$far" '$1 - ($2 > 150 ? $2 : 150)')"
+    printf '%-34s %7.1f MiB %7.1f MiB %7.1f MiB %+14.1f MiB %+14.1f MiB\n' "peak memory" \
+        "$(awk -v k="$startup_kib" 'BEGIN { print k / 1024 }')" \
+        "$(awk -v k="$form_kib" 'BEGIN { print k / 1024 }')" \
+        "$(awk -v k="$floor_kib" 'BEGIN { print k / 1024 }')" \
+        "$(awk -v a="$startup_kib" -v b="$form_kib" 'BEGIN { print (a - b) / 1024 }')" \
+        "$(awk -v a="$startup_kib" -v b="$floor_kib" 'BEGIN { print (a - b) / 1024 }')"
+    if [[ -n ${BEFORE:-} ]]; then
+        for case in near far; do
+            printf '%-34s %8.1f ms  before/form %.2fx  program/before %.2fx\n' "before, $case" \
+                "$(per_round "$work/$case.txt" '$4')" "$(per_round "$work/$case.txt" '$4 / $2')" \
+                "$(per_round "$work/$case.txt" '$1 / $4')"
+        done
+        printf '%-34s %7.1f MiB\n' "before, peak memory" \
+            "$(awk -v k="$before_kib" 'BEGIN { print k / 1024 }')"
+    fi
+}
+if [[ -n ${STARTUP_ONLY:-} ]]; then
+    print_startup
+    exit 0
+fi
 
 # 2. Cost per hop: level 3 with the user's own pair (no pauses).
 start_standin hops
@@ -126,12 +200,6 @@ read -r lines_ms lines_sent lines_refused < <(long_text lines --chars 10000 --li
 
 printf '\nInkTurn benchmarks, %s cores, medians of %s runs\n\n' "$(nproc)" "$runs"
 printf '%-34s %14s %14s %10s\n' "figure" "InkTurn" "floor" "ratio"
-printf '%-34s %11s ms %11s ms %9sx\n' "start-up to ready (time)" "$startup_ms" "$floor_ms" \
-    "$(awk -v a="$startup_ms" -v b="$floor_ms" 'BEGIN { printf "%.2f", a / b }')"
-printf '%-34s %10s MiB %10s MiB %+8.1f MiB\n' "start-up to ready (peak memory)" \
-    "$(awk -v k="$startup_kib" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(awk -v k="$floor_kib" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(awk -v a="$startup_kib" -v b="$floor_kib" 'BEGIN { printf "%.1f", (a - b) / 1024 }')"
 printf '%-34s %11s ms %11s ms %+9.3f ms\n' "cost per hop (stand-in handling)" "$hop_ms" \
     "$handling_ms" "$(awk -v a="$hop_ms" -v b="$handling_ms" 'BEGIN { print a - b }')"
 printf '%-34s %11s ms %11s ms %9sx\n' "cost per hop vs curl per request" "$hop_ms" "$curl_ms" \
@@ -151,6 +219,8 @@ for bytes in 120 6000 100000; do
 done
 printf '%-34s %11s ms %11s ms %+9.1f ms\n' "pacing: level 3, default pair" "$pacing_ms" \
     "$pacing_floor_ms" "$(awk -v a="$pacing_ms" -v b="$pacing_floor_ms" 'BEGIN { print a - b }')"
+print_startup
+
 # floor of a long text: one request per 1,000 characters and hop, at 10 a second.
 for shape in paragraphs lines; do
     ms=${shape}_ms sent=${shape}_sent refused=${shape}_refused

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
+#include <QThread>
 #include <QUrl>
 
 #include <memory>
@@ -43,22 +44,36 @@ QString describe(QNetworkReply::NetworkError error, bool timedOut)
     }
 }
 
+void prepare(QNetworkAccessManager &manager)
+{
+    // http_proxy, https_proxy and no_proxy on Linux, the desktop's settings elsewhere.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // Follow redirects, but never from https down to plain http.
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+// Room, beyond the request's own time limit, for the thread's work around it: building its
+// manager and handing the answer over.
+constexpr int handOverMs = 1000;
+
 } // namespace
 
 QNetworkAccessManager &network()
 {
     static QNetworkAccessManager *const manager = [] {
-        // http_proxy, https_proxy and no_proxy on Linux, the desktop's settings elsewhere.
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
         auto *created = new QNetworkAccessManager(QCoreApplication::instance());
-        // Follow redirects, but never from https down to plain http.
-        created->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        prepare(*created);
         return created;
     }();
     return *manager;
 }
 
 Fetched fetch(const QByteArray &address, const QByteArray &form)
+{
+    return fetch(network(), address, form);
+}
+
+Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const QByteArray &form)
 {
     // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
@@ -82,8 +97,8 @@ Fetched fetch(const QByteArray &address, const QByteArray &form)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
     }
-    const std::unique_ptr<QNetworkReply> reply(form.isNull() ? network().get(request)
-                                                             : network().post(request, form));
+    const std::unique_ptr<QNetworkReply> reply(form.isNull() ? manager.get(request)
+                                                             : manager.post(request, form));
     QNetworkReply *const pending = reply.get();
     const bool timedOut =
         !waitUntil([pending] { return pending->isFinished(); }, requestTimeoutMs());
@@ -111,6 +126,43 @@ Fetched fetch(const QByteArray &address, const QByteArray &form)
     fetched.status = status.toInt();
     fetched.body = reply->readAll();
     return fetched;
+}
+
+EarlyFetch::EarlyFetch(const QByteArray &address)
+    : thread_(QThread::create([this, address] {
+          QNetworkAccessManager manager;
+          prepare(manager);
+          fetched_ = fetch(manager, address);
+          answered_.store(true, std::memory_order_release);
+          // Handed over before the manager is torn down, which takes a while of its own.
+          QMetaObject::invokeMethod(
+              &wakeUp_, [] {}, Qt::QueuedConnection);
+      }))
+{
+    // No address, no request: a build without an update address sends nothing.
+    if (address.isEmpty()) {
+        fetched_.failure = QStringLiteral("地址无效");
+        answered_.store(true);
+        return;
+    }
+    thread_->setObjectName(QStringLiteral("early fetch"));
+    thread_->start();
+}
+
+EarlyFetch::~EarlyFetch()
+{
+    thread_->wait(); // returns at once for a thread never started
+}
+
+Fetched EarlyFetch::answer()
+{
+    if (!waitUntil([this] { return answered_.load(std::memory_order_acquire); },
+                   requestTimeoutMs() + handOverMs)) {
+        Fetched late;
+        late.failure = describe(QNetworkReply::NoError, true);
+        return late;
+    }
+    return fetched_;
 }
 
 } // namespace inkturn

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
-// One blocking HTTP request, a GET or a form POST, on the process's single network access manager.
+// One blocking HTTP request, a GET or a form POST, on the process's single network access manager,
+// or a GET sent ahead on a thread of its own.
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 class QNetworkAccessManager;
+class QThread;
 
 namespace inkturn {
 
@@ -22,5 +28,28 @@ QNetworkAccessManager &network();
 // limit, for the whole answer. With a form (not null), POSTs it to the address as
 // application/x-www-form-urlencoded and does not follow redirects.
 Fetched fetch(const QByteArray &address, const QByteArray &form = QByteArray());
+// The same on the given manager, which must belong to the calling thread.
+Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address,
+              const QByteArray &form = QByteArray());
+
+// One GET sent at once on a thread of its own, with an access manager of its own, so that what the
+// network needs (the manager, its plugins, the connection) is set up while the caller builds
+// something else. The request keeps the time limit of fetch().
+class EarlyFetch {
+public:
+    explicit EarlyFetch(const QByteArray &address);
+    ~EarlyFetch(); // waits for the thread
+    EarlyFetch(const EarlyFetch &) = delete;
+    EarlyFetch &operator=(const EarlyFetch &) = delete;
+
+    // Waits for the answer as fetch() does, letting events through.
+    Fetched answer();
+
+private:
+    QObject wakeUp_; // lives on the caller's thread; the answer's arrival is posted to it
+    std::atomic<bool> answered_{false};
+    Fetched fetched_; // written by the thread before answered_, read after
+    std::unique_ptr<QThread> thread_;
+};
 
 } // namespace inkturn

@@ -110,7 +110,9 @@ bool HttpServer::start(std::uint16_t port, std::size_t requestMemory)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    daemon_ = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD, port, nullptr, nullptr, &onRequest,
+    const unsigned int howTheThreadsServeConnections =
+        MHD_USE_AUTO_INTERNAL_THREAD | (threadPerConnection_ ? MHD_USE_THREAD_PER_CONNECTION : 0);
+    daemon_ = MHD_start_daemon(howTheThreadsServeConnections, port, nullptr, nullptr, &onRequest,
                                this, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK,
                                &onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
                                MHD_OPTION_CONNECTION_MEMORY_LIMIT, requestMemory, MHD_OPTION_END);

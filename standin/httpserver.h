@@ -48,6 +48,9 @@ public:
     // slows every request down.
     bool start(std::uint16_t port, std::size_t requestMemory = defaultRequestMemory);
     std::uint16_t port() const { return port_; }
+    // Before start(): a thread for each connection, so that a request the handler holds back holds
+    // back no other. Costs a little on every request.
+    void useThreadPerConnection() { threadPerConnection_ = true; }
     void stop();
     // Answers 414 to a request line (method, target, version) longer than bytes, as common web
     // servers do; 0, the default, sets no limit beyond the request memory.
@@ -61,6 +64,7 @@ private:
     MHD_Daemon *daemon_ = nullptr;
     std::uint16_t port_ = 0;
     std::size_t requestLineLimit_ = 0;
+    bool threadPerConnection_ = false;
 };
 
 } // namespace standin

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -17,7 +18,8 @@ int usage()
 {
     std::cerr << "usage: inkturn-standin [--port N] [--appid ID --secret KEY]... "
                  "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N] "
-                 "[--max-chars N] [--max-request-line BYTES] [--drop-empty-lines]\n";
+                 "[--max-chars N] [--max-request-line BYTES] [--drop-empty-lines] "
+                 "[--delay-ms N]\n";
     return 2;
 }
 
@@ -36,6 +38,7 @@ int main(int argc, char **argv)
     long port = 0;
     long requestKib = long(standin::defaultRequestMemory / 1024);
     long requestLine = 8192; // where common web servers answer 414
+    long versionDelayMs = 0; // plays a distant update server
     std::string pendingAppid;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -65,6 +68,8 @@ int main(int argc, char **argv)
             config.maxChars = int(parsed);
         else if (option == "--max-request-line" && number(value, 0, 1024 * 1024 * 1024, parsed))
             requestLine = parsed;
+        else if (option == "--delay-ms" && number(value, 0, 60000, parsed))
+            versionDelayMs = parsed;
         else
             return usage();
     }
@@ -77,7 +82,9 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     standin::Service service(config);
-    standin::HttpServer server([&service](const standin::Request &request) {
+    standin::HttpServer server([&](const standin::Request &request) {
+        if (versionDelayMs && request.path == "/inkturn/version.json")
+            std::this_thread::sleep_for(std::chrono::milliseconds(versionDelayMs));
         const auto started = std::chrono::steady_clock::now();
         const standin::Reply reply = service.handle(request);
         const auto handling = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -92,6 +99,8 @@ int main(int argc, char **argv)
         return reply;
     });
     server.limitRequestLine(std::size_t(requestLine));
+    if (versionDelayMs)
+        server.useThreadPerConnection(); // the held-back version file must not hold up translations
     if (!server.start(std::uint16_t(port), std::size_t(requestKib) * 1024)) {
         std::fprintf(stderr, "inkturn-standin: cannot listen on 127.0.0.1:%ld: %s\n", port,
                      std::strerror(errno));

@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 
 namespace {
 const char *const appid = "20260000000000042";
@@ -57,6 +59,7 @@ private slots:
     void versionFile();
     void executable();
     void executableLimits();
+    void heldRequestHoldsBackNoOther();
 
 private:
     QJsonObject get(const QByteArray &pathAndQuery, int *status = nullptr);
@@ -250,6 +253,30 @@ void StandinTest::executableLimits()
     QCOMPARE(inkturn::fetch(address + query("a") + "&pad=" + QByteArray(100, 'a')).status, 414);
     ::kill(pid_t(standin.processId()), SIGTERM);
     QVERIFY(standin.waitForFinished(10000));
+}
+
+void StandinTest::heldRequestHoldsBackNoOther()
+{
+    // As the stand-in holds back a delayed version file while translations go on.
+    std::promise<void> arrived, released;
+    std::shared_future<void> release = released.get_future().share();
+    standin::HttpServer held([&](const standin::Request &request) {
+        if (request.path == "/held") {
+            arrived.set_value();
+            release.wait();
+        }
+        return standin::Reply(200, request.path);
+    });
+    held.useThreadPerConnection();
+    QVERIFY(held.start(0));
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(held.port());
+    inkturn::EarlyFetch early(address + "/held");
+    QCOMPARE(arrived.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const inkturn::Fetched other = inkturn::fetch(address + "/other");
+    released.set_value();
+    QCOMPARE(other.failure, QString());
+    QCOMPARE(other.body, QByteArray("/other"));
+    QCOMPARE(early.answer().body, QByteArray("/held"));
 }
 
 QTEST_MAIN(StandinTest)

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "update/update.h"
 
-#include "base/log.h"
 #include "base/settings.h"
 #include "base/state.h"
-#include "client/fetch.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,11 +10,12 @@
 namespace inkturn {
 namespace {
 
-Verdict failedCheck(const QString &what)
+Judgement failedCheck(const QString &what)
 {
-    logFailure(what);
-    logFailure(QStringLiteral("请检查网络连接！"));
-    return Verdict::FailedCheck;
+    Judgement judgement;
+    judgement.messages = {{what, LogKind::Failure},
+                          {QStringLiteral("请检查网络连接！"), LogKind::Failure}};
+    return judgement;
 }
 
 // The published version as text; a number is shown as written, and never equals the text "1.1".
@@ -25,11 +24,20 @@ QString versionText(const QJsonValue &value)
     return value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString();
 }
 
+// On the GUI thread, the only writer of newUrl and of the log.
+Verdict apply(const Judgement &judgement)
+{
+    if (judgement.newUrl)
+        newUrl = *judgement.newUrl;
+    for (const Judgement::Message &message : judgement.messages)
+        (message.kind == LogKind::Failure ? logFailure : logLine)(message.text);
+    return judgement.verdict;
+}
+
 } // namespace
 
-Verdict update()
+Judgement judge(const Fetched &fetched)
 {
-    const Fetched fetched = fetch(update_url().toUtf8());
     if (!fetched.failure.isEmpty())
         return failedCheck(QStringLiteral("检查更新失败：%1").arg(fetched.failure));
     if (fetched.status != 200)
@@ -44,14 +52,33 @@ Verdict update()
         !(version.isString() || version.isDouble()) || !address.isString())
         return failedCheck(QStringLiteral("检查更新失败：版本文件格式错误"));
 
-    newUrl = address.toString();
+    Judgement judgement;
+    judgement.newUrl = address.toString();
     if (version.isString() && version.toString() == programVersion()) {
-        logLine(QStringLiteral("已经是最新版本！"));
-        return Verdict::UpToDate;
+        judgement.verdict = Verdict::UpToDate;
+        judgement.messages = {{QStringLiteral("已经是最新版本！"), LogKind::Progress}};
+        return judgement;
     }
-    logFailure(QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
-                   .arg(versionText(version), newUrl));
-    return Verdict::NewerVersion;
+    judgement.verdict = Verdict::NewerVersion;
+    judgement.messages = {{QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
+                               .arg(versionText(version), address.toString()),
+                           LogKind::Failure}};
+    return judgement;
+}
+
+EarlyFetch requestVersionFile()
+{
+    return EarlyFetch(update_url().toUtf8());
+}
+
+Verdict update()
+{
+    return apply(judge(fetch(update_url().toUtf8())));
+}
+
+Verdict update(EarlyFetch &versionFile)
+{
+    return apply(judge(versionFile.answer()));
 }
 
 } // namespace inkturn

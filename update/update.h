@@ -2,11 +2,36 @@
 // The version gate: the program runs only while the published version is its own.
 #pragma once
 
+#include "base/log.h"
+#include "client/fetch.h"
+
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
 namespace inkturn {
 
 enum class Verdict { UpToDate, NewerVersion, FailedCheck };
 
+// What the gate makes of the version file's answer, before anything is written or logged.
+struct Judgement {
+    struct Message {
+        QString text;
+        LogKind kind;
+    };
+    Verdict verdict = Verdict::FailedCheck;
+    std::optional<QString> newUrl; // the file's download address, when the file could be read
+    QVector<Message> messages;     // in the order they are logged
+};
+[[nodiscard]] Judgement judge(const Fetched &fetched);
+
+// Sends the version file's request at once, on a thread of its own (see EarlyFetch).
+EarlyFetch requestVersionFile();
+
 // Fetches the version file, stores its download address in newUrl, logs the outcome.
 [[nodiscard]] Verdict update();
+// The same with the answer of a request sent earlier; waits for it if need be.
+[[nodiscard]] Verdict update(EarlyFetch &versionFile);
 
 } // namespace inkturn
