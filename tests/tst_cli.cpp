@@ -45,6 +45,8 @@ private slots:
     void ownPair_data();
     void ownPair();
     void quietKeepsFailuresOnly();
+    void numericSettingsChecked_data();
+    void numericSettingsChecked();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {},
@@ -286,6 +288,35 @@ void CliTest::quietKeepsFailuresOnly()
     done = run({"--level", "3", "--quiet"}, "坏");
     QCOMPARE(done.status, 1);
     QCOMPARE(done.err, QStringLiteral("请求错误,请检查网络连接\n中文>>>英文失败，去重已中止\n"));
+}
+
+
+void CliTest::numericSettingsChecked_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no time limit") << "INKTURN_TIMEOUT_MS=0" << true;
+    QTest::newRow("negative time limit") << "INKTURN_TIMEOUT_MS=-5" << true;
+    QTest::newRow("time limit in words") << "INKTURN_TIMEOUT_MS=5s" << true;
+    QTest::newRow("negative pause") << "INKTURN_PAUSE_MS=-1" << true;
+    QTest::newRow("empty pause") << "INKTURN_PAUSE_MS=" << true;
+    QTest::newRow("no pause") << "INKTURN_PAUSE_MS=0" << false;
+    QTest::newRow("decimal time limit") << "INKTURN_TIMEOUT_MS=010000" << false;
+}
+
+void CliTest::numericSettingsChecked()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, refused);
+    // Three hops read both settings several times; the run still succeeds on the defaults.
+    const Run done = run({"--level", "1"}, sentence.toUtf8(), {setting});
+    QCOMPARE(done.status, 0);
+    const QString variable = setting.section('=', 0, 0);
+    const QStringList named = done.err.split('\n').filter(variable);
+    QCOMPARE(named.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(named.first().contains("无效") && named.first().contains("改用默认值"),
+                 qPrintable(named.first()));
 }
 
 QTEST_GUILESS_MAIN(CliTest)
