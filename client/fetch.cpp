@@ -41,6 +41,16 @@ QString describe(QNetworkReply::NetworkError error, bool timedOut)
     }
 }
 
+QString sizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0
+               ? QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024))
+               : QStringLiteral("%1 KiB").arg((bytes + 1023) / 1024);
+}
+
+// How much the reply itself holds at most between two reads: the rest waits in the socket.
+constexpr qint64 replyBufferBytes = 256 * 1024;
+
 } // namespace
 
 QNetworkAccessManager &network()
@@ -54,7 +64,7 @@ QNetworkAccessManager &network()
     return *manager;
 }
 
-Fetched fetch(const QByteArray &address)
+Fetched fetch(const QByteArray &address, qint64 maxBytes)
 {
     // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
@@ -65,8 +75,37 @@ Fetched fetch(const QByteArray &address)
     }
     const std::unique_ptr<QNetworkReply> reply(network().get(QNetworkRequest(url)));
     QNetworkReply *const pending = reply.get();
-    const bool timedOut =
-        !waitUntil([pending] { return pending->isFinished(); }, requestTimeoutMs());
+    pending->setReadBufferSize(replyBufferBytes);
+    // The body is taken as it arrives and dropped at the first byte past the bound, whether the
+    // server announced its length or not.
+    QByteArray body;
+    bool tooLarge = false;
+    // Takes what has arrived, or gives up when `more` bytes would pass the bound.
+    const auto take = [&body, &tooLarge, pending, maxBytes](qint64 more) {
+        if (tooLarge)
+            return;
+        if (body.size() + more > maxBytes) {
+            tooLarge = true;
+            pending->abort();
+        } else {
+            body += pending->readAll();
+        }
+    };
+    QObject::connect(pending, &QNetworkReply::metaDataChanged, pending, [&take, pending, maxBytes] {
+        const QVariant announced = pending->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxBytes)
+            take(announced.toLongLong());
+    });
+    QObject::connect(pending, &QNetworkReply::readyRead, pending,
+                     [&take, pending] { take(pending->bytesAvailable()); });
+    const bool timedOut = !waitUntil(
+        [pending, &tooLarge] { return tooLarge || pending->isFinished(); }, requestTimeoutMs());
+    if (!timedOut)
+        take(pending->bytesAvailable());
+    if (tooLarge) {
+        fetched.failure = QStringLiteral("服务器的应答超过%1，已停止接收").arg(sizeText(maxBytes));
+        return fetched;
+    }
     if (timedOut)
         reply->abort();
 
@@ -85,7 +124,7 @@ Fetched fetch(const QByteArray &address)
         return fetched;
     }
     fetched.status = status.toInt();
-    fetched.body = reply->readAll();
+    fetched.body = body;
     return fetched;
 }
 

@@ -290,7 +290,6 @@ void CliTest::quietKeepsFailuresOnly()
     QCOMPARE(done.err, QStringLiteral("请求错误,请检查网络连接\n中文>>>英文失败，去重已中止\n"));
 }
 
-
 void CliTest::numericSettingsChecked_data()
 {
     QTest::addColumn<QString>("setting");

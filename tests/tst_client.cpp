@@ -2,7 +2,9 @@
 // One hop against a real server on 127.0.0.1: what goes on the wire, what comes back, and every
 // way an answer can fail.
 #include "app/shell.h"
+#include "client/fetch.h"
 #include "client/translator.h"
+#include "endlessserver.h"
 #include "testserver.h"
 #include "testwindow.h"
 
@@ -35,6 +37,8 @@ private slots:
     void failedAnswers();
     void timeout();
     void connectionRefused();
+    void endlessAnswer_data();
+    void endlessAnswer();
 
 private:
     std::unique_ptr<TestWindow> window;
@@ -301,6 +305,37 @@ void ClientTest::connectionRefused()
     base_url = "http://127.0.0.1:" + QString::number(port) + "/t";
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
     QCOMPARE(window->log(), QStringList("翻译请求失败：服务器拒绝连接，请检查网络连接"));
+}
+
+void ClientTest::endlessAnswer_data()
+{
+    QTest::addColumn<EndlessServer::Pace>("pace");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<QByteArray>("timeoutMs");
+    QTest::addColumn<QString>("logged");
+    const QString tooLarge = "翻译请求失败：服务器的应答超过16 MiB，已停止接收，请检查网络连接";
+    QTest::newRow("flood") << EndlessServer::Flood << qint64(0) << QByteArray("5000") << tooLarge;
+    QTest::newRow("flood, a huge length announced")
+        << EndlessServer::Flood << qint64(1) << QByteArray("5000") << tooLarge;
+    QTest::newRow("trickle") << EndlessServer::Trickle << qint64(0) << QByteArray("300")
+                             << "翻译请求失败：服务器在限定时间内没有应答，请检查网络连接";
+}
+
+void ClientTest::endlessAnswer()
+{
+    QFETCH(EndlessServer::Pace, pace);
+    QFETCH(qint64, announced);
+    QFETCH(QByteArray, timeoutMs);
+    QFETCH(QString, logged);
+    EndlessServer server(pace, announced ? qint64(1) << 40 : 0);
+    base_url = server.url("/t");
+    qputenv("INKTURN_TIMEOUT_MS", timeoutMs);
+    const std::optional<QString> result = translate("x", "zh", "en");
+    qputenv("INKTURN_TIMEOUT_MS", "5000");
+    QCOMPARE(result, std::nullopt);
+    QCOMPARE(window->log(), QStringList(logged));
+    // Cut off while arriving: the server got no further than the bound and the socket buffers.
+    QVERIFY2(server.sent() < 2 * maxAnswerBytes, qPrintable(QString::number(server.sent())));
 }
 
 QTEST_MAIN(ClientTest)

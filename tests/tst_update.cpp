@@ -3,6 +3,7 @@
 // told and shown when they do not.
 #include "app/shell.h"
 #include "app/startup.h"
+#include "endlessserver.h"
 #include "testserver.h"
 #include "testwindow.h"
 #include "update/update.h"
@@ -21,6 +22,8 @@ private slots:
     void gate();
     void unreachable();
     void closedGateEndsExecutable();
+    void endlessVersionFile_data();
+    void endlessVersionFile();
 };
 
 void UpdateTest::initTestCase()
@@ -122,6 +125,34 @@ void UpdateTest::closedGateEndsExecutable()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+void UpdateTest::endlessVersionFile_data()
+{
+    QTest::addColumn<EndlessServer::Pace>("pace");
+    QTest::addColumn<QByteArray>("timeoutMs");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("flood") << EndlessServer::Flood << QByteArray("5000")
+                           << "检查更新失败：服务器的应答超过64 KiB，已停止接收";
+    QTest::newRow("trickle") << EndlessServer::Trickle << QByteArray("300")
+                             << "检查更新失败：服务器在限定时间内没有应答";
+}
+
+void UpdateTest::endlessVersionFile()
+{
+    QFETCH(EndlessServer::Pace, pace);
+    QFETCH(QByteArray, timeoutMs);
+    QFETCH(QString, failure);
+    EndlessServer server(pace);
+    qputenv("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
+    qputenv("INKTURN_TIMEOUT_MS", timeoutMs);
+    TestWindow w;
+    const Verdict verdict = update();
+    qputenv("INKTURN_TIMEOUT_MS", "5000");
+    QCOMPARE(verdict, Verdict::FailedCheck);
+    QCOMPARE(w.log(), lines({failure, "请检查网络连接！"}));
+    // Cut off while arriving: no further than the bound and the socket buffers.
+    QVERIFY2(server.sent() < 16 * 1024 * 1024, qPrintable(QString::number(server.sent())));
 }
 
 QTEST_MAIN(UpdateTest)

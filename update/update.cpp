@@ -12,6 +12,9 @@
 namespace inkturn {
 namespace {
 
+// A version file is a few dozen bytes; anything near this bound is not one.
+constexpr qint64 maxVersionFileBytes = 64 * 1024;
+
 Verdict failedCheck(const QString &what)
 {
     logFailure(what);
@@ -29,7 +32,7 @@ QString versionText(const QJsonValue &value)
 
 Verdict update()
 {
-    const Fetched fetched = fetch(update_url().toUtf8());
+    const Fetched fetched = fetch(update_url().toUtf8(), maxVersionFileBytes);
     if (!fetched.failure.isEmpty())
         return failedCheck(QStringLiteral("检查更新失败：%1").arg(fetched.failure));
     if (fetched.status != 200)
