@@ -5,6 +5,8 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +17,7 @@ struct Exchange {
     Request request;
     MHD_PostProcessor *form = nullptr;
     bool started = false;
+    std::size_t bodySize = 0;
     ~Exchange()
     {
         if (form)
@@ -49,29 +52,8 @@ MHD_Result collectField(void *cls, MHD_ValueKind, const char *key, const char *,
     return MHD_YES;
 }
 
-MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
-                     const char *, const char *upload, size_t *uploadSize, void **context)
+MHD_Result send(MHD_Connection *connection, const Reply &reply)
 {
-    auto *exchange = static_cast<Exchange *>(*context);
-    Request &request = exchange->request;
-    if (!exchange->started) {
-        exchange->started = true;
-        request.method = method;
-        request.path = url;
-        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request);
-        if (request.method == "POST")
-            exchange->form =
-                MHD_create_post_processor(connection, 64 * 1024, &collectField, &request);
-        if (exchange->form)
-            return MHD_YES; // the body follows
-    }
-    if (*uploadSize != 0) {
-        if (exchange->form)
-            MHD_post_process(exchange->form, upload, *uploadSize);
-        *uploadSize = 0;
-        return MHD_YES;
-    }
-    const Reply reply = static_cast<HttpServer *>(cls)->answer(request);
     MHD_Response *response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char *>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
@@ -80,6 +62,62 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, con
     const MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
     MHD_destroy_response(response);
     return queued;
+}
+
+// A body past the bound is refused as soon as it is known to be too long, announced or not: the
+// rest is never read, and the connection is closed after the refusal.
+MHD_Result refuseBody(MHD_Connection *connection)
+{
+    return send(connection, Reply(413, R"({"error":"request body too large"})"));
+}
+
+MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                     const char *, const char *upload, size_t *uploadSize, void **context)
+{
+    auto *server = static_cast<HttpServer *>(cls);
+    auto *exchange = static_cast<Exchange *>(*context);
+    Request &request = exchange->request;
+    if (!exchange->started) {
+        exchange->started = true;
+        request.method = method;
+        request.path = url;
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request);
+        const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                         MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length && std::strtoull(length, nullptr, 10) > server->maxBody())
+            return refuseBody(connection);
+        if (request.method == "POST")
+            exchange->form =
+                MHD_create_post_processor(connection, 64 * 1024, &collectField, &request);
+        if (exchange->form)
+            return MHD_YES; // the body follows
+    }
+    if (*uploadSize != 0) {
+        exchange->bodySize += *uploadSize;
+        if (exchange->bodySize > server->maxBody())
+            return refuseBody(connection);
+        if (exchange->form)
+            MHD_post_process(exchange->form, upload, *uploadSize);
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    return send(connection, server->answer(request));
+}
+
+// Past the limit a new connection is closed as soon as it is accepted: the client learns at once,
+// where a connection left waiting in the listen queue would hang until the idle ones time out.
+MHD_Result admitConnection(void *cls, const sockaddr *, socklen_t)
+{
+    return static_cast<std::atomic<unsigned> *>(cls)->load() < connectionLimit ? MHD_YES : MHD_NO;
+}
+
+void countConnection(void *cls, MHD_Connection *, void **, MHD_ConnectionNotificationCode code)
+{
+    auto *open = static_cast<std::atomic<unsigned> *>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+        ++*open;
+    else
+        --*open;
 }
 
 } // namespace
@@ -97,10 +135,23 @@ bool HttpServer::start(std::uint16_t port, std::size_t requestMemory)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    daemon_ = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD, port, nullptr, nullptr, &onRequest,
-                               this, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK,
-                               &onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
-                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, requestMemory, MHD_OPTION_END);
+    maxBody_ = requestMemory;
+    // No client can hold the server:
+    // - poll, not epoll: with epoll (edge-triggered) a connection whose half request and close
+    //   arrived before it was accepted was never read again and stayed in CLOSE-WAIT for good;
+    // - the stop wakes the thread through its own channel (MHD_USE_ITC): without it the stop
+    //   relied on the listening socket, which leaves the poll at the connection limit, so a full
+    //   server never stopped;
+    // - silent connections are closed after a few seconds, and those past the limit at once.
+    // The library's own limit stays above ours only as a backstop: at it, the library stops
+    // accepting and leaves new clients waiting in the listen queue.
+    daemon_ = MHD_start_daemon(
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC, port, &admitConnection, &open_, &onRequest,
+        this, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+        &countConnection, &open_, MHD_OPTION_CONNECTION_MEMORY_LIMIT, requestMemory,
+        MHD_OPTION_CONNECTION_TIMEOUT, connectionTimeoutSeconds, MHD_OPTION_CONNECTION_LIMIT,
+        connectionLimit + 64, MHD_OPTION_END);
     if (!daemon_)
         return false;
     port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
