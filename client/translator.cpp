@@ -5,59 +5,22 @@
 #include "base/log.h"
 #include "base/progress.h"
 #include "base/state.h"
+#include "client/answer.h"
 #include "client/fetch.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <iterator>
 
 namespace inkturn {
 namespace {
-
-// Refusals that repeating the identical request cannot cure.
-constexpr int permanentErrors[] = {52003, 54000, 54001, 54004, 58000, 58001, 58002, 90107};
-// Refusals that mean the credentials themselves are wrong.
-constexpr int credentialErrors[] = {52003, 54001};
-
-template <std::size_t N> bool listed(const int (&codes)[N], int code)
-{
-    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
 
 bool sendableAsIs(const QString &value)
 {
     return std::all_of(value.begin(), value.end(), [](QChar c) {
         return c.unicode() < 128 && (c.isLetterOrNumber() || QStringLiteral("_.-~").contains(c));
     });
-}
-
-// The service sends its code as a string; a number is taken too.
-QString errorCodeText(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 15);
-    return value.toString();
-}
-
-// The "dst" texts of the answer joined by line feeds; nothing when the answer is malformed.
-std::optional<QString> joinSegments(const QJsonObject &answer)
-{
-    const QJsonValue segments = answer.value(QLatin1String("trans_result"));
-    if (!segments.isArray())
-        return std::nullopt;
-    QStringList texts;
-    for (const QJsonValue &segment : segments.toArray()) {
-        const QJsonValue dst = segment.toObject().value(QLatin1String("dst"));
-        if (!dst.isString())
-            return std::nullopt;
-        texts.append(dst.toString());
-    }
-    return texts.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -114,47 +77,40 @@ std::optional<QString> parse(const QByteArray &url)
             logFailure(QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(fetched.failure));
             return std::nullopt;
         }
-        QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(fetched.body, &parseError);
-        const bool isObject = parseError.error == QJsonParseError::NoError && document.isObject();
-        const QJsonObject answer = document.object();
-        if (isObject)
-            trace(document.toJson(QJsonDocument::Compact));
+        const Answer answer = readAnswer(fetched.status, fetched.body);
+        if (!answer.traced.isEmpty())
+            trace(answer.traced);
 
-        if (isObject && answer.contains(QLatin1String("error_code"))) {
-            const QString code = errorCodeText(answer.value(QLatin1String("error_code")));
-            const QString message = answer.value(QLatin1String("error_msg")).toString();
-            const int number = code.toInt();
-            if (listed(permanentErrors, number)) {
-                QString refusal =
-                    QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）").arg(code, message);
-                if (listed(credentialErrors, number))
-                    refusal += QStringLiteral("\n请检查appid和密钥是否填写正确");
-                logFailure(refusal);
-                return std::nullopt;
-            }
+        switch (answer.kind) {
+        case Answer::Refused: {
+            QString refusal = QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）")
+                                  .arg(answer.code, answer.message);
+            if (answer.badCredentials)
+                refusal += QStringLiteral("\n请检查appid和密钥是否填写正确");
+            logFailure(refusal);
+            return std::nullopt;
+        }
+        case Answer::Repeatable:
             if (repeats == maxRepeats) {
                 logFailure(QStringLiteral("翻译服务拒绝了请求：重试%1次后仍然出错，错误码%2（%3）")
                                .arg(maxRepeats)
-                               .arg(code, message));
+                               .arg(answer.code, answer.message));
                 return std::nullopt;
             }
             logLine(QStringLiteral("延时1s后继续，稍等..."));
             pause();
             continue;
-        }
-        if (fetched.status != 200) {
+        case Answer::HttpError:
             logFailure(QStringLiteral("请求错误,请检查网络连接"));
             return std::nullopt;
-        }
-        const std::optional<QString> joined =
-            isObject ? joinSegments(answer) : std::optional<QString>();
-        if (!joined) {
+        case Answer::Malformed:
             logFailure(QStringLiteral("翻译结果格式错误，服务器的应答无法识别"));
             return std::nullopt;
+        case Answer::Translated:
+            break;
         }
-        trace(joined->toUtf8());
-        return joined;
+        trace(answer.text.toUtf8());
+        return answer.text;
     }
 }
 

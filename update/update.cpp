@@ -30,6 +30,25 @@ QString versionText(const QJsonValue &value)
 
 } // namespace
 
+VersionFile readVersionFile(const QByteArray &body)
+{
+    VersionFile file;
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonObject object = document.object();
+    const QJsonValue version = object.value(QLatin1String("version_code"));
+    const QJsonValue address = object.value(QLatin1String("newUrl"));
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
+        !(version.isString() || version.isDouble()) || !address.isString())
+        return file;
+    file.version = versionText(version);
+    file.newUrl = address.toString();
+    file.verdict = version.isString() && version.toString() == programVersion()
+                       ? Verdict::UpToDate
+                       : Verdict::NewerVersion;
+    return file;
+}
+
 Verdict update()
 {
     const Fetched fetched = fetch(update_url().toUtf8(), maxVersionFileBytes);
@@ -38,22 +57,16 @@ Verdict update()
     if (fetched.status != 200)
         return failedCheck(QString::number(fetched.status));
 
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(fetched.body, &parseError);
-    const QJsonObject file = document.object();
-    const QJsonValue version = file.value(QLatin1String("version_code"));
-    const QJsonValue address = file.value(QLatin1String("newUrl"));
-    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
-        !(version.isString() || version.isDouble()) || !address.isString())
+    const VersionFile file = readVersionFile(fetched.body);
+    if (file.verdict == Verdict::FailedCheck)
         return failedCheck(QStringLiteral("检查更新失败：版本文件格式错误"));
-
-    newUrl = address.toString();
-    if (version.isString() && version.toString() == programVersion()) {
+    newUrl = file.newUrl;
+    if (file.verdict == Verdict::UpToDate) {
         logLine(QStringLiteral("已经是最新版本！"));
         return Verdict::UpToDate;
     }
     logFailure(QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
-                   .arg(versionText(version), newUrl));
+                   .arg(file.version, newUrl));
     return Verdict::NewerVersion;
 }
 
