@@ -38,9 +38,12 @@ void onCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminatio
     *context = nullptr;
 }
 
-MHD_Result collectArgument(void *cls, MHD_ValueKind, const char *key, const char *value)
+// With lengths: a decoded value may hold NUL bytes (%00), which would cut a C string short.
+MHD_Result collectArgument(void *cls, MHD_ValueKind, const char *key, size_t keySize,
+                           const char *value, size_t valueSize)
 {
-    static_cast<Request *>(cls)->params[key] = value ? value : "";
+    static_cast<Request *>(cls)->params[std::string(key, keySize)] =
+        value ? std::string(value, valueSize) : std::string();
     return MHD_YES;
 }
 
@@ -81,7 +84,7 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, con
         exchange->started = true;
         request.method = method;
         request.path = url;
-        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request);
+        MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request);
         const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                          MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > server->maxBody())
@@ -156,6 +159,15 @@ bool HttpServer::start(std::uint16_t port, std::size_t requestMemory)
         return false;
     port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
     return true;
+}
+
+bool HttpServer::serve(int socket)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return daemon_ && MHD_add_connection(daemon_, socket, reinterpret_cast<const sockaddr *>(&peer),
+                                         sizeof peer) == MHD_YES;
 }
 
 void HttpServer::stop()

@@ -55,6 +55,9 @@ public:
     std::uint16_t port() const { return port_; }
     std::size_t maxBody() const { return maxBody_; }
     void stop();
+    // Serves a connected socket as if accepted from the listener (the server closes it); for
+    // driving the server without the network, as the fuzzing does.
+    bool serve(int socket);
 
     Reply answer(const Request &request) const { return handler_(request); }
 
