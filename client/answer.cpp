@@ -37,7 +37,8 @@ std::optional<QString> joinSegments(const QJsonObject &answer)
     if (!segments.isArray())
         return std::nullopt;
     QStringList texts;
-    for (const QJsonValue &segment : segments.toArray()) {
+    const QJsonArray array = segments.toArray();
+    for (const QJsonValue &segment : array) {
         const QJsonValue dst = segment.toObject().value(QLatin1String("dst"));
         if (!dst.isString())
             return std::nullopt;

@@ -22,7 +22,7 @@ echo "我们认为这个方法很重要，但是目前的研究还不够。" |
     INKTURN_BASE_URL="$address/api/trans/vip/translate" \
     INKTURN_UPDATE_URL="$address/inkturn/version.json" \
     INKTURN_APPID="$appid" INKTURN_SECRET="$secret" \
-    valgrind --tool=memcheck --error-exitcode=1 --leak-check=full --show-leak-kinds=definite \
-    --errors-for-leak-kinds=definite --track-origins=yes \
+    valgrind --tool=memcheck --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,possible \
+    --errors-for-leak-kinds=definite,possible --track-origins=yes \
     --suppressions="$root/tools/memcheck.supp" --gen-suppressions=all \
     "$build/inkturn" --level 3
