@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -65,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     };
     for (const std::string &request : requests) {
         const std::string answer = serveOnce(server, request);
+        if (answer.rfind("HTTP/1.1 200", 0) != 0)
+            std::fprintf(stderr, "answer: [%s]\n", answer.substr(0, 300).c_str());
         require(answer.rfind("HTTP/1.1 200", 0) == 0, "the request is answered");
         const std::lock_guard<std::mutex> lock(received.mutex);
         const std::string q = received.request.params["q"];

@@ -109,18 +109,14 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, con
 
 // Past the limit a new connection is closed as soon as it is accepted: the client learns at once,
 // where a connection left waiting in the listen queue would hang until the idle ones time out.
+// The library's own count, so that no connection can be miscounted.
 MHD_Result admitConnection(void *cls, const sockaddr *, socklen_t)
 {
-    return static_cast<std::atomic<unsigned> *>(cls)->load() < connectionLimit ? MHD_YES : MHD_NO;
-}
-
-void countConnection(void *cls, MHD_Connection *, void **, MHD_ConnectionNotificationCode code)
-{
-    auto *open = static_cast<std::atomic<unsigned> *>(cls);
-    if (code == MHD_CONNECTION_NOTIFY_STARTED)
-        ++*open;
-    else
-        --*open;
+    MHD_Daemon *const daemon = static_cast<std::atomic<MHD_Daemon *> *>(cls)->load();
+    return !daemon || MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS)
+                              ->num_connections < connectionLimit
+               ? MHD_YES
+               : MHD_NO;
 }
 
 } // namespace
@@ -148,16 +144,16 @@ bool HttpServer::start(std::uint16_t port, std::size_t requestMemory)
     // - silent connections are closed after a few seconds, and those past the limit at once.
     // The library's own limit stays above ours only as a backstop: at it, the library stops
     // accepting and leaves new clients waiting in the listen queue.
-    daemon_ = MHD_start_daemon(
-        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC, port, &admitConnection, &open_, &onRequest,
+    MHD_Daemon *const started = MHD_start_daemon(
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC, port, &admitConnection, &daemon_, &onRequest,
         this, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
-        &countConnection, &open_, MHD_OPTION_CONNECTION_MEMORY_LIMIT, requestMemory,
-        MHD_OPTION_CONNECTION_TIMEOUT, connectionTimeoutSeconds, MHD_OPTION_CONNECTION_LIMIT,
-        connectionLimit + 64, MHD_OPTION_END);
-    if (!daemon_)
+        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        requestMemory, MHD_OPTION_CONNECTION_TIMEOUT, connectionTimeoutSeconds,
+        MHD_OPTION_CONNECTION_LIMIT, connectionLimit + 64, MHD_OPTION_END);
+    if (!started)
         return false;
-    port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
+    daemon_ = started;
+    port_ = MHD_get_daemon_info(started, MHD_DAEMON_INFO_BIND_PORT)->port;
     return true;
 }
 
@@ -166,15 +162,15 @@ bool HttpServer::serve(int socket)
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return daemon_ && MHD_add_connection(daemon_, socket, reinterpret_cast<const sockaddr *>(&peer),
+    MHD_Daemon *const running = daemon_;
+    return running && MHD_add_connection(running, socket, reinterpret_cast<const sockaddr *>(&peer),
                                          sizeof peer) == MHD_YES;
 }
 
 void HttpServer::stop()
 {
-    if (daemon_)
-        MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
+    if (MHD_Daemon *const running = daemon_.exchange(nullptr))
+        MHD_stop_daemon(running);
 }
 
 } // namespace standin

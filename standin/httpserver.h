@@ -63,10 +63,9 @@ public:
 
 private:
     Handler handler_;
-    MHD_Daemon *daemon_ = nullptr;
+    std::atomic<MHD_Daemon *> daemon_{nullptr}; // read by the admission check on its thread
     std::uint16_t port_ = 0;
     std::size_t maxBody_ = defaultRequestMemory;
-    std::atomic<unsigned> open_{0}; // connections open now
 };
 
 } // namespace standin
