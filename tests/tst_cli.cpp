@@ -100,8 +100,11 @@ Run CliTest::run(const QStringList &args, const QByteArray &input, const QString
     program.write(input);
     program.closeWriteChannel();
     Run result;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) {
+        // What the program said before it crashed or hung (a sanitizer's report, for one).
+        qWarning("%s", program.readAllStandardError().constData());
         return result;
+    }
     result.status = program.exitCode();
     result.out = program.readAllStandardOutput();
     result.err = QString::fromUtf8(program.readAllStandardError());
