@@ -5,6 +5,9 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
+#include <mutex>
+
 namespace inkturn {
 namespace {
 
@@ -15,11 +18,27 @@ QString setting(const char *variable, const char *builtDefault)
     return qEnvironmentVariable(variable, QString::fromUtf8(builtDefault));
 }
 
-int positiveSetting(const char *variable, int fallback)
+// A whole number of at least lowest, or the default. A value that is set but unusable is named
+// once on standard error: the program still runs, and the operator learns why it ignores it.
+int numberSetting(const char *variable, int lowest, int fallback, std::once_flag &warned)
 {
+    if (!qEnvironmentVariableIsSet(variable))
+        return fallback;
+    // Decimal only: "010" means ten here, not eight.
+    const QString text = qEnvironmentVariable(variable);
     bool ok = false;
-    const int value = qEnvironmentVariableIntValue(variable, &ok);
-    return ok && value >= 0 ? value : fallback;
+    const int value = text.toInt(&ok, 10);
+    if (ok && value >= lowest)
+        return value;
+    std::call_once(warned, [&] {
+        const QString line =
+            QStringLiteral("环境变量%1的值“%2”无效（应为不小于%3的整数），改用默认值%4\n")
+                .arg(QLatin1String(variable), text)
+                .arg(lowest)
+                .arg(fallback);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    });
+    return fallback;
 }
 
 } // namespace
@@ -54,22 +73,26 @@ bool versionGateEnabled()
 }
 int requestTimeoutMs()
 {
-    return positiveSetting("INKTURN_TIMEOUT_MS", 15000);
+    // A limit of 0 would fail every request at once.
+    static std::once_flag warned;
+    return numberSetting("INKTURN_TIMEOUT_MS", 1, 15000, warned);
 }
 int pauseMs()
 {
-    return positiveSetting("INKTURN_PAUSE_MS", 1000);
+    // 0 is valid: no pause at all, which the tests rely on.
+    static std::once_flag warned;
+    return numberSetting("INKTURN_PAUSE_MS", 0, 1000, warned);
 }
 int runChars()
 {
-    const int chars = positiveSetting("INKTURN_RUN_CHARS", INKTURN_BUILD_RUN_CHARS);
-    return chars > 0 ? chars : INKTURN_BUILD_RUN_CHARS;
+    static std::once_flag warned;
+    return numberSetting("INKTURN_RUN_CHARS", 1, INKTURN_BUILD_RUN_CHARS, warned);
 }
 int maxChars()
 {
     // A character outside the basic plane takes two units: a piece needs room for at least one.
-    const int value = positiveSetting("INKTURN_MAX_CHARS", INKTURN_BUILD_MAX_CHARS);
-    return value >= 2 ? value : INKTURN_BUILD_MAX_CHARS;
+    static std::once_flag warned;
+    return numberSetting("INKTURN_MAX_CHARS", 2, INKTURN_BUILD_MAX_CHARS, warned);
 }
 
 } // namespace inkturn

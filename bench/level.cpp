@@ -113,7 +113,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         const std::optional<QString> result = runChain(chain, text);
-        const double elapsedMs = timer.nsecsElapsed() / 1e6;
+        const double elapsedMs = double(timer.nsecsElapsed()) / 1e6;
         if (!result) {
             std::fprintf(stderr, "level failed:\n%s\n",
                          qPrintable(form.textBrowser->toPlainText()));

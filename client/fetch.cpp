@@ -44,6 +44,16 @@ QString describe(QNetworkReply::NetworkError error, bool timedOut)
     }
 }
 
+QString sizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0
+               ? QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024))
+               : QStringLiteral("%1 KiB").arg((bytes + 1023) / 1024);
+}
+
+// How much the reply itself holds at most between two reads: the rest waits in the socket.
+constexpr qint64 replyBufferBytes = 256 * 1024;
+
 void prepare(QNetworkAccessManager &manager)
 {
     // http_proxy, https_proxy and no_proxy on Linux, the desktop's settings elsewhere.
@@ -68,12 +78,13 @@ QNetworkAccessManager &network()
     return *manager;
 }
 
-Fetched fetch(const QByteArray &address, const QByteArray &form)
+Fetched fetch(const QByteArray &address, const QByteArray &form, qint64 maxBytes)
 {
-    return fetch(network(), address, form);
+    return fetch(network(), address, form, maxBytes);
 }
 
-Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const QByteArray &form)
+Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const QByteArray &form,
+              qint64 maxBytes)
 {
     // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
@@ -100,12 +111,41 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
     const std::unique_ptr<QNetworkReply> reply(form.isNull() ? manager.get(request)
                                                              : manager.post(request, form));
     QNetworkReply *const pending = reply.get();
-    const bool timedOut =
-        !waitUntil([pending] { return pending->isFinished(); }, requestTimeoutMs());
+    pending->setReadBufferSize(replyBufferBytes);
+    // The body is taken as it arrives and dropped at the first byte past the bound, whether the
+    // server announced its length or not.
+    QByteArray body;
+    bool tooLarge = false;
+    // Takes what has arrived, or gives up when `more` bytes would pass the bound.
+    const auto take = [&body, &tooLarge, pending, maxBytes](qint64 more) {
+        if (tooLarge)
+            return;
+        if (body.size() + more > maxBytes) {
+            tooLarge = true;
+            pending->abort();
+        } else {
+            body += pending->readAll();
+        }
+    };
+    QObject::connect(pending, &QNetworkReply::metaDataChanged, pending, [&take, pending, maxBytes] {
+        const QVariant announced = pending->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxBytes)
+            take(announced.toLongLong());
+    });
+    QObject::connect(pending, &QNetworkReply::readyRead, pending,
+                     [&take, pending] { take(pending->bytesAvailable()); });
+    const bool timedOut = !waitUntil(
+        [pending, &tooLarge] { return tooLarge || pending->isFinished(); }, requestTimeoutMs());
     if (timedOut)
         reply->abort();
     if (timedOut && stopRequested()) {
         fetched.failure = stopped;
+        return fetched;
+    }
+    if (!timedOut)
+        take(pending->bytesAvailable());
+    if (tooLarge) {
+        fetched.failure = QStringLiteral("服务器的应答超过%1，已停止接收").arg(sizeText(maxBytes));
         return fetched;
     }
 
@@ -124,15 +164,15 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
         return fetched;
     }
     fetched.status = status.toInt();
-    fetched.body = reply->readAll();
+    fetched.body = body;
     return fetched;
 }
 
-EarlyFetch::EarlyFetch(const QByteArray &address)
-    : thread_(QThread::create([this, address] {
+EarlyFetch::EarlyFetch(const QByteArray &address, qint64 maxBytes)
+    : thread_(QThread::create([this, address, maxBytes] {
           QNetworkAccessManager manager;
           prepare(manager);
-          fetched_ = fetch(manager, address);
+          fetched_ = fetch(manager, address, QByteArray(), maxBytes);
           answered_.store(true, std::memory_order_release);
           // Handed over before the manager is torn down, which takes a while of its own.
           QMetaObject::invokeMethod(

@@ -15,6 +15,9 @@ class QThread;
 
 namespace inkturn {
 
+// The largest translation answer taken: far above any real one, far below what hurts.
+constexpr qint64 maxAnswerBytes = 16 * 1024 * 1024;
+
 struct Fetched {
     int status = 0; // HTTP status; 0 when no complete answer arrived
     QByteArray body;
@@ -26,18 +29,21 @@ QNetworkAccessManager &network();
 
 // Sends the address exactly as given (already percent-encoded) and waits, within the request time
 // limit, for the whole answer. With a form (not null), POSTs it to the address as
-// application/x-www-form-urlencoded and does not follow redirects.
-Fetched fetch(const QByteArray &address, const QByteArray &form = QByteArray());
+// application/x-www-form-urlencoded and does not follow redirects. A body longer than maxBytes is
+// cut off while it arrives and counts as a failure, so a server can neither fill the memory nor
+// hold the program past the time limit.
+Fetched fetch(const QByteArray &address, const QByteArray &form = QByteArray(),
+              qint64 maxBytes = maxAnswerBytes);
 // The same on the given manager, which must belong to the calling thread.
-Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address,
-              const QByteArray &form = QByteArray());
+Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const QByteArray &form,
+              qint64 maxBytes);
 
 // One GET sent at once on a thread of its own, with an access manager of its own, so that what the
 // network needs (the manager, its plugins, the connection) is set up while the caller builds
 // something else. The request keeps the time limit of fetch().
 class EarlyFetch {
 public:
-    explicit EarlyFetch(const QByteArray &address);
+    explicit EarlyFetch(const QByteArray &address, qint64 maxBytes = maxAnswerBytes);
     ~EarlyFetch(); // waits for the thread
     EarlyFetch(const EarlyFetch &) = delete;
     EarlyFetch &operator=(const EarlyFetch &) = delete;

@@ -7,66 +7,25 @@
 #include "base/settings.h"
 #include "base/state.h"
 #include "base/stop.h"
+#include "client/answer.h"
 #include "client/fetch.h"
 #include "client/pieces.h"
 #include "client/rate.h"
 
 #include <QCryptographicHash>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <iterator>
 
 namespace inkturn {
 namespace {
-
-// Refusals that repeating the identical request cannot cure.
-constexpr int permanentErrors[] = {52003, 54000, 54001, 54004, 58000, 58001, 58002, 90107};
-// The refusal of a request beyond the pair's rate.
-constexpr int rateRefusal = 54003;
-// Refusals that mean the credentials themselves are wrong.
-constexpr int credentialErrors[] = {52003, 54001};
-
-template <std::size_t N> bool listed(const int (&codes)[N], int code)
-{
-    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
 
 bool sendableAsIs(const QString &value)
 {
     return std::all_of(value.begin(), value.end(), [](QChar c) {
         return c.unicode() < 128 && (c.isLetterOrNumber() || QStringLiteral("_.-~").contains(c));
     });
-}
-
-// The service sends its code as a string; a number is taken too.
-QString errorCodeText(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 15);
-    return value.toString();
-}
-
-// The answer's segments; nothing when the answer is malformed.
-std::optional<std::vector<Segment>> segmentsOf(const QJsonObject &answer)
-{
-    const QJsonValue segments = answer.value(QLatin1String("trans_result"));
-    if (!segments.isArray())
-        return std::nullopt;
-    std::vector<Segment> found;
-    for (const QJsonValue &segment : segments.toArray()) {
-        const QJsonObject object = segment.toObject();
-        const QJsonValue dst = object.value(QLatin1String("dst"));
-        const QJsonValue src = object.value(QLatin1String("src"));
-        if (!dst.isString())
-            return std::nullopt;
-        found.push_back({src.toString(), dst.toString(), src.isString()});
-    }
-    return found;
 }
 
 // A refusal by HTTP status, named: the network is not to blame for it.
@@ -183,52 +142,43 @@ std::optional<QString> parse(const Outgoing &request, const QString &words)
             logFailure(QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(fetched.failure));
             return std::nullopt;
         }
-        QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(fetched.body, &parseError);
-        const bool isObject = parseError.error == QJsonParseError::NoError && document.isObject();
-        const QJsonObject answer = document.object();
-        if (isObject)
-            trace(document.toJson(QJsonDocument::Compact));
+        const Answer answer = readAnswer(fetched.status, fetched.body);
+        if (!answer.traced.isEmpty())
+            trace(answer.traced);
+        if (paced && answer.rateRefusal)
+            noteRateRefusal(pair);
+        else if (paced)
+            noteAnswered(pair);
 
-        if (isObject && answer.contains(QLatin1String("error_code"))) {
-            const QString code = errorCodeText(answer.value(QLatin1String("error_code")));
-            const QString message = answer.value(QLatin1String("error_msg")).toString();
-            const int number = code.toInt();
-            if (paced && number == rateRefusal)
-                noteRateRefusal(pair);
-            else if (paced)
-                noteAnswered(pair);
-            if (listed(permanentErrors, number)) {
-                QString refusal =
-                    QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）").arg(code, message);
-                if (listed(credentialErrors, number))
-                    refusal += QStringLiteral("\n请检查appid和密钥是否填写正确");
-                logFailure(refusal);
-                return std::nullopt;
-            }
+        switch (answer.kind) {
+        case Answer::Refused: {
+            QString refusal = QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）")
+                                  .arg(answer.code, answer.message);
+            if (answer.badCredentials)
+                refusal += QStringLiteral("\n请检查appid和密钥是否填写正确");
+            logFailure(refusal);
+            return std::nullopt;
+        }
+        case Answer::Repeatable:
             if (repeats == maxRepeats) {
                 logFailure(QStringLiteral("翻译服务拒绝了请求：重试%1次后仍然出错，错误码%2（%3）")
                                .arg(maxRepeats)
-                               .arg(code, message));
+                               .arg(answer.code, answer.message));
                 return std::nullopt;
             }
             logLine(QStringLiteral("延时1s后继续，稍等..."));
             pause();
             continue;
-        }
-        if (paced)
-            noteAnswered(pair);
-        if (fetched.status != 200) {
+        case Answer::HttpError:
             logFailure(statusRefusal(fetched.status));
             return std::nullopt;
-        }
-        const std::optional<std::vector<Segment>> segments =
-            isObject ? segmentsOf(answer) : std::nullopt;
-        if (!segments) {
+        case Answer::Malformed:
             logFailure(QStringLiteral("翻译结果格式错误，服务器的应答无法识别"));
             return std::nullopt;
+        case Answer::Translated:
+            break;
         }
-        const QString joined = joinAnswer(words, *segments);
+        const QString joined = joinAnswer(words, answer.segments);
         trace(joined.toUtf8());
         return joined;
     }

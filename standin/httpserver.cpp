@@ -5,6 +5,8 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +17,7 @@ struct Exchange {
     Request request;
     MHD_PostProcessor *form = nullptr;
     bool started = false;
+    std::size_t bodySize = 0;
     ~Exchange()
     {
         if (form)
@@ -35,9 +38,12 @@ void onCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminatio
     *context = nullptr;
 }
 
-MHD_Result collectArgument(void *cls, MHD_ValueKind, const char *key, const char *value)
+// With lengths: a decoded value may hold NUL bytes (%00), which would cut a C string short.
+MHD_Result collectArgument(void *cls, MHD_ValueKind, const char *key, size_t keySize,
+                           const char *value, size_t valueSize)
 {
-    static_cast<Request *>(cls)->params[key] = value ? value : "";
+    static_cast<Request *>(cls)->params[std::string(key, keySize)] =
+        value ? std::string(value, valueSize) : std::string();
     return MHD_YES;
 }
 
@@ -49,7 +55,7 @@ MHD_Result collectField(void *cls, MHD_ValueKind, const char *key, const char *,
     return MHD_YES;
 }
 
-MHD_Result queue(MHD_Connection *connection, const Reply &reply)
+MHD_Result send(MHD_Connection *connection, const Reply &reply)
 {
     MHD_Response *response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char *>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
@@ -61,12 +67,19 @@ MHD_Result queue(MHD_Connection *connection, const Reply &reply)
     return queued;
 }
 
+// A body past the bound is refused as soon as it is known to be too long, announced or not: the
+// rest is never read, and the connection is closed after the refusal.
+MHD_Result refuseBody(MHD_Connection *connection)
+{
+    return send(connection, Reply(413, R"({"error":"request body too large"})"));
+}
+
 MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
                      const char *version, const char *upload, size_t *uploadSize, void **context)
 {
+    auto *server = static_cast<HttpServer *>(cls);
     auto *exchange = static_cast<Exchange *>(*context);
     Request &request = exchange->request;
-    const auto *server = static_cast<HttpServer *>(cls);
     if (!exchange->started) {
         exchange->started = true;
         const std::size_t requestLine =
@@ -74,11 +87,15 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, con
         if (server->requestLineLimit() != 0 && requestLine > server->requestLineLimit()) {
             Reply tooLong(414, "Request-URI Too Long");
             tooLong.contentType = "text/plain";
-            return queue(connection, tooLong);
+            return send(connection, tooLong);
         }
         request.method = method;
         request.path = url;
-        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request);
+        MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &collectArgument, &request);
+        const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                         MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length && std::strtoull(length, nullptr, 10) > server->maxBody())
+            return refuseBody(connection);
         if (request.method == "POST")
             exchange->form =
                 MHD_create_post_processor(connection, 64 * 1024, &collectField, &request);
@@ -86,13 +103,28 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, con
             return MHD_YES; // the body follows
     }
     if (*uploadSize != 0) {
+        exchange->bodySize += *uploadSize;
+        if (exchange->bodySize > server->maxBody())
+            return refuseBody(connection);
         if (exchange->form)
             MHD_post_process(exchange->form, upload, *uploadSize);
         request.body.append(upload, *uploadSize);
         *uploadSize = 0;
         return MHD_YES;
     }
-    return queue(connection, server->answer(request));
+    return send(connection, server->answer(request));
+}
+
+// Past the limit a new connection is closed as soon as it is accepted: the client learns at once,
+// where a connection left waiting in the listen queue would hang until the idle ones time out.
+// The library's own count, so that no connection can be miscounted.
+MHD_Result admitConnection(void *cls, const sockaddr *, socklen_t)
+{
+    MHD_Daemon *const daemon = static_cast<std::atomic<MHD_Daemon *> *>(cls)->load();
+    return !daemon || MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS)
+                              ->num_connections < connectionLimit
+               ? MHD_YES
+               : MHD_NO;
 }
 
 } // namespace
@@ -110,23 +142,46 @@ bool HttpServer::start(std::uint16_t port, std::size_t requestMemory)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    maxBody_ = requestMemory;
+    // No client can hold the server:
+    // - poll, not epoll: with epoll (edge-triggered) a connection whose half request and close
+    //   arrived before it was accepted was never read again and stayed in CLOSE-WAIT for good;
+    // - the stop wakes the thread through its own channel (MHD_USE_ITC): without it the stop
+    //   relied on the listening socket, which leaves the poll at the connection limit, so a full
+    //   server never stopped;
+    // - silent connections are closed after a few seconds, and those past the limit at once.
+    // The library's own limit stays above ours only as a backstop: at it, the library stops
+    // accepting and leaves new clients waiting in the listen queue.
     const unsigned int howTheThreadsServeConnections =
-        MHD_USE_AUTO_INTERNAL_THREAD | (threadPerConnection_ ? MHD_USE_THREAD_PER_CONNECTION : 0);
-    daemon_ = MHD_start_daemon(howTheThreadsServeConnections, port, nullptr, nullptr, &onRequest,
-                               this, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK,
-                               &onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
-                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, requestMemory, MHD_OPTION_END);
-    if (!daemon_)
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC |
+        (threadPerConnection_ ? MHD_USE_THREAD_PER_CONNECTION : 0);
+    MHD_Daemon *const started = MHD_start_daemon(
+        howTheThreadsServeConnections, port, &admitConnection, &daemon_, &onRequest, this,
+        MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        requestMemory, MHD_OPTION_CONNECTION_TIMEOUT, connectionTimeoutSeconds,
+        MHD_OPTION_CONNECTION_LIMIT, connectionLimit + 64, MHD_OPTION_END);
+    if (!started)
         return false;
-    port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
+    daemon_ = started;
+    port_ = MHD_get_daemon_info(started, MHD_DAEMON_INFO_BIND_PORT)->port;
     return true;
+}
+
+bool HttpServer::serve(int socket)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    MHD_Daemon *const running = daemon_;
+    return running && MHD_add_connection(running, socket, reinterpret_cast<const sockaddr *>(&peer),
+                                         sizeof peer) == MHD_YES;
 }
 
 void HttpServer::stop()
 {
-    if (daemon_)
-        MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
+    if (MHD_Daemon *const running = daemon_.exchange(nullptr))
+        MHD_stop_daemon(running);
 }
 
 } // namespace standin

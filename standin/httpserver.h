@@ -3,6 +3,7 @@
 // the tests start in-process.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,11 @@ using Handler = std::function<Reply(const Request &)>;
 
 // Room for a text of about 6,000 bytes of Chinese sent by GET.
 constexpr std::size_t defaultRequestMemory = 64 * 1024;
+// A connection silent this long is closed, so half-sent requests cannot pile up.
+constexpr unsigned connectionTimeoutSeconds = 3;
+// Connections served at once; more are closed as they arrive. Well under the usual limit of 1,024
+// open files, so the server never runs out of them.
+constexpr unsigned connectionLimit = 256;
 
 class HttpServer {
 public:
@@ -45,26 +51,31 @@ public:
     // Listens on 127.0.0.1; port 0 picks a free one. False when the port cannot be bound.
     // requestMemory bounds one request: the text travels in the request line, so it sets the
     // longest text accepted. The whole amount is touched for every connection, so a large value
-    // slows every request down.
+    // slows every request down. A request body is held to the same bound (413 past it).
     bool start(std::uint16_t port, std::size_t requestMemory = defaultRequestMemory);
     std::uint16_t port() const { return port_; }
     // Before start(): a thread for each connection, so that a request the handler holds back holds
     // back no other. Costs a little on every request.
     void useThreadPerConnection() { threadPerConnection_ = true; }
-    void stop();
     // Answers 414 to a request line (method, target, version) longer than bytes, as common web
     // servers do; 0, the default, sets no limit beyond the request memory.
     void limitRequestLine(std::size_t bytes) { requestLineLimit_ = bytes; }
     std::size_t requestLineLimit() const { return requestLineLimit_; }
+    std::size_t maxBody() const { return maxBody_; }
+    void stop();
+    // Serves a connected socket as if accepted from the listener (the server closes it); for
+    // driving the server without the network, as the fuzzing does.
+    bool serve(int socket);
 
     Reply answer(const Request &request) const { return handler_(request); }
 
 private:
     Handler handler_;
-    MHD_Daemon *daemon_ = nullptr;
+    std::atomic<MHD_Daemon *> daemon_{nullptr}; // read by the admission check on its thread
     std::uint16_t port_ = 0;
     std::size_t requestLineLimit_ = 0;
     bool threadPerConnection_ = false;
+    std::size_t maxBody_ = defaultRequestMemory;
 };
 
 } // namespace standin

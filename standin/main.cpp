@@ -86,7 +86,7 @@ int main(int argc, char **argv)
         if (versionDelayMs && request.path == "/inkturn/version.json")
             std::this_thread::sleep_for(std::chrono::milliseconds(versionDelayMs));
         const auto started = std::chrono::steady_clock::now();
-        const standin::Reply reply = service.handle(request);
+        standin::Reply reply = service.handle(request);
         const auto handling = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - started);
         // One line per request: method, path, status, the service's error code if any, and the

@@ -49,6 +49,8 @@ private slots:
     void quietKeepsFailuresOnly();
     void versionGate_data();
     void versionGate();
+    void numericSettingsChecked_data();
+    void numericSettingsChecked();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {},
@@ -102,8 +104,11 @@ Run CliTest::run(const QStringList &args, const QByteArray &input, const QString
     program.write(input);
     program.closeWriteChannel();
     Run result;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) {
+        // What the program said before it crashed or hung (a sanitizer's report, for one).
+        qWarning("%s", program.readAllStandardError().constData());
         return result;
+    }
     result.status = program.exitCode();
     result.out = program.readAllStandardOutput();
     result.err = QString::fromUtf8(program.readAllStandardError());
@@ -319,6 +324,34 @@ void CliTest::versionGate()
     const std::size_t translations = server->translations().size();
     QCOMPARE(translations, std::size_t(3));
     QCOMPARE(server->requests().size(), translations + (checked ? 1 : 0));
+}
+
+void CliTest::numericSettingsChecked_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no time limit") << "INKTURN_TIMEOUT_MS=0" << true;
+    QTest::newRow("negative time limit") << "INKTURN_TIMEOUT_MS=-5" << true;
+    QTest::newRow("time limit in words") << "INKTURN_TIMEOUT_MS=5s" << true;
+    QTest::newRow("negative pause") << "INKTURN_PAUSE_MS=-1" << true;
+    QTest::newRow("empty pause") << "INKTURN_PAUSE_MS=" << true;
+    QTest::newRow("no pause") << "INKTURN_PAUSE_MS=0" << false;
+    QTest::newRow("decimal time limit") << "INKTURN_TIMEOUT_MS=010000" << false;
+}
+
+void CliTest::numericSettingsChecked()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, refused);
+    // Three hops read both settings several times; the run still succeeds on the defaults.
+    const Run done = run({"--level", "1"}, sentence.toUtf8(), {setting});
+    QCOMPARE(done.status, 0);
+    const QString variable = setting.section('=', 0, 0);
+    const QStringList named = done.err.split('\n').filter(variable);
+    QCOMPARE(named.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(named.first().contains("无效") && named.first().contains("改用默认值"),
+                 qPrintable(named.first()));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -4,6 +4,7 @@
 #include "app/shell.h"
 #include "client/fetch.h"
 #include "client/translator.h"
+#include "endlessserver.h"
 #include "testserver.h"
 #include "testwindow.h"
 
@@ -116,6 +117,8 @@ private slots:
     void connectionRefused();
     void systemProxy_data();
     void systemProxy();
+    void endlessAnswer_data();
+    void endlessAnswer();
 
 private:
     std::unique_ptr<TestWindow> window;
@@ -567,6 +570,37 @@ void ClientTest::systemProxy()
         QVERIFY(!fetched.failure.isEmpty());
         QVERIFY(server.requests().empty());
     }
+}
+
+void ClientTest::endlessAnswer_data()
+{
+    QTest::addColumn<EndlessServer::Pace>("pace");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<QByteArray>("timeoutMs");
+    QTest::addColumn<QString>("logged");
+    const QString tooLarge = "翻译请求失败：服务器的应答超过16 MiB，已停止接收，请检查网络连接";
+    QTest::newRow("flood") << EndlessServer::Flood << qint64(0) << QByteArray("5000") << tooLarge;
+    QTest::newRow("flood, a huge length announced")
+        << EndlessServer::Flood << qint64(1) << QByteArray("5000") << tooLarge;
+    QTest::newRow("trickle") << EndlessServer::Trickle << qint64(0) << QByteArray("300")
+                             << "翻译请求失败：服务器在限定时间内没有应答，请检查网络连接";
+}
+
+void ClientTest::endlessAnswer()
+{
+    QFETCH(EndlessServer::Pace, pace);
+    QFETCH(qint64, announced);
+    QFETCH(QByteArray, timeoutMs);
+    QFETCH(QString, logged);
+    EndlessServer server(pace, announced ? qint64(1) << 40 : 0);
+    base_url = server.url("/t");
+    qputenv("INKTURN_TIMEOUT_MS", timeoutMs);
+    const std::optional<QString> result = translate("x", "zh", "en");
+    qputenv("INKTURN_TIMEOUT_MS", "5000");
+    QCOMPARE(result, std::nullopt);
+    QCOMPARE(window->log(), QStringList(logged));
+    // Cut off while arriving: the server got no further than the bound and the socket buffers.
+    QVERIFY2(server.sent() < 2 * maxAnswerBytes, qPrintable(QString::number(server.sent())));
 }
 
 QTEST_MAIN(ClientTest)

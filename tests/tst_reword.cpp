@@ -117,7 +117,7 @@ private:
         w->form.textEdit_4->setText(userSecret);
     }
     // Runs action once, when the next line reaches the log (events are let through there).
-    void atNextLogLine(std::function<void()> action)
+    void atNextLogLine(const std::function<void()> &action)
     {
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = QObject::connect(w->form.textBrowser, &QTextBrowser::textChanged, [once, action] {

@@ -13,9 +13,16 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <vector>
 
 namespace {
 const char *const appid = "20260000000000042";
@@ -40,6 +47,42 @@ standin::Request signedRequest(const QString &q)
     }
     return request;
 }
+
+// A blocking socket connected to the port on 127.0.0.1; -1 when the connection failed.
+int connectTo(quint16 port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval limit{5, 0}; // a refused or stalled exchange ends the step, never the test
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+// Sends bytes until all are sent or the server stops taking them; returns how many went out.
+qint64 sendAll(int socket, const QByteArray &bytes)
+{
+    qint64 sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t step =
+            ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (step <= 0)
+            break;
+        sent += step;
+    }
+    return sent;
+}
+
+const QByteArray postHead = "POST /api/trans/vip/translate HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+
 } // namespace
 
 class StandinTest : public QObject {
@@ -60,6 +103,8 @@ private slots:
     void executable();
     void executableLimits();
     void heldRequestHoldsBackNoOther();
+    void cannotBeWedged_data();
+    void cannotBeWedged();
 
 private:
     QJsonObject get(const QByteArray &pathAndQuery, int *status = nullptr);
@@ -277,6 +322,95 @@ void StandinTest::heldRequestHoldsBackNoOther()
     QCOMPARE(other.failure, QString());
     QCOMPARE(other.body, QByteArray("/other"));
     QCOMPARE(early.answer().body, QByteArray("/held"));
+}
+
+enum class Abuse { HalfRequestLines, IdleConnections, AnnouncedBigPost, EndlessChunkedPost };
+Q_DECLARE_METATYPE(Abuse)
+
+void StandinTest::cannotBeWedged_data()
+{
+    QTest::addColumn<Abuse>("abuse");
+    QTest::newRow("2,000 half request lines, then closed") << Abuse::HalfRequestLines;
+    QTest::newRow("1,100 idle connections, kept open") << Abuse::IdleConnections;
+    QTest::newRow("a 400 MB form post") << Abuse::AnnouncedBigPost;
+    QTest::newRow("a form post of unknown length") << Abuse::EndlessChunkedPost;
+}
+
+void StandinTest::cannotBeWedged()
+{
+    QFETCH(Abuse, abuse);
+    // Each connection is a file of this process too.
+    rlimit files{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+    if (files.rlim_cur < 1500) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        QVERIFY2(::setrlimit(RLIMIT_NOFILE, &files) == 0, "cannot open 1,500 files");
+    }
+
+    QProcess standin;
+    standin.start(STANDIN_EXE, {"--port", "0", "--appid", appid, "--secret", secret});
+    QVERIFY(standin.waitForReadyRead(10000));
+    const QByteArray address = standin.readLine().trimmed();
+    const quint16 port = quint16(address.mid(address.lastIndexOf(':') + 1).toUInt());
+
+    std::vector<int> held;
+    const auto closeHeld = [&held] {
+        for (const int socket : held)
+            ::close(socket);
+        held.clear();
+    };
+    switch (abuse) {
+    case Abuse::HalfRequestLines:
+        for (int i = 0; i < 2000; ++i) {
+            const int socket = connectTo(port);
+            QVERIFY(socket >= 0);
+            sendAll(socket, "GET /inkturn/vers");
+            ::close(socket);
+        }
+        break;
+    case Abuse::IdleConnections:
+        // Those past the server's limit are closed by it at once; the rest time out.
+        for (int i = 0; i < 1100; ++i) {
+            held.push_back(connectTo(port));
+            QVERIFY(held.back() >= 0);
+        }
+        break;
+    case Abuse::AnnouncedBigPost: {
+        const int socket = connectTo(port);
+        held.push_back(socket);
+        const QByteArray announced = postHead + "Content-Length: 400000000\r\n\r\nq=";
+        QCOMPARE(sendAll(socket, announced), qint64(announced.size()));
+        // Refused on the announcement alone, before the body is read.
+        QByteArray answer(64, '\0');
+        const ssize_t got = ::recv(socket, answer.data(), size_t(answer.size()), 0);
+        QVERIFY(got > 0);
+        QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.constData());
+        break;
+    }
+    case Abuse::EndlessChunkedPost: {
+        const int socket = connectTo(port);
+        held.push_back(socket);
+        sendAll(socket, postHead + "Transfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
+        // The server closes the connection past the bound: the sending stops long before 400 MB.
+        qint64 sent = 0;
+        for (int i = 0; i < 400 * 16 && sendAll(socket, chunk) == chunk.size(); ++i)
+            sent += chunk.size();
+        QVERIFY2(sent < 64 * 1024 * 1024, qPrintable(QString::number(sent)));
+        break;
+    }
+    }
+
+    // Served again within the time a silent connection is given, and more.
+    int status = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((status = inkturn::fetch(address + "/inkturn/version.json").status) ==
+                                 200,
+                             int(standin::connectionTimeoutSeconds) * 1000 + 5000);
+    ::kill(pid_t(standin.processId()), SIGTERM);
+    QVERIFY(standin.waitForFinished(3000));
+    closeHeld();
+    QCOMPARE(standin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(standin.exitCode(), 0);
 }
 
 QTEST_MAIN(StandinTest)

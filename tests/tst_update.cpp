@@ -4,6 +4,7 @@
 #include "app/shell.h"
 #include "app/startup.h"
 #include "client/fetch.h"
+#include "endlessserver.h"
 #include "testserver.h"
 #include "testwindow.h"
 #include "update/update.h"
@@ -24,6 +25,8 @@ private slots:
     void unreachable();
     void closedGateEndsExecutable();
     void noGateWithoutAddress();
+    void endlessVersionFile_data();
+    void endlessVersionFile();
 };
 
 void UpdateTest::initTestCase()
@@ -140,6 +143,34 @@ void UpdateTest::noGateWithoutAddress()
     QCOMPARE(sent.count(), 0);
     QVERIFY(browser.opened.isEmpty());
     QVERIFY(w.window.isVisible());
+}
+
+void UpdateTest::endlessVersionFile_data()
+{
+    QTest::addColumn<EndlessServer::Pace>("pace");
+    QTest::addColumn<QByteArray>("timeoutMs");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("flood") << EndlessServer::Flood << QByteArray("5000")
+                           << "检查更新失败：服务器的应答超过64 KiB，已停止接收";
+    QTest::newRow("trickle") << EndlessServer::Trickle << QByteArray("300")
+                             << "检查更新失败：服务器在限定时间内没有应答";
+}
+
+void UpdateTest::endlessVersionFile()
+{
+    QFETCH(EndlessServer::Pace, pace);
+    QFETCH(QByteArray, timeoutMs);
+    QFETCH(QString, failure);
+    EndlessServer server(pace);
+    qputenv("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
+    qputenv("INKTURN_TIMEOUT_MS", timeoutMs);
+    TestWindow w;
+    const Verdict verdict = update();
+    qputenv("INKTURN_TIMEOUT_MS", "5000");
+    QCOMPARE(verdict, Verdict::FailedCheck);
+    QCOMPARE(w.log(), lines({failure, "请检查网络连接！"}));
+    // Cut off while arriving: no further than the bound and the socket buffers.
+    QVERIFY2(server.sent() < 16 * 1024 * 1024, qPrintable(QString::number(server.sent())));
 }
 
 QTEST_MAIN(UpdateTest)

@@ -10,6 +10,9 @@
 namespace inkturn {
 namespace {
 
+// A version file is a few dozen bytes; anything near this bound is not one.
+constexpr qint64 maxVersionFileBytes = 64 * 1024;
+
 Judgement failedCheck(const QString &what)
 {
     Judgement judgement;
@@ -36,6 +39,25 @@ Verdict apply(const Judgement &judgement)
 
 } // namespace
 
+VersionFile readVersionFile(const QByteArray &body)
+{
+    VersionFile file;
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonObject object = document.object();
+    const QJsonValue version = object.value(QLatin1String("version_code"));
+    const QJsonValue address = object.value(QLatin1String("newUrl"));
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
+        !(version.isString() || version.isDouble()) || !address.isString())
+        return file;
+    file.version = versionText(version);
+    file.newUrl = address.toString();
+    file.verdict = version.isString() && version.toString() == programVersion()
+                       ? Verdict::UpToDate
+                       : Verdict::NewerVersion;
+    return file;
+}
+
 Judgement judge(const Fetched &fetched)
 {
     if (!fetched.failure.isEmpty())
@@ -43,37 +65,30 @@ Judgement judge(const Fetched &fetched)
     if (fetched.status != 200)
         return failedCheck(QString::number(fetched.status));
 
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(fetched.body, &parseError);
-    const QJsonObject file = document.object();
-    const QJsonValue version = file.value(QLatin1String("version_code"));
-    const QJsonValue address = file.value(QLatin1String("newUrl"));
-    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
-        !(version.isString() || version.isDouble()) || !address.isString())
+    const VersionFile file = readVersionFile(fetched.body);
+    if (file.verdict == Verdict::FailedCheck)
         return failedCheck(QStringLiteral("检查更新失败：版本文件格式错误"));
 
     Judgement judgement;
-    judgement.newUrl = address.toString();
-    if (version.isString() && version.toString() == programVersion()) {
-        judgement.verdict = Verdict::UpToDate;
+    judgement.verdict = file.verdict;
+    judgement.newUrl = file.newUrl;
+    if (file.verdict == Verdict::UpToDate)
         judgement.messages = {{QStringLiteral("已经是最新版本！"), LogKind::Progress}};
-        return judgement;
-    }
-    judgement.verdict = Verdict::NewerVersion;
-    judgement.messages = {{QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
-                               .arg(versionText(version), address.toString()),
-                           LogKind::Failure}};
+    else
+        judgement.messages = {{QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
+                                   .arg(file.version, file.newUrl),
+                               LogKind::Failure}};
     return judgement;
 }
 
 EarlyFetch requestVersionFile()
 {
-    return EarlyFetch(update_url().toUtf8());
+    return EarlyFetch(update_url().toUtf8(), maxVersionFileBytes);
 }
 
 Verdict update()
 {
-    return apply(judge(fetch(update_url().toUtf8())));
+    return apply(judge(fetch(update_url().toUtf8(), QByteArray(), maxVersionFileBytes)));
 }
 
 Verdict update(EarlyFetch &versionFile)

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "client/fetch.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -13,6 +14,14 @@
 namespace inkturn {
 
 enum class Verdict { UpToDate, NewerVersion, FailedCheck };
+
+// What a version file says, read from its bytes alone.
+struct VersionFile {
+    Verdict verdict = Verdict::FailedCheck; // FailedCheck: the file is malformed
+    QString version;                        // the published version, as shown
+    QString newUrl;                         // its download address
+};
+[[nodiscard]] VersionFile readVersionFile(const QByteArray &body);
 
 // What the gate makes of the version file's answer, before anything is written or logged.
 struct Judgement {
