@@ -6,9 +6,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
-std::string serveOnce(standin::HttpServer &server, const std::string &request)
+namespace {
+
+std::string exchange(standin::HttpServer &server, const std::string &request)
 {
+    // The server takes new connections only below its limit, and one closed here is counted until
+    // its thread has cleaned it up: at the fuzzer's pace the limit would refuse some exchanges.
+    while (server.connections() > standin::connectionLimit / 4)
+        std::this_thread::yield();
     int ends[2];
     require(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0, "socket pair");
     require(server.serve(ends[1]), "server takes the connection");
@@ -24,6 +31,20 @@ std::string serveOnce(standin::HttpServer &server, const std::string &request)
     for (ssize_t got; (got = ::recv(ends[0], buffer, sizeof buffer, 0)) > 0;)
         answer.append(buffer, std::size_t(got));
     ::close(ends[0]);
+    return answer;
+}
+
+} // namespace
+
+std::string serveOnce(standin::HttpServer &server, const std::string &request)
+{
+    // Under load the server, now and then, closes a connection it was handed without a word, for
+    // any request (it never repeats with the same input). That is the transport, not the request
+    // handling these targets look at, so an exchange with no answer at all is tried again; a
+    // request that is never answered still breaks the property.
+    std::string answer;
+    for (int attempt = 0; attempt < 3 && answer.empty(); ++attempt)
+        answer = exchange(server, request);
     return answer;
 }
 

@@ -19,7 +19,11 @@ for source in "$root"/fuzz/fuzz_*.cpp; do
     rm -rf "$scratch"
     mkdir -p "$scratch" "$root/fuzz/corpus/$name"
     echo "== $name: ${seconds}s"
-    if ! "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    # A target may carry suppressions for leaks inside a library it feeds (each entry explained).
+    suppressions="$root/fuzz/$name.lsan.supp"
+    lsan=""
+    [ -f "$suppressions" ] && lsan="suppressions=$suppressions"
+    if ! LSAN_OPTIONS="$lsan" "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
         "$scratch" "$root/fuzz/corpus/$name" >"$build/$name.log" 2>&1; then
         tail -n 40 "$build/$name.log"
