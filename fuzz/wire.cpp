@@ -6,16 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
 std::string exchange(standin::HttpServer &server, const std::string &request)
 {
-    // The server takes new connections only below its limit, and one closed here is counted until
-    // its thread has cleaned it up: at the fuzzer's pace the limit would refuse some exchanges.
-    while (server.connections() > standin::connectionLimit / 4)
-        std::this_thread::yield();
     int ends[2];
     require(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0, "socket pair");
     require(server.serve(ends[1]), "server takes the connection");

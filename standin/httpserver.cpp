@@ -178,14 +178,6 @@ bool HttpServer::serve(int socket)
                                          sizeof peer) == MHD_YES;
 }
 
-unsigned HttpServer::connections() const
-{
-    MHD_Daemon *const running = daemon_;
-    return running
-               ? MHD_get_daemon_info(running, MHD_DAEMON_INFO_CURRENT_CONNECTIONS)->num_connections
-               : 0;
-}
-
 void HttpServer::stop()
 {
     if (MHD_Daemon *const running = daemon_.exchange(nullptr))

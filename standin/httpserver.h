@@ -66,8 +66,6 @@ public:
     // Serves a connected socket as if accepted from the listener (the server closes it); for
     // driving the server without the network, as the fuzzing does.
     bool serve(int socket);
-    // Connections the server holds now, closed ones not yet cleaned up included.
-    unsigned connections() const;
 
     Reply answer(const Request &request) const { return handler_(request); }
 
