@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     const qint64 painted = clock.nsecsElapsed();
     kept->fillFields(form);
     const qint64 filled = clock.nsecsElapsed();
-    std::fprintf(stderr, "paint_ms=%.3f wait_ms=%.3f loaded=%d\n", painted / 1e6,
-                 (filled - painted) / 1e6, int(!form.textEdit_4->text().isEmpty()));
+    std::fprintf(stderr, "paint_ms=%.3f wait_ms=%.3f loaded=%d\n", double(painted) / 1e6,
+                 double(filled - painted) / 1e6, int(!form.textEdit_4->text().isEmpty()));
     return 0;
 }

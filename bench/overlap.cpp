@@ -46,7 +46,7 @@ int main(int argc, char **argv)
         const std::clock_t cpu = std::clock();
         overlap = measureOverlap(original, result, 13);
         cpuTimes << double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-        times << timer.nsecsElapsed() / 1e6;
+        times << double(timer.nsecsElapsed()) / 1e6;
     }
     std::sort(times.begin(), times.end());
     std::sort(cpuTimes.begin(), cpuTimes.end());

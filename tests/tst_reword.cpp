@@ -329,7 +329,7 @@ void RewordTest::learnedRate()
     standin::Service service(limitedService(1));
     std::atomic<int> refusals{0};
     TestServer limited([&](const standin::Request &request) {
-        const standin::Reply answer = service.handle(request);
+        standin::Reply answer = service.handle(request);
         if (answer.body.find("54003") != std::string::npos)
             ++refusals;
         return answer;

@@ -7,5 +7,7 @@ build="$root/build"
 [ -f "$build/compile_commands.json" ] || cmake -S "$root" -B "$build" -DINKTURN_WERROR=ON >/dev/null
 # The generated sources (moc, uic) are Qt's, not ours; they must exist for our files to parse.
 cmake --build "$build" -j"$(nproc)" --target inkturn_window_autogen >/dev/null 2>&1 || true
-run-clang-tidy -quiet -p "$build" -j "$(nproc)" \
+# Qt's QSKIP passes its message as the sole argument of a variadic macro: clang's -pedantic flags
+# that use of Qt's own header in every test that skips; g++ builds it clean.
+run-clang-tidy -quiet -p "$build" -j "$(nproc)" -extra-arg=-Wno-gnu-zero-variadic-macro-arguments \
     "^$root/(app|base|cli|client|reword|update|standin|tests|bench)/.*\.cpp$"
