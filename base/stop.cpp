@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "base/stop.h"
 
+#include <atomic>
+
 namespace inkturn {
 namespace {
-bool &requested()
+std::atomic<bool> &requested()
 {
-    static bool flag = false; // GUI thread only, like the waits that read it
+    // Set on the GUI thread; read by every wait, the early version request's thread included.
+    static std::atomic<bool> flag{false};
     return flag;
 }
 } // namespace
