@@ -2,8 +2,6 @@
 #include "app/keptpair.h"
 
 #include "base/blocking.h"
-#include "base/log.h"
-#include "base/state.h"
 #include "ui_mainwindow.h"
 
 #include <QSettings>
@@ -57,19 +55,20 @@ QString reason(QKeychain::Error error)
     }
 }
 
-void removeKey(const QString &appidOfKey, bool reportFailure)
+} // namespace
+
+void KeptPair::removeKey(const QString &appidOfKey, bool reportFailure)
 {
     auto *job = keyringJob<QKeychain::DeletePasswordJob>(appidOfKey);
     if (reportFailure)
-        QObject::connect(job, &QKeychain::Job::finished, [](QKeychain::Job *done) {
+        QObject::connect(job, &QKeychain::Job::finished, this, [this](QKeychain::Job *done) {
             if (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound)
-                logFailure(QStringLiteral("系统钥匙环里的密钥未能删除：") + reason(done->error()) +
-                           QStringLiteral("。"));
+                emit logged(QStringLiteral("系统钥匙环里的密钥未能删除：") + reason(done->error()) +
+                                QStringLiteral("。"),
+                            LogKind::Failure);
         });
     job->start();
 }
-
-} // namespace
 
 KeptPair::KeptPair(QObject *window)
     : QObject(window), toLoad_(programSettings().value(appidSetting).toString())
@@ -100,8 +99,9 @@ void KeptPair::fillFields(Ui_MainWindow &form)
     else if (answer->key.isEmpty())
         why = reason(QKeychain::EntryNotFound);
     if (!why.isEmpty()) {
-        logFailure(QStringLiteral("未能载入上次保存的appid和密钥：") + why +
-                   QStringLiteral("。请重新填写。"));
+        emit logged(QStringLiteral("未能载入上次保存的appid和密钥：") + why +
+                        QStringLiteral("。请重新填写。"),
+                    LogKind::Failure);
         return;
     }
     form.textEdit_3->setPlainText(kept);
@@ -110,12 +110,14 @@ void KeptPair::fillFields(Ui_MainWindow &form)
     keptKey_ = answer->key;
 }
 
-void KeptPair::keep(const Ui_MainWindow &form)
+void KeptPair::keep(const Ui_MainWindow &form, const Service &pair)
 {
     // Only a pair the user typed, that signed the command just done: the fields may have been
     // edited while it ran.
+    const QString &appid = pair.appid;
+    const QString &appseceret = pair.key;
     if (form.textEdit_3->toPlainText() != appid || form.textEdit_4->text() != appseceret ||
-        appid.isEmpty() || appseceret.isEmpty() || defaultPairInForce())
+        appid.isEmpty() || appseceret.isEmpty() || pair.shared)
         return;
     if (appid == keptAppid_ && appseceret == keptKey_)
         return;
@@ -133,8 +135,9 @@ void KeptPair::keep(const Ui_MainWindow &form)
         if (done->error() == QKeychain::NoError || keyFailureLogged_)
             return;
         keyFailureLogged_ = true;
-        logFailure(QStringLiteral("密钥未能保存到系统钥匙环：") + reason(done->error()) +
-                   QStringLiteral("。只记住了appid，下次启动需要重新填写密钥。"));
+        emit logged(QStringLiteral("密钥未能保存到系统钥匙环：") + reason(done->error()) +
+                        QStringLiteral("。只记住了appid，下次启动需要重新填写密钥。"),
+                    LogKind::Failure);
     });
     job->start();
 }
@@ -151,7 +154,7 @@ void KeptPair::forget(Ui_MainWindow &form)
     keptKey_.clear();
     form.textEdit_3->clear();
     form.textEdit_4->clear();
-    logLine(QStringLiteral("已忘记保存的appid和密钥。"));
+    emit logged(QStringLiteral("已忘记保存的appid和密钥。"), LogKind::Progress);
 }
 
 } // namespace inkturn

@@ -3,6 +3,9 @@
 // system keyring and never in a file.
 #pragma once
 
+#include "base/log.h"
+#include "client/service.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,13 +26,19 @@ public:
     // Reads the kept key, waiting at most keyringWaitMs, and fills the credential fields with the
     // kept pair; logs why when a kept pair could not be loaded.
     void fillFields(Ui_MainWindow &form);
-    // After a command succeeded: keeps the pair in force when it is the user's own, as typed in
-    // the fields.
-    void keep(const Ui_MainWindow &form);
+    // After a command succeeded: keeps the pair that signed it when it is the user's own, as
+    // still typed in the fields.
+    void keep(const Ui_MainWindow &form, const Service &pair);
     // Clears the kept app ID and key, and empties the fields.
     void forget(Ui_MainWindow &form);
 
+signals:
+    // For the window's live log.
+    void logged(const QString &text, inkturn::LogKind kind);
+
 private:
+    void removeKey(const QString &appidOfKey, bool reportFailure);
+
     QString toLoad_; // the app ID kept by an earlier run, until its key is read
     // What this run knows to be kept, so that each new pair is written once.
     QString keptAppid_;

@@ -1,80 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/shell.h"
 
-#include "app/status.h"
-#include "base/settings.h"
-#include "ui_mainwindow.h"
-
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
-#include <QPointer>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QUrl>
 
 namespace inkturn {
-
-namespace {
-QMainWindow *window = nullptr;
-Ui_MainWindow *ui = nullptr;
-QPointer<CommandStatus> status; // owned by the window
-} // namespace
-
-void attachForm(QMainWindow *mainWindow, Ui_MainWindow *form)
-{
-    window = mainWindow;
-    ui = form;
-    status = new CommandStatus(*mainWindow);
-    setLogSink([](const QString &text, LogKind) { appendToLogView(text); });
-    setProgressSink([](const Progress &now) {
-        if (status)
-            status->report(now);
-    });
-}
-
-QMainWindow *mainWindow()
-{
-    return window;
-}
-Ui_MainWindow &form()
-{
-    return *ui;
-}
-CommandStatus &commandStatus()
-{
-    return *status;
-}
-
-void appendToLogView(const QString &text)
-{
-    QTextBrowser *log = ui->textBrowser;
-    QScrollBar *scroll = log->verticalScrollBar();
-    const bool following = scroll->value() == scroll->maximum();
-    // Inserted as plain text: the user's own text passes through here and must never be read as
-    // markup.
-    QTextCursor cursor(log->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!log->document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(text);
-    if (following)
-        scroll->setValue(scroll->maximum());
-    QCoreApplication::processEvents();
-}
-
-void refreshCredentials()
-{
-    const QString typedAppid = ui->textEdit_3->toPlainText();
-    const QString typedSecret = ui->textEdit_4->text();
-    if (typedAppid.isEmpty() || typedSecret.isEmpty()) {
-        logLine(credentialsAdvice());
-        return;
-    }
-    appid = typedAppid;
-    appseceret = typedSecret;
-    QCoreApplication::processEvents();
-}
 
 QString credentialsAdvice()
 {
@@ -90,16 +20,6 @@ QString noteText()
         "-- 简单去重：中->英->德->中 --\n"
         "-- 中级去重：中->英->德->日->葡萄牙->中  --\n"
         "-- 超级去重：中->英->德->日->葡萄牙->意大利->波兰->保加利亚->爱沙尼亚->中 -- \n");
-}
-
-void note()
-{
-    QMessageBox::information(window, QStringLiteral("去重等级说明"), noteText());
-}
-
-void openCredit()
-{
-    openInBrowser(credit_url());
 }
 
 bool openInBrowser(const QString &address)

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/status.h"
 
-#include "base/stop.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -59,17 +57,15 @@ CommandStatus::CommandStatus(QMainWindow &window)
     bar->addPermanentWidget(bar_);
     bar->addPermanentWidget(stop_);
     QObject::connect(stop_, &QPushButton::clicked, this, [this] {
-        requestStop();
         stop_->setEnabled(false);
+        emit stopClicked();
     });
-    window.installEventFilter(this);
     showLater_.setSingleShot(true);
     QObject::connect(&showLater_, &QTimer::timeout, this, [this] { showNow(); });
 }
 
 void CommandStatus::started(const QString &levelName)
 {
-    clearStop();
     running_ = true;
     level_ = levelName;
     last_ = Progress();
@@ -140,10 +136,10 @@ void CommandStatus::succeeded(const Overlap &overlap)
     bar_->setValue(requests_);
 }
 
-void CommandStatus::failed()
+void CommandStatus::failed(bool stopped)
 {
     ended();
-    const QString what = stopRequested() ? QStringLiteral("已停止") : QStringLiteral("失败");
+    const QString what = stopped ? QStringLiteral("已停止") : QStringLiteral("失败");
     stage_->setText(level_ + what + (last_.hop > 0 ? QStringLiteral("：") + hopText(last_) : ""));
     bar_->setValue(0);
     bar_->setFormat(what);
@@ -154,13 +150,6 @@ void CommandStatus::ended()
     showLater_.stop();
     running_ = false;
     stop_->hide();
-}
-
-bool CommandStatus::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Close && running_)
-        requestStop();
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace inkturn

@@ -23,14 +23,14 @@ struct Overlap;
 class CommandStatus : public QObject {
     Q_OBJECT
 public:
-    // Adds the widgets to the window's status bar and watches the window being closed.
+    // Adds the widgets to the window's status bar.
     explicit CommandStatus(QMainWindow &window);
 
-    // A command of the named level starts: clears any earlier stop and shows the stop button.
+    // A command of the named level starts: shows the stop button.
     void started(const QString &levelName);
     void succeeded(const Overlap &overlap);
     // Failed or stopped: says which in a few words and resets the progress.
-    void failed();
+    void failed(bool stopped);
     bool running() const { return running_; }
 
     // One progress report: the text of the status, the bar and the time left.
@@ -40,9 +40,9 @@ public:
     int done() const { return done_; }
     int total() const { return total_; }
 
-protected:
-    // Closing the window while a command runs stops the command.
-    bool eventFilter(QObject *watched, QEvent *event) override;
+signals:
+    // The user pressed "停止".
+    void stopClicked();
 
 private:
     void ended();

@@ -95,4 +95,39 @@ int maxChars()
     return numberSetting("INKTURN_MAX_CHARS", 2, INKTURN_BUILD_MAX_CHARS, warned);
 }
 
+int startingQps()
+{
+    if (!qEnvironmentVariableIsSet("INKTURN_QPS"))
+        return 0;
+    const QString text = qEnvironmentVariable("INKTURN_QPS");
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (ok && (value == 1 || value == 10 || value == 100))
+        return value;
+    static std::once_flag warned;
+    std::call_once(warned, [&] {
+        const QString line =
+            QStringLiteral("环境变量INKTURN_QPS的值“%1”无效（应为1、10或100），改为自动探测频率\n")
+                .arg(text);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    });
+    return 0;
+}
+
+Settings Settings::fromEnvironment()
+{
+    Settings settings;
+    settings.defaultAppid = default_appid();
+    settings.defaultSecret = default_secret();
+    settings.baseUrl = base_url_setting();
+    settings.updateUrl = update_url();
+    settings.creditUrl = credit_url();
+    settings.timeoutMs = requestTimeoutMs();
+    settings.pauseMs = inkturn::pauseMs();
+    settings.runChars = inkturn::runChars();
+    settings.maxChars = inkturn::maxChars();
+    settings.qps = startingQps();
+    return settings;
+}
+
 } // namespace inkturn

@@ -6,6 +6,26 @@
 
 namespace inkturn {
 
+// Every setting, read once by a front end and handed on as a value; tests build one directly.
+struct Settings {
+    QString defaultAppid;
+    QString defaultSecret;
+    QString baseUrl;
+    QString updateUrl;
+    QString creditUrl;
+    int timeoutMs = 15000;
+    int pauseMs = 1000;
+    int runChars = 13;
+    int maxChars = 1000;
+    int qps = 0; // the starting rate of a user's own pair; 0: learn it from the service
+
+    // Reads the environment over the build's defaults; a value that cannot be used is named on
+    // standard error and its default taken.
+    static Settings fromEnvironment();
+    // A build or deployment with no update address has no version gate.
+    bool versionGateEnabled() const { return !updateUrl.isEmpty(); }
+};
+
 // The program's own version, as the build defines it.
 QString programVersion();
 
@@ -30,5 +50,8 @@ int runChars();
 // Characters of text in one request (INKTURN_MAX_CHARS, 1000 by default, which every tier of the
 // service accepts); a longer text goes in pieces.
 int maxChars();
+// The requests a second the user's own pair may start with (INKTURN_QPS: 1, 10 or 100, the
+// service's tiers); 0, unset, means the rate is learned from the service's first refusal.
+int startingQps();
 
 } // namespace inkturn

@@ -2,7 +2,7 @@
 // Where reading a kept pair spends its time at start-up: before the window's first paint and in
 // the wait for the keyring's answer.
 #include "app/keptpair.h"
-#include "app/shell.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -13,14 +13,12 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    Ui_MainWindow form;
     QElapsedTimer clock;
     clock.start();
     // What start-up does from its start to the window's first paint, then the wait.
+    inkturn::MainWindow window(inkturn::Settings::fromEnvironment());
+    Ui_MainWindow &form = window.form();
     auto *kept = new inkturn::KeptPair(&window);
-    form.setupUi(&window);
-    inkturn::attachForm(&window, &form);
     window.show();
     QCoreApplication::processEvents();
     const qint64 painted = clock.nsecsElapsed();

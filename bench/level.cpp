@@ -7,17 +7,18 @@
 // users without their own pair; --no-status leaves the status bar without progress reports, to
 // weigh what its updates cost. Figures go to standard error as "name=value" pairs; standard
 // output carries the client's trace.
-#include "app/shell.h"
+#include "app/mainwindow.h"
 #include "app/status.h"
-#include "base/progress.h"
+#include "base/state.h"
 #include "client/translator.h"
+#include "reword/job.h"
 #include "reword/levels.h"
 #include "standin/service.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMainWindow>
+#include <QEventLoop>
 
 #include <cstdio>
 
@@ -90,31 +91,42 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    if (args.contains("--default"))
-        qputenv("INKTURN_APPID", appid.toUtf8());
-    else
-        qunsetenv("INKTURN_APPID");
-
-    QMainWindow window;
-    Ui_MainWindow form;
-    form.setupUi(&window);
-    attachForm(&window, &form);
+    Settings settings = Settings::fromEnvironment();
+    settings.baseUrl = base_url;
+    MainWindow window(settings);
+    Ui_MainWindow &form = window.form();
     window.show();
     const bool status = !args.contains("--no-status");
-    if (!status)
-        setProgressSink({});
+    JobInput input;
+    input.service = {appid, appseceret, base_url, args.contains("--default")};
+    input.limits = {settings.maxChars, settings.timeoutMs, settings.pauseMs, settings.qps};
+    input.chain = &chain;
+    input.text = text;
 
     const int runs = option(args, "--runs", "5").toInt();
     QList<double> perHop;
     for (int run = 0; run < runs; ++run) {
         form.textBrowser->clear();
         if (status)
-            commandStatus().started(QString::fromUtf8(levels().at(std::size_t(level - 1)).name));
+            window.status().started(QString::fromUtf8(levels().at(std::size_t(level - 1)).name));
+        // The window's log and status bar take the job's reports, as during a command.
+        RewordJob job(input);
+        QObject::connect(&job, &RewordJob::logged, &window, &MainWindow::log);
+        if (status)
+            QObject::connect(&job, &RewordJob::progressed, &window.status(),
+                             &CommandStatus::report);
+        QEventLoop loop;
+        JobResult result;
+        QObject::connect(&job, &RewordJob::finished, [&](const JobResult &done) {
+            result = done;
+            loop.quit();
+        });
         QElapsedTimer timer;
         timer.start();
-        const std::optional<QString> result = runChain(chain, text);
+        job.start();
+        loop.exec();
         const double elapsedMs = double(timer.nsecsElapsed()) / 1e6;
-        if (!result) {
+        if (!result.ok()) {
             std::fprintf(stderr, "level failed:\n%s\n",
                          qPrintable(form.textBrowser->toPlainText()));
             return 1;

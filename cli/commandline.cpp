@@ -3,7 +3,9 @@
 
 #include "base/log.h"
 #include "base/settings.h"
-#include "base/state.h"
+#include "cli/groupedlog.h"
+#include "client/service.h"
+#include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
 #include "update/update.h"
@@ -15,10 +17,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QTextCodec>
 
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <numeric>
 #include <optional>
 
 namespace inkturn {
@@ -75,29 +82,35 @@ std::optional<QString> readKeyFile(const QString &path, QString &why)
     return key;
 }
 
+// Runs the texts of one invocation as jobs, side by side, and writes each text's log lines
+// together, in input order.
 class CommandLine {
 public:
-    CommandLine(int level, bool force, bool quiet) : level_(level), force_(force), quiet_(quiet)
+    using Done = std::function<void(const JobResult &)>;
+
+    CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet)
+        : settings_(settings), service_(std::move(service)), level_(level), force_(force),
+          log_([](const QString &line) { writeTo(stderr, (line + QLatin1Char('\n')).toUtf8()); },
+               quiet)
     {
-        setLogSink([this](const QString &text, LogKind kind) {
-            if (kind == LogKind::Failure)
-                failures_ << text;
-            if (kind == LogKind::Failure || !quiet_)
-                writeTo(stderr, (text + QLatin1Char('\n')).toUtf8());
-        });
     }
-    ~CommandLine() { setLogSink({}); }
     CommandLine(const CommandLine &) = delete;
     CommandLine &operator=(const CommandLine &) = delete;
 
     bool anyFailed() const { return anyFailed_; }
+    // Jobs started or waiting; the event loop runs until none is left.
+    bool running() const { return running_ > 0; }
 
     // One text of a file or of standard input: the result keeps the text's final line end.
-    std::optional<QByteArray> rewordDocument(const QByteArray &bytes)
+    void rewordDocument(int group, const QByteArray &bytes,
+                        std::function<void(std::optional<QByteArray>)> whenDone)
     {
         const std::optional<QString> text = decodeUtf8(bytes);
-        if (!text)
-            return fail(QStringLiteral("输入不是有效的UTF-8文本"));
+        if (!text) {
+            fail(group, QStringLiteral("输入不是有效的UTF-8文本"));
+            whenDone(std::nullopt);
+            return;
+        }
         QString body = *text;
         QString ending;
         if (body.endsWith(QLatin1Char('\n'))) {
@@ -105,118 +118,220 @@ public:
                                                           : QStringLiteral("\n");
             body.chop(ending.size());
         }
-        const std::optional<QString> result = reword(body);
-        if (!result)
-            return std::nullopt;
-        return (*result + ending).toUtf8();
+        reword(group, body, [whenDone, ending](const JobResult &result) {
+            whenDone(result.ok() ? std::optional<QByteArray>((result.text + ending).toUtf8())
+                                 : std::nullopt);
+        });
     }
 
-    // JSON Lines: one output line per input line, the result or the reason it failed.
-    QByteArray rewordLines(const QByteArray &bytes)
+    // JSON Lines: one output line per input line, the result or the reason it failed. Each
+    // record's text runs as a text of its own.
+    void rewordLines(const QByteArray &bytes, std::function<void(QByteArray)> whenDone)
     {
-        QByteArray out;
+        struct Records {
+            std::vector<QByteArray> lines;
+            int waiting = 1; // the records still running, and this loop
+            std::function<void(QByteArray)> whenDone;
+            void oneDone()
+            {
+                if (--waiting == 0)
+                    whenDone(std::accumulate(lines.begin(), lines.end(), QByteArray()));
+            }
+        };
+        auto records = std::make_shared<Records>();
+        records->whenDone = std::move(whenDone);
         int number = 0;
         for (const QByteArray &line : bytes.split('\n')) {
             ++number;
             if (line.trimmed().isEmpty())
                 continue;
-            failures_.clear();
+            const int group = log_.open();
+            const std::size_t index = records->lines.size();
+            records->lines.emplace_back();
             QJsonParseError parseError{};
             const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
             QJsonObject record = document.object();
             const QJsonValue text = record.value(QLatin1String("text"));
-            std::optional<QString> result;
-            if (parseError.error != QJsonParseError::NoError || !document.isObject())
-                fail(QStringLiteral("第%1行不是JSON对象").arg(number));
-            else if (!text.isString())
-                fail(QStringLiteral("第%1行没有字符串字段text").arg(number));
-            else
-                result = reword(text.toString());
-            if (result) {
-                record.insert(QLatin1String("reworded"), *result);
-                record.insert(QLatin1String("level"), level_);
-            } else {
-                record.insert(QLatin1String("error"), failures_.join(QLatin1Char('\n')));
-                if (text.isString())
-                    logFailure(QStringLiteral("第%1行去重失败").arg(number));
+            const auto finish = [this, records, index, group](QJsonObject done) {
+                records->lines[index] = QJsonDocument(done).toJson(QJsonDocument::Compact) + '\n';
+                log_.close(group);
+            };
+            if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+                record.insert(QLatin1String("error"),
+                              fail(group, QStringLiteral("第%1行不是JSON对象").arg(number)));
+                finish(record);
+                continue;
             }
-            out += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+            if (!text.isString()) {
+                record.insert(QLatin1String("error"),
+                              fail(group, QStringLiteral("第%1行没有字符串字段text").arg(number)));
+                finish(record);
+                continue;
+            }
+            ++records->waiting;
+            reword(group, text.toString(),
+                   [this, record, finish, records, group, number](const JobResult &result) mutable {
+                       if (result.ok()) {
+                           record.insert(QLatin1String("reworded"), result.text);
+                           record.insert(QLatin1String("level"), level_);
+                       } else {
+                           record.insert(QLatin1String("error"), result.failure.message);
+                           log_.write(group, QStringLiteral("第%1行去重失败").arg(number),
+                                      LogKind::Failure);
+                       }
+                       finish(record);
+                       records->oneDone();
+                   });
         }
-        return out;
+        records->oneDone();
     }
 
     void rewordStandardInput(bool jsonLines)
     {
         QFile in;
-        QFile out;
         in.open(stdin, QIODevice::ReadOnly);
-        out.open(stdout, QIODevice::WriteOnly);
         const QByteArray bytes = in.readAll();
+        const auto output = [](const QByteArray &result) {
+            QFile out;
+            out.open(stdout, QIODevice::WriteOnly);
+            out.write(result);
+        };
         if (jsonLines) {
-            out.write(rewordLines(bytes));
-        } else if (const std::optional<QByteArray> result = rewordDocument(bytes)) {
-            out.write(*result);
+            rewordLines(bytes, output);
+            return;
         }
+        const int group = log_.open();
+        rewordDocument(group, bytes, [this, group, output](std::optional<QByteArray> result) {
+            if (result)
+                output(*result);
+            log_.close(group);
+        });
     }
 
     void rewordFile(const QString &path, bool jsonLines)
     {
+        const int group = log_.open();
         const QString target = rewordedName(path);
-        logLine(QStringLiteral("处理文件：%1").arg(path));
+        log_.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
         if (QFileInfo::exists(target) && !force_) {
-            fail(QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target));
+            fail(group, QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target));
+            log_.close(group);
             return;
         }
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly)) {
-            fail(QStringLiteral("无法读取 %1：%2").arg(path, in.errorString()));
+            fail(group, QStringLiteral("无法读取 %1：%2").arg(path, in.errorString()));
+            log_.close(group);
             return;
         }
         const QByteArray bytes = in.readAll();
-        const std::optional<QByteArray> result =
-            jsonLines ? rewordLines(bytes) : rewordDocument(bytes);
+        if (!jsonLines) {
+            rewordDocument(group, bytes,
+                           [this, group, path, target](std::optional<QByteArray> result) {
+                               save(group, path, target, result);
+                               log_.close(group);
+                           });
+            return;
+        }
+        // The records' lines come between the file's first line and its last.
+        log_.close(group);
+        rewordLines(bytes, [this, path, target, last = log_.open()](QByteArray result) {
+            save(last, path, target, result);
+            log_.close(last);
+        });
+    }
+
+private:
+    void save(int group, const QString &path, const QString &target,
+              const std::optional<QByteArray> &result)
+    {
         if (!result) {
-            fail(QStringLiteral("%1 去重失败，没有写出结果").arg(path));
+            fail(group, QStringLiteral("%1 去重失败，没有写出结果").arg(path));
             return;
         }
         // Written whole or not at all: a failure half-way must not leave a truncated result.
         QSaveFile save(target);
         if (!save.open(QIODevice::WriteOnly) || save.write(*result) != result->size() ||
             !save.commit()) {
-            fail(QStringLiteral("无法写入 %1：%2").arg(target, save.errorString()));
+            fail(group, QStringLiteral("无法写入 %1：%2").arg(target, save.errorString()));
             return;
         }
-        logLine(QStringLiteral("结果已写入 %1").arg(target));
+        log_.write(group, QStringLiteral("结果已写入 %1").arg(target), LogKind::Progress);
     }
 
-private:
-    std::optional<QString> reword(const QString &text)
+    // Runs the level on one text as a job; the shared pair's jobs run one after another, so that
+    // the pair sends one request at a time.
+    void reword(int group, const QString &text, Done done)
     {
-        failures_.clear();
-        if (text.isEmpty())
-            return fail(QStringLiteral("翻译内容为空！"));
-        std::optional<QString> result = runLevel(level_, text);
-        if (!result) {
-            anyFailed_ = true;
-            return result;
+        if (text.isEmpty()) {
+            JobResult empty;
+            empty.failure = {Failure::Input, fail(group, QStringLiteral("翻译内容为空！"))};
+            done(empty);
+            return;
         }
-        const Overlap overlap = measureOverlap(text, *result, runChars());
-        logLine(overlapText(overlap) + QStringLiteral("　") + lengthText(overlap));
-        return result;
+        const Level &level = levels().at(std::size_t(level_ - 1));
+        log_.write(group, QStringLiteral("选择了") + QString::fromUtf8(level.name),
+                   LogKind::Progress);
+        JobInput input;
+        input.service = service_;
+        input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
+        input.chain = &level.chain();
+        input.text = text;
+        input.network = &network_;
+        auto *job = new RewordJob(std::move(input));
+        QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
+            log_.write(group, line, kind);
+        });
+        QObject::connect(
+            job, &RewordJob::finished, [this, job, group, text, done](const JobResult &result) {
+                job->deleteLater();
+                if (result.ok()) {
+                    const Overlap overlap = measureOverlap(text, result.text, settings_.runChars);
+                    log_.write(group,
+                               overlapText(overlap) + QStringLiteral("　") + lengthText(overlap),
+                               LogKind::Progress);
+                } else {
+                    anyFailed_ = true;
+                }
+                done(result);
+                jobEnded();
+            });
+        ++running_;
+        if (service_.shared && running_ > 1) {
+            waiting_.push_back(job);
+            return;
+        }
+        job->start();
     }
 
-    std::nullopt_t fail(const QString &message)
+    void jobEnded()
+    {
+        --running_;
+        if (!waiting_.empty()) {
+            RewordJob *next = waiting_.front();
+            waiting_.pop_front();
+            next->start();
+        }
+        if (running_ == 0)
+            QCoreApplication::quit();
+    }
+
+    QString fail(int group, const QString &message)
     {
         anyFailed_ = true;
-        logFailure(message);
-        return std::nullopt;
+        log_.write(group, message, LogKind::Failure);
+        return message;
     }
 
+    const Settings &settings_;
+    const Service service_;
     const int level_;
     const bool force_;
-    const bool quiet_;
+    GroupedLog log_;
+    QNetworkAccessManager network_;
+    int running_ = 0;
+    std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
     bool anyFailed_ = false;
-    QStringList failures_; // of the text in hand, for its JSON Lines record
 };
 
 } // namespace
@@ -273,9 +388,8 @@ int runCommandLine(int &argc, char **argv)
         levelText != QLatin1String("3"))
         return usageError(QStringLiteral("请用 --level 1、2 或 3 选择去重等级。"));
 
-    appid = default_appid();
-    appseceret = default_secret();
-    base_url = base_url_setting();
+    const Settings settings = Settings::fromEnvironment();
+    Service service{settings.defaultAppid, settings.defaultSecret, settings.baseUrl, false};
     const QString ownAppid = qEnvironmentVariable("INKTURN_USER_APPID");
     std::optional<QString> ownKey;
     if (parser.isSet(secretOption)) {
@@ -289,21 +403,31 @@ int runCommandLine(int &argc, char **argv)
         return usageError(QStringLiteral("自己的appid和密钥要一起提供：INKTURN_USER_APPID，"
                                          "以及 --secret-file 或 INKTURN_USER_SECRET。"));
     if (!ownAppid.isEmpty()) {
-        appid = ownAppid;
-        appseceret = *ownKey;
+        service.appid = ownAppid;
+        service.key = *ownKey;
+    }
+    service.shared = service.appid == settings.defaultAppid;
+
+    const bool quiet = parser.isSet(quietOption);
+    if (settings.versionGateEnabled()) {
+        EarlyFetch versionFile = requestVersionFile(settings.updateUrl);
+        const Judgement judgement = judge(versionFile.answer());
+        for (const Judgement::Message &message : judgement.messages)
+            if (message.kind == LogKind::Failure || !quiet)
+                writeTo(stderr, (message.text + QLatin1Char('\n')).toUtf8());
+        if (judgement.verdict != Verdict::UpToDate)
+            return GateClosed;
     }
 
-    CommandLine command(levelText.toInt(), parser.isSet(forceOption), parser.isSet(quietOption));
-    newUrl = QStringLiteral("#");
-    if (versionGateEnabled() && update() != Verdict::UpToDate)
-        return GateClosed;
-
+    CommandLine command(settings, service, levelText.toInt(), parser.isSet(forceOption), quiet);
     const bool jsonLines = parser.isSet(jsonlOption);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         command.rewordStandardInput(jsonLines);
     for (const QString &path : files)
         command.rewordFile(path, jsonLines);
+    if (command.running())
+        QCoreApplication::exec();
     return command.anyFailed() ? SomeTextFailed : AllDone;
 }
 

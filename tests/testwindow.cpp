@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "testwindow.h"
 
-#include "app/shell.h"
-
 #include <QStandardPaths>
 
 const char *const defaultAppid = "20260000000000001";
@@ -12,14 +10,31 @@ const char *const userSecret = "UserKey9876543210abc";
 
 namespace {
 const char *const schemes[] = {"http", "https", "file", "javascript", "inkturn"};
+
+// Before the window exists: it reads the kept app ID when it is built.
+const inkturn::Settings &awayFromUserSettings(const inkturn::Settings &settings)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    return settings;
+}
+} // namespace
+
+inkturn::Settings testSettings(const QByteArray &baseUrl, const QByteArray &updateUrl)
+{
+    inkturn::Settings settings;
+    settings.defaultAppid = QString::fromLatin1(defaultAppid);
+    settings.defaultSecret = QString::fromLatin1(defaultSecret);
+    settings.baseUrl = QString::fromUtf8(baseUrl);
+    settings.updateUrl = QString::fromUtf8(updateUrl);
+    settings.creditUrl = QStringLiteral("https://credit.example.org/author");
+    settings.timeoutMs = 5000;
+    settings.pauseMs = 0;
+    return settings;
 }
 
-TestWindow::TestWindow(Setup setup)
+TestWindow::TestWindow(const inkturn::Settings &settings)
+    : window(awayFromUserSettings(settings)), form(window.form())
 {
-    if (setup == Bare)
-        return;
-    form.setupUi(&window);
-    inkturn::attachForm(&window, &form);
 }
 
 QStringList TestWindow::log() const

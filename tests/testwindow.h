@@ -1,24 +1,34 @@
 // SPDX-License-Identifier: MIT
-// The main window and its form, registered with the shell as start-up does.
+// The program's window, built on test settings, and what the tests need around it.
 #pragma once
 
+#include "app/mainwindow.h"
+#include "base/settings.h"
 #include "ui_mainwindow.h"
 
 #include <QDesktopServices>
-#include <QMainWindow>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
+// The pairs the tests use.
+extern const char *const defaultAppid;
+extern const char *const defaultSecret;
+extern const char *const userAppid;
+extern const char *const userSecret;
+
+// The test pairs, no pauses, a short time limit; the endpoint and version file where given.
+inkturn::Settings testSettings(const QByteArray &baseUrl = {}, const QByteArray &updateUrl = {});
+
 struct TestWindow {
-    // Form: the form is built and registered, as for a command. Bare: left to startUp().
-    enum Setup { Form, Bare };
-    explicit TestWindow(Setup setup = Form);
+    // The window with its form built; start-up is left to the test. The program's own settings
+    // (the kept app ID) go to a test folder, never to the user's.
+    explicit TestWindow(const inkturn::Settings &settings = testSettings());
     // The live log, one entry per line.
     QStringList log() const;
 
-    QMainWindow window;
-    Ui_MainWindow form;
+    inkturn::MainWindow window;
+    Ui_MainWindow &form;
 };
 
 // Stands in for the system's browser: records the addresses handed to it.
@@ -36,11 +46,6 @@ public slots:
 // Lines of messages, as the log shows them (a message may span lines).
 QStringList lines(const QStringList &messages);
 
-// The pairs the tests use: the build's default pair comes from the environment.
-extern const char *const defaultAppid;
-extern const char *const defaultSecret;
-extern const char *const userAppid;
-extern const char *const userSecret;
-// Sets the default pair and short pauses in the environment, and keeps the program's settings in
-// a test folder.
+// For a test that starts the real program: sets the default pair and short pauses in the
+// environment, and keeps the program's settings in a test folder.
 void useTestSettings();

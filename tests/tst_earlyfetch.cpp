@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A request sent ahead on a thread of its own: it goes out while the caller is busy, and the
 // version gate judges its answer within the request time limit.
-#include "base/state.h"
 #include "client/fetch.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -48,18 +47,16 @@ void EarlyFetchTest::gateTimeLimit()
 {
     QTcpServer silent; // accepts the connection and never answers
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    qputenv("INKTURN_UPDATE_URL", "http://127.0.0.1:" + QByteArray::number(silent.serverPort()) +
-                                      "/inkturn/version.json");
     qputenv("INKTURN_TIMEOUT_MS", "200");
-    TestWindow w;
-    newUrl = QStringLiteral("#");
-    EarlyFetch versionFile = requestVersionFile();
-    const Verdict verdict = update(versionFile);
+    TestWindow w(testSettings({}, "http://127.0.0.1:" + QByteArray::number(silent.serverPort()) +
+                                      "/inkturn/version.json"));
+    EarlyFetch versionFile = requestVersionFile(w.window.settings().updateUrl);
+    const bool goesOn = w.window.passVersionGate(versionFile);
     qputenv("INKTURN_TIMEOUT_MS", "5000");
-    QCOMPARE(verdict, Verdict::FailedCheck);
+    QVERIFY(!goesOn);
     QCOMPARE(w.log(),
              QStringList({"检查更新失败：服务器在限定时间内没有应答", "请检查网络连接！"}));
-    QCOMPARE(newUrl, QStringLiteral("#"));
+    QCOMPARE(w.window.newUrl(), QStringLiteral("#"));
 }
 
 QTEST_MAIN(EarlyFetchTest)

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QtTest>
 #include <qt5keychain/keychain.h>
 
@@ -83,8 +84,9 @@ private slots:
 private:
     std::unique_ptr<TestWindow> start()
     {
-        auto w = std::make_unique<TestWindow>(TestWindow::Bare);
-        if (!startUp(w->window, w->form))
+        auto w = std::make_unique<TestWindow>(testSettings(server->url("/api/trans/vip/translate"),
+                                                           server->url("/inkturn/version.json")));
+        if (!w->window.startUp())
             return nullptr;
         return w;
     }
@@ -99,7 +101,13 @@ private:
         w.form.easy->setChecked(true);
         w.form.textEdit->setPlainText(text);
         w.form.textEdit_2->clear();
+        bool ended = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(&w.window, &MainWindow::commandFinished, [&ended] { ended = true; });
         w.form.pushButton->click();
+        if (w.window.job() && !QTest::qWaitFor([&ended] { return ended; }, 30000))
+            qWarning("the command did not end");
+        QObject::disconnect(watch);
         return !w.form.textEdit_2->toPlainText().isEmpty();
     }
     QAction *forgetEntry(TestWindow &w) { return w.form.tools->actions().value(2); }
@@ -109,11 +117,9 @@ private:
 
 void KeptPairTest::initTestCase()
 {
-    useTestSettings();
+    QStandardPaths::setTestModeEnabled(true); // as the test windows have it
     server = std::make_unique<TestServer>(standin::Config{
         {{defaultAppid, defaultSecret}, {userAppid, userSecret}, {otherAppid, otherSecret}}});
-    qputenv("INKTURN_UPDATE_URL", server->url("/inkturn/version.json"));
-    qputenv("INKTURN_BASE_URL", server->url("/api/trans/vip/translate"));
     // The script's private home holds the settings, away from the developer's own.
     QVERIFY(QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"))
                 .fileName()
@@ -152,7 +158,7 @@ void KeptPairTest::keptPairInForceAtNextStart()
     QCOMPARE(w->log(), QStringList(std::begin(readyLog), std::end(readyLog)));
     QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
     QCOMPARE(w->form.textEdit_4->text(), QString::fromLatin1(userSecret));
-    QCOMPARE(appid, QString::fromLatin1(userAppid));
+    QCOMPARE(w->window.appid(), QString::fromLatin1(userAppid));
     const std::size_t before = server->translations().size();
     QVERIFY(command(*w));
     const auto sent = server->translations();
@@ -240,7 +246,7 @@ void KeptPairTest::keyNotKeptWithoutKeyring()
              lines({readyLog[0], "未能载入上次保存的appid和密钥：系统钥匙环无法使用。请重新填写。",
                     credentialsAdvice(), readyLog[1], readyLog[2]}));
     QVERIFY(w->form.textEdit_3->toPlainText().isEmpty());
-    QCOMPARE(appid, QString::fromLatin1(defaultAppid));
+    QCOMPARE(w->window.appid(), QString::fromLatin1(defaultAppid));
 }
 
 void KeptPairTest::hangingKeyringDoesNotHoldStartUp()
@@ -259,7 +265,7 @@ void KeptPairTest::hangingKeyringDoesNotHoldStartUp()
         w->log(),
         lines({readyLog[0], "未能载入上次保存的appid和密钥：系统钥匙环2秒内没有应答。请重新填写。",
                credentialsAdvice(), readyLog[1], readyLog[2]}));
-    QCOMPARE(appid, QString::fromLatin1(defaultAppid));
+    QCOMPARE(w->window.appid(), QString::fromLatin1(defaultAppid));
 }
 
 QTEST_MAIN(KeptPairTest)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The start button: the chosen level's chain of hops, its log and the output box.
-#include "app/command.h"
 #include "app/shell.h"
+#include "app/startup.h"
 #include "app/status.h"
-#include "base/progress.h"
+#include "reword/job.h"
 #include "reword/levels.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -84,11 +83,10 @@ QString translatedLines(const QString &text, const char *to)
 class RewordTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
-    void cleanup();
     void levels_data();
     void levels();
+    void levelOneLogLiterally();
     void nothingSent_data();
     void nothingSent();
     void spacesOnlyAreSent();
@@ -99,15 +97,43 @@ private slots:
     void progress_data();
     void progress();
     void statusAfterSuccessAndFailure();
-    void quitEndsProgramMidCommand();
     void longTextInPieces();
     void pieceFailureStopsChain();
     void learnedRate();
-    // Last: a quit outside the event loop stays in force for the rest of the process.
-    void quitDuringCommandStopsIt();
+    void quitDuringCommandEndsEventLoop();
 
 private:
-    void press() { w->form.pushButton->click(); }
+    // Presses the start button and waits for the command's end; onStart may watch its job.
+    void press(const std::function<void(RewordJob &)> &onStart = {})
+    {
+        bool ended = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(&w->window, &MainWindow::commandFinished, [&ended] { ended = true; });
+        w->form.pushButton->click();
+        if (RewordJob *job = w->window.job()) {
+            if (onStart)
+                onStart(*job);
+            QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        }
+        QObject::disconnect(watch);
+    }
+    // A new window on these settings, holding the source text and an earlier result, its start
+    // button connected as start-up connects it.
+    void rebuild(const Settings &settings)
+    {
+        w = std::make_unique<TestWindow>(settings);
+        QObject::connect(w->form.pushButton, &QPushButton::clicked, &w->window,
+                         &MainWindow::startCommand);
+        w->form.textEdit->setPlainText(sourceText);
+        w->form.textEdit_2->setPlainText(QStringLiteral("earlier result"));
+    }
+    void rebuild(const TestServer &service, int maxChars = 0)
+    {
+        Settings settings = testSettings(service.url("/api/trans/vip/translate"));
+        if (maxChars > 0)
+            settings.maxChars = maxChars;
+        rebuild(settings);
+    }
     QPushButton *stopButton() const { return w->window.findChild<QPushButton *>("stopButton"); }
     QLabel *stage() const { return w->window.findChild<QLabel *>("commandStage"); }
     QProgressBar *bar() const { return w->window.findChild<QProgressBar *>("commandProgress"); }
@@ -129,28 +155,11 @@ private:
     std::unique_ptr<TestServer> server;
 };
 
-void RewordTest::initTestCase()
-{
-    useTestSettings();
-}
-
 void RewordTest::init()
 {
     server = std::make_unique<TestServer>(
         standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
-    w = std::make_unique<TestWindow>();
-    appid = QString::fromLatin1(defaultAppid);
-    appseceret = QString::fromLatin1(defaultSecret);
-    base_url = server->url("/api/trans/vip/translate");
-    QObject::connect(w->form.pushButton, &QPushButton::clicked, [] { buttonClicked(); });
-    w->form.textEdit->setPlainText(sourceText);
-    w->form.textEdit_2->setPlainText(QStringLiteral("earlier result"));
-}
-
-void RewordTest::cleanup()
-{
-    qunsetenv("INKTURN_MAX_CHARS");
-    setProgressSink(nullptr);
+    rebuild(*server);
 }
 
 void RewordTest::levels_data()
@@ -209,6 +218,25 @@ void RewordTest::levels()
     QVERIFY(text != sourceText); // the round trip changed the wording
 }
 
+void RewordTest::levelOneLogLiterally()
+{
+    // The log of one level as the user reads it, line for line, with the shared pair's pauses.
+    w->form.easy->setChecked(true);
+    press();
+    QCOMPARE(w->log(), lines({credentialsAdvice(), "选择了简单去重",
+                              "中文>>>英文完成：[en] 我们认为这个方法很重要\n"
+                              "[en] 第二行 a+b&c=d",
+                              "延时1s后继续，稍等...",
+                              "英文>>>德语完成：[de] 我们认为这个方法很重要\n"
+                              "[de] 第二行 a+b&c=d",
+                              "延时1s后继续，稍等...",
+                              "德语>>>中文完成：咱们觉得这个办法挺关键\n"
+                              "第二行 a+b&c=d",
+                              "简单去重已完成！请查看输出窗口"}));
+    QCOMPARE(w->form.textEdit_2->toPlainText(),
+             QStringLiteral("咱们觉得这个办法挺关键\n第二行 a+b&c=d"));
+}
+
 void RewordTest::nothingSent_data()
 {
     QTest::addColumn<QString>("source");
@@ -250,7 +278,7 @@ void RewordTest::hopFailureStopsChain()
     TestServer failing([&](const standin::Request &request) {
         return ++hop == 4 ? reply(502, "bad gateway") : service.handle(request);
     });
-    base_url = failing.url("/api/trans/vip/translate");
+    rebuild(failing);
     w->form.radioButton_2->setChecked(true);
     press();
     QCOMPARE(failing.requests().size(), std::size_t(4));
@@ -264,9 +292,8 @@ void RewordTest::hopFailureStopsChain()
 
 void RewordTest::longTextInPieces()
 {
-    qputenv("INKTURN_MAX_CHARS", "50");
     TestServer limited(limitedService());
-    base_url = limited.url("/api/trans/vip/translate");
+    rebuild(limited, 50);
     typeOwnPair();
     w->form.textEdit->setPlainText(paragraphs);
     w->form.radioButton_2->setChecked(true);
@@ -291,24 +318,24 @@ void RewordTest::longTextInPieces()
 void RewordTest::pieceFailureStopsChain()
 {
     // The second piece of the second hop fails: the hop fails as a failed request does.
-    qputenv("INKTURN_MAX_CHARS", "50");
     standin::Service service(limitedService());
     int requests = 0;
     TestServer failing([&](const standin::Request &request) {
         return ++requests == 4 ? reply(502, "bad gateway") : service.handle(request);
     });
-    base_url = failing.url("/api/trans/vip/translate");
+    rebuild(failing, 50);
     QStringList progress;
-    setProgressSink([&](const Progress &now) {
-        progress << (now.stage == Progress::Pause ? QStringLiteral("pause")
-                                                  : QStringLiteral("hop %1: %2 of %3")
-                                                        .arg(now.hop)
-                                                        .arg(now.piece)
-                                                        .arg(now.pieces));
-    });
     w->form.textEdit->setPlainText(paragraphs);
     w->form.radioButton_2->setChecked(true);
-    press();
+    press([&](RewordJob &job) {
+        QObject::connect(&job, &RewordJob::progressed, [&](const Progress &now) {
+            progress << (now.stage == Progress::Pause ? QStringLiteral("pause")
+                                                      : QStringLiteral("hop %1: %2 of %3")
+                                                            .arg(now.hop)
+                                                            .arg(now.piece)
+                                                            .arg(now.pieces));
+        });
+    });
 
     QCOMPARE(failing.requests().size(), std::size_t(4));
     QCOMPARE(progress, QStringList({"hop 1: 1 of 2", "pause", "hop 1: 2 of 2", "pause",
@@ -325,7 +352,6 @@ void RewordTest::learnedRate()
 {
     // One request a second for the user's pair, two pieces a hop: the second request meets the
     // limit, and from then on the pair keeps to it.
-    qputenv("INKTURN_MAX_CHARS", "50");
     standin::Service service(limitedService(1));
     std::atomic<int> refusals{0};
     TestServer limited([&](const standin::Request &request) {
@@ -334,7 +360,7 @@ void RewordTest::learnedRate()
             ++refusals;
         return answer;
     });
-    base_url = limited.url("/api/trans/vip/translate");
+    rebuild(limited, 50);
     const QString text = QString(30, QChar(0x4e00)) + "\n" + QString(30, QChar(0x4e8c));
     typeOwnPair();
     w->form.textEdit->setPlainText(text);
@@ -358,7 +384,8 @@ void RewordTest::clickDuringCommandStartsNothing()
         enabledMeanwhile = w->form.pushButton->isEnabled();
         w->form.textEdit->setPlainText(QStringLiteral("内层的文本"));
         later(w->form.pushButton, [this] { w->form.pushButton->click(); });
-        later(w->form.pushButton, [] { buttonClicked(); }); // even past the disabled button
+        // Even past the disabled button.
+        later(&w->window, [this] { w->window.startCommand(); });
     });
     press();
     QVERIFY(!enabledMeanwhile);
@@ -399,21 +426,19 @@ void RewordTest::stop()
         return reply(500, "{}");
     });
     const auto release = qScopeGuard([&] { held.release(); });
-    base_url = holding.url("/api/trans/vip/translate");
-    if (inPause) {
-        // The default pair pauses between hops; this pause would last a minute.
-        qputenv("INKTURN_PAUSE_MS", "60000");
-        setProgressSink([&](const Progress &now) {
-            commandStatus().report(now);
+    Settings settings = testSettings(holding.url("/api/trans/vip/translate"));
+    // The default pair pauses between hops; this pause would last a minute.
+    settings.pauseMs = 60000;
+    rebuild(settings);
+    if (!inPause)
+        typeOwnPair();
+    w->form.radioButton->setChecked(true);
+    press([&](RewordJob &job) {
+        QObject::connect(&job, &RewordJob::progressed, [&](const Progress &now) {
             if (now.stage == Progress::Pause)
                 clickStop();
         });
-    } else {
-        typeOwnPair();
-    }
-    const auto shortPauses = qScopeGuard([] { qputenv("INKTURN_PAUSE_MS", "0"); });
-    w->form.radioButton->setChecked(true);
-    press();
+    });
     QCOMPARE(holding.translations().size(), sent);
     const QStringList log = w->log();
     QCOMPARE(log.last(), QStringLiteral("已停止"));
@@ -473,24 +498,22 @@ void RewordTest::progress()
     QFETCH(QString, source);
     QFETCH(int, maxChars);
     QFETCH(QStringList, shown);
-    if (maxChars > 0)
-        qputenv("INKTURN_MAX_CHARS", QByteArray::number(maxChars));
+    rebuild(*server, maxChars);
     QStringList seen;
-    setProgressSink([&](const Progress &now) {
-        commandStatus().report(now);
-        QString text = commandStatus().stageText();
-        text.replace(QRegularExpression(QStringLiteral("约剩\\d+(分\\d+)?秒")),
-                     QStringLiteral("约剩…"));
-        seen << QStringLiteral("%1 %2/%3")
-                    .arg(text)
-                    .arg(commandStatus().done())
-                    .arg(commandStatus().total());
-    });
+    const CommandStatus &status = w->window.status();
     if (ownPair)
         typeOwnPair();
     w->form.textEdit->setPlainText(source);
     w->window.findChild<QRadioButton *>(radio)->setChecked(true);
-    press();
+    // Connected after the window's own connection: the status bar has taken each report.
+    press([&](RewordJob &job) {
+        QObject::connect(&job, &RewordJob::progressed, [&] {
+            QString text = status.stageText();
+            text.replace(QRegularExpression(QStringLiteral("约剩\\d+(分\\d+)?秒")),
+                         QStringLiteral("约剩…"));
+            seen << QStringLiteral("%1 %2/%3").arg(text).arg(status.done()).arg(status.total());
+        });
+    });
     QCOMPARE(seen, shown);
     QCOMPARE(bar()->value(), int(server->translations().size()));
     QCOMPARE(bar()->maximum(), bar()->value());
@@ -514,7 +537,7 @@ void RewordTest::statusAfterSuccessAndFailure()
             {"from", "de"}, {"to", "zh"}, {"trans_result", QJsonArray{segment}}};
         return reply(200, QJsonDocument(answer).toJson());
     });
-    base_url = mixing.url("/api/trans/vip/translate");
+    rebuild(mixing);
     typeOwnPair();
     w->form.textEdit->setPlainText(original);
     w->form.easy->setChecked(true);
@@ -542,44 +565,11 @@ void RewordTest::statusAfterSuccessAndFailure()
     QVERIFY(box->extraSelections().isEmpty());
 }
 
-void RewordTest::quitEndsProgramMidCommand()
+void RewordTest::quitDuringCommandEndsEventLoop()
 {
-    // The program's window with a level running; the first request's answer is held for a minute
-    // and the request limit is a minute: only the stop can end the program sooner.
-    standin::Service service(standin::Config{{{defaultAppid, defaultSecret}}});
-    HeldAnswers held;
-    std::atomic<int> arrived{0};
-    TestServer holding([&](const standin::Request &request) {
-        if (request.path == "/api/trans/vip/translate") {
-            ++arrived;
-            held.hold();
-        }
-        return service.handle(request);
-    });
-    const auto release = qScopeGuard([&] { held.release(); });
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("INKTURN_UPDATE_URL", holding.url("/inkturn/version.json"));
-    environment.insert("INKTURN_BASE_URL", holding.url("/api/trans/vip/translate"));
-    environment.insert("INKTURN_TIMEOUT_MS", "60000");
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QUITDRIVER_EXE), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.load(), 1, 30000);
-    program.write("quit\n"); // the user chooses "退出"
-    QVERIFY(program.waitForFinished(5000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(holding.translations().size(), std::size_t(1));
-}
-
-void RewordTest::quitDuringCommandStopsIt()
-{
-    // Quitting while a request is in flight stops the command there: the request is aborted and
-    // the command returns to the event loop at once, which then ends.
-    w->window.show();
-    typeOwnPair();
-    w->form.radioButton->setChecked(true);
+    // The program's event loop with a level running; the first request's answer is held for a
+    // minute. Quitting stops the command there: the request is aborted, and the loop, whose
+    // end ends the program, returns at once.
     standin::Service service(standin::Config{{{userAppid, userSecret}}});
     HeldAnswers held;
     TestServer holding([&](const standin::Request &request) {
@@ -591,10 +581,16 @@ void RewordTest::quitDuringCommandStopsIt()
         return service.handle(request);
     });
     const auto release = qScopeGuard([&] { held.release(); });
-    base_url = holding.url("/api/trans/vip/translate");
-    press();
+    Settings settings = testSettings(holding.url("/api/trans/vip/translate"));
+    settings.timeoutMs = 60000;
+    rebuild(settings);
+    w->window.show();
+    typeOwnPair();
+    w->form.radioButton->setChecked(true);
+    QTimer::singleShot(0, w->form.pushButton, &QPushButton::click);
+    QCOMPARE(runEventLoop(w->window), 0);
     QCOMPARE(holding.translations().size(), std::size_t(1));
-    QCOMPARE(w->log().last(), QStringLiteral("已停止"));
+    QTRY_COMPARE(w->log().last(), QStringLiteral("已停止"));
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
     QVERIFY(w->form.pushButton->isEnabled());
 }

@@ -2,6 +2,7 @@
 // Start-up, the credentials in force, the log and the menu entries.
 #include "app/shell.h"
 #include "app/startup.h"
+#include "app/status.h"
 #include "base/settings.h"
 #include "buildconfig.h"
 #include "testserver.h"
@@ -12,7 +13,7 @@
 
 using namespace inkturn;
 
-using Reader = QString (*)();
+using Reader = QString Settings::*;
 Q_DECLARE_METATYPE(Reader)
 
 class ShellTest : public QObject {
@@ -30,55 +31,58 @@ private slots:
     void logShowsMarkupAsText();
     void settingsFromEnvironment_data();
     void settingsFromEnvironment();
+    void startingRate_data();
+    void startingRate();
     // Last: a quit outside the event loop stays in force for the rest of the process.
     void quitEntryClosesWindow();
 
 private:
+    // A window whose version file comes from the test's server.
+    std::unique_ptr<TestWindow> gatedWindow()
+    {
+        return std::make_unique<TestWindow>(testSettings({}, server->url("/inkturn/version.json")));
+    }
     std::unique_ptr<TestServer> server;
 };
 
 void ShellTest::initTestCase()
 {
-    useTestSettings();
     server = std::make_unique<TestServer>(standin::Config{{{defaultAppid, defaultSecret}}});
-    qputenv("INKTURN_UPDATE_URL", server->url("/inkturn/version.json"));
-    qputenv("INKTURN_CREDIT_URL", "https://credit.example.org/author");
 }
 
 void ShellTest::startUpLogsUntilReady()
 {
-    TestWindow w(TestWindow::Bare);
-    appid = QStringLiteral("left over");
-    QVERIFY(startUp(w.window, w.form));
-    QCOMPARE(w.log(),
+    auto w = gatedWindow();
+    QCOMPARE(w->window.newUrl(), QStringLiteral("#"));
+    QVERIFY(w->window.startUp());
+    QCOMPARE(w->log(),
              lines({"即将开始检查更新...", credentialsAdvice(), "已经是最新版本！", "准备就绪！"}));
-    QCOMPARE(appid, QString::fromLatin1(defaultAppid));
-    QCOMPARE(appseceret, QString::fromLatin1(defaultSecret));
-    QCOMPARE(base_url, base_url_setting());
-    QCOMPARE(newUrl, QStringLiteral("https://inkturn.example.org/download"));
-    QVERIFY(w.window.isVisible());
+    QCOMPARE(w->window.appid(), QString::fromLatin1(defaultAppid));
+    QCOMPARE(w->window.appseceret(), QString::fromLatin1(defaultSecret));
+    QCOMPARE(w->window.newUrl(), QStringLiteral("https://inkturn.example.org/download"));
+    QVERIFY(w->window.isVisible());
 }
 
 void ShellTest::startUpPreparesFields()
 {
-    TestWindow w(TestWindow::Bare);
-    QVERIFY(startUp(w.window, w.form));
-    QVERIFY(!w.form.textEdit->acceptRichText());
-    QVERIFY(w.form.textEdit_2->isReadOnly());
-    QVERIFY(!w.form.textEdit->isReadOnly());
+    auto w = gatedWindow();
+    QVERIFY(w->window.startUp());
+    QVERIFY(!w->form.textEdit->acceptRichText());
+    QVERIFY(w->form.textEdit_2->isReadOnly());
+    QVERIFY(!w->form.textEdit->isReadOnly());
 }
 
 void ShellTest::menuEntries()
 {
-    TestWindow w(TestWindow::Bare);
-    QVERIFY(startUp(w.window, w.form));
-    const QList<QAction *> tools = w.form.tools->actions();
+    auto w = gatedWindow();
+    QVERIFY(w->window.startUp());
+    const QList<QAction *> tools = w->form.tools->actions();
     QCOMPARE(tools.size(), 3);
     QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
     QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
-    QCOMPARE(w.form.notes->actions().size(), 1);
-    QCOMPARE(w.form.notes->actions()[0]->text(), QStringLiteral("必读说明"));
-    QVERIFY(w.form.about->actions().isEmpty());
+    QCOMPARE(w->form.notes->actions().size(), 1);
+    QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明"));
+    QVERIFY(w->form.about->actions().isEmpty());
 
     BrowserRecorder browser;
     tools[0]->trigger();
@@ -87,23 +91,23 @@ void ShellTest::menuEntries()
 
 void ShellTest::windowClosedDuringStartUpEndsProgram()
 {
-    TestWindow w(TestWindow::Bare);
+    auto w = gatedWindow();
     // Start-up first lets events through after the window is shown: the user closes it there.
-    QTimer::singleShot(0, &w.window, [&] { w.window.close(); });
-    QVERIFY(startUp(w.window, w.form));
-    QVERIFY(!w.window.isVisible());
+    QTimer::singleShot(0, &w->window, [&] { w->window.close(); });
+    QVERIFY(w->window.startUp());
+    QVERIFY(!w->window.isVisible());
     // Entering the event loop now would keep a windowless process alive; the guard ends it.
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
     guard.start(3000);
-    QCOMPARE(runEventLoop(w.window), 0);
+    QCOMPARE(runEventLoop(w->window), 0);
 }
 
 void ShellTest::notesBox()
 {
-    TestWindow w(TestWindow::Bare);
-    QVERIFY(startUp(w.window, w.form));
+    auto w = gatedWindow();
+    QVERIFY(w->window.startUp());
     QString title, text, parentName;
     int buttons = 0;
     QTimer::singleShot(0, this, [&] {
@@ -115,7 +119,7 @@ void ShellTest::notesBox()
         buttons = box->buttons().size();
         box->accept();
     });
-    w.form.notes->actions()[0]->trigger();
+    w->form.notes->actions()[0]->trigger();
     QCOMPARE(title, QStringLiteral("去重等级说明"));
     QCOMPARE(
         text,
@@ -153,13 +157,11 @@ void ShellTest::refreshCredentials()
     QFETCH(QString, typedSecret);
     QFETCH(bool, taken);
     TestWindow w;
-    appid = QStringLiteral("before");
-    appseceret = QStringLiteral("before key");
     w.form.textEdit_3->setPlainText(typedAppid);
     w.form.textEdit_4->setText(typedSecret);
-    inkturn::refreshCredentials();
-    QCOMPARE(appid, taken ? typedAppid : QStringLiteral("before"));
-    QCOMPARE(appseceret, taken ? typedSecret : QStringLiteral("before key"));
+    w.window.refreshCredentials();
+    QCOMPARE(w.window.appid(), taken ? typedAppid : QString::fromLatin1(defaultAppid));
+    QCOMPARE(w.window.appseceret(), taken ? typedSecret : QString::fromLatin1(defaultSecret));
     QCOMPARE(w.form.textBrowser->toPlainText(), taken ? QString() : credentialsAdvice());
 }
 
@@ -168,20 +170,20 @@ void ShellTest::clearedFieldKeepsEarlierPair()
     TestWindow w;
     w.form.textEdit_3->setPlainText(QStringLiteral("20261"));
     w.form.textEdit_4->setText(QStringLiteral("k1"));
-    inkturn::refreshCredentials();
+    w.window.refreshCredentials();
     w.form.textEdit_4->clear();
-    inkturn::refreshCredentials();
-    inkturn::refreshCredentials();
-    QCOMPARE(appid, QStringLiteral("20261"));
-    QCOMPARE(appseceret, QStringLiteral("k1"));
+    w.window.refreshCredentials();
+    w.window.refreshCredentials();
+    QCOMPARE(w.window.appid(), QStringLiteral("20261"));
+    QCOMPARE(w.window.appseceret(), QStringLiteral("k1"));
     QCOMPARE(w.log(), lines({credentialsAdvice(), credentialsAdvice()}));
 }
 
 void ShellTest::logShowsMarkupAsText()
 {
     TestWindow w;
-    logLine(QStringLiteral("<b>粗体</b> &amp;"));
-    logLine(QStringLiteral("两行\n第二行"));
+    w.window.log(QStringLiteral("<b>粗体</b> &amp;"));
+    w.window.log(QStringLiteral("两行\n第二行"), LogKind::Failure);
     QCOMPARE(w.log(), QStringList({"<b>粗体</b> &amp;", "两行", "第二行"}));
 }
 
@@ -191,15 +193,15 @@ void ShellTest::settingsFromEnvironment_data()
     QTest::addColumn<QString>("builtDefault");
     QTest::addColumn<Reader>("read");
     QTest::newRow("appid") << QByteArray("INKTURN_APPID") << INKTURN_BUILD_APPID
-                           << Reader(&default_appid);
+                           << &Settings::defaultAppid;
     QTest::newRow("secret") << QByteArray("INKTURN_SECRET") << INKTURN_BUILD_SECRET
-                            << Reader(&default_secret);
+                            << &Settings::defaultSecret;
     QTest::newRow("base") << QByteArray("INKTURN_BASE_URL") << INKTURN_BUILD_BASE_URL
-                          << Reader(&base_url_setting);
+                          << &Settings::baseUrl;
     QTest::newRow("update") << QByteArray("INKTURN_UPDATE_URL") << INKTURN_BUILD_UPDATE_URL
-                            << Reader(&update_url);
+                            << &Settings::updateUrl;
     QTest::newRow("credit") << QByteArray("INKTURN_CREDIT_URL") << INKTURN_BUILD_CREDIT_URL
-                            << Reader(&credit_url);
+                            << &Settings::creditUrl;
 }
 
 void ShellTest::settingsFromEnvironment()
@@ -209,18 +211,45 @@ void ShellTest::settingsFromEnvironment()
     QFETCH(Reader, read);
     const QByteArray saved = qgetenv(variable);
     qputenv(variable, "from the environment");
-    QCOMPARE(read(), QStringLiteral("from the environment"));
+    QCOMPARE(Settings::fromEnvironment().*read, QStringLiteral("from the environment"));
     qunsetenv(variable);
-    QCOMPARE(read(), builtDefault);
+    QCOMPARE(Settings::fromEnvironment().*read, builtDefault);
     qputenv(variable, saved);
+}
+
+void ShellTest::startingRate_data()
+{
+    QTest::addColumn<QByteArray>("value"); // null: unset
+    QTest::addColumn<int>("qps");
+    QTest::newRow("unset") << QByteArray() << 0;
+    QTest::newRow("1") << QByteArray("1") << 1;
+    QTest::newRow("10") << QByteArray("10") << 10;
+    QTest::newRow("100") << QByteArray("100") << 100;
+    // Only the service's tiers: another rate is no tier, and the rate is learned.
+    QTest::newRow("5") << QByteArray("5") << 0;
+    QTest::newRow("010") << QByteArray("010") << 10;
+    QTest::newRow("words") << QByteArray("ten") << 0;
+    QTest::newRow("empty") << QByteArray("") << 0;
+}
+
+void ShellTest::startingRate()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, qps);
+    if (value.isNull())
+        qunsetenv("INKTURN_QPS");
+    else
+        qputenv("INKTURN_QPS", value);
+    QCOMPARE(Settings::fromEnvironment().qps, qps);
+    qunsetenv("INKTURN_QPS");
 }
 
 void ShellTest::quitEntryClosesWindow()
 {
-    TestWindow w(TestWindow::Bare);
-    QVERIFY(startUp(w.window, w.form));
-    w.form.tools->actions()[1]->trigger();
-    QVERIFY(!w.window.isVisible());
+    auto w = gatedWindow();
+    QVERIFY(w->window.startUp());
+    w->form.tools->actions()[1]->trigger();
+    QVERIFY(!w->window.isVisible());
 }
 
 QTEST_MAIN(ShellTest)

@@ -31,6 +31,7 @@ private slots:
 
 void UpdateTest::initTestCase()
 {
+    // The version request's time limit is still read from the environment.
     useTestSettings();
 }
 
@@ -87,10 +88,9 @@ void UpdateTest::gate()
     QFETCH(QString, opened);
 
     TestServer server([&](const standin::Request &) { return reply(status, body); });
-    qputenv("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
     BrowserRecorder browser;
-    TestWindow w(TestWindow::Bare);
-    QCOMPARE(startUp(w.window, w.form), goesOn);
+    TestWindow w(testSettings({}, server.url("/inkturn/version.json")));
+    QCOMPARE(w.window.startUp(), goesOn);
     QCOMPARE(w.log(), lines(QStringList{"即将开始检查更新...", credentialsAdvice()} + logged));
     QCOMPARE(browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     QCOMPARE(server.requests().size(), std::size_t(1));
@@ -104,13 +104,12 @@ void UpdateTest::unreachable()
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         port = closed.serverPort();
     }
-    qputenv("INKTURN_UPDATE_URL",
-            "http://127.0.0.1:" + QByteArray::number(port) + "/inkturn/version.json");
-    TestWindow w;
-    newUrl = QStringLiteral("#");
-    QCOMPARE(update(), Verdict::FailedCheck);
+    TestWindow w(
+        testSettings({}, "http://127.0.0.1:" + QByteArray::number(port) + "/inkturn/version.json"));
+    EarlyFetch versionFile = requestVersionFile(w.window.settings().updateUrl);
+    QVERIFY(!w.window.passVersionGate(versionFile));
     QCOMPARE(w.log(), lines({"检查更新失败：服务器拒绝连接", "请检查网络连接！"}));
-    QCOMPARE(newUrl, QStringLiteral("#"));
+    QCOMPARE(w.window.newUrl(), QStringLiteral("#"));
 }
 
 void UpdateTest::closedGateEndsExecutable()
@@ -134,11 +133,10 @@ void UpdateTest::noGateWithoutAddress()
 {
     // A build or deployment with no update address: start-up goes from the credentials straight
     // to ready, with nothing sent and nothing opened.
-    qputenv("INKTURN_UPDATE_URL", "");
     QSignalSpy sent(&network(), &QNetworkAccessManager::finished);
     BrowserRecorder browser;
-    TestWindow w(TestWindow::Bare);
-    QVERIFY(startUp(w.window, w.form));
+    TestWindow w(testSettings());
+    QVERIFY(w.window.startUp());
     QCOMPARE(w.log(), lines({"即将开始检查更新...", credentialsAdvice(), "准备就绪！"}));
     QCOMPARE(sent.count(), 0);
     QVERIFY(browser.opened.isEmpty());
@@ -162,12 +160,12 @@ void UpdateTest::endlessVersionFile()
     QFETCH(QByteArray, timeoutMs);
     QFETCH(QString, failure);
     EndlessServer server(pace);
-    qputenv("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
     qputenv("INKTURN_TIMEOUT_MS", timeoutMs);
-    TestWindow w;
-    const Verdict verdict = update();
+    TestWindow w(testSettings({}, server.url("/inkturn/version.json")));
+    EarlyFetch versionFile = requestVersionFile(w.window.settings().updateUrl);
+    const bool goesOn = w.window.passVersionGate(versionFile);
     qputenv("INKTURN_TIMEOUT_MS", "5000");
-    QCOMPARE(verdict, Verdict::FailedCheck);
+    QVERIFY(!goesOn);
     QCOMPARE(w.log(), lines({failure, "请检查网络连接！"}));
     // Cut off while arriving: no further than the bound and the socket buffers.
     QVERIFY2(server.sent() < 16 * 1024 * 1024, qPrintable(QString::number(server.sent())));

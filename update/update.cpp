@@ -81,9 +81,14 @@ Judgement judge(const Fetched &fetched)
     return judgement;
 }
 
+EarlyFetch requestVersionFile(const QString &address)
+{
+    return EarlyFetch(address.toUtf8(), maxVersionFileBytes);
+}
+
 EarlyFetch requestVersionFile()
 {
-    return EarlyFetch(update_url().toUtf8(), maxVersionFileBytes);
+    return requestVersionFile(update_url());
 }
 
 Verdict update()

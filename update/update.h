@@ -36,6 +36,7 @@ struct Judgement {
 [[nodiscard]] Judgement judge(const Fetched &fetched);
 
 // Sends the version file's request at once, on a thread of its own (see EarlyFetch).
+EarlyFetch requestVersionFile(const QString &address);
 EarlyFetch requestVersionFile();
 
 // Fetches the version file, stores its download address in newUrl, logs the outcome.
