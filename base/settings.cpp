@@ -107,7 +107,8 @@ int startingQps()
     static std::once_flag warned;
     std::call_once(warned, [&] {
         const QString line =
-            QStringLiteral("环境变量INKTURN_QPS的值“%1”无效（应为1、10或100），改为自动探测频率\n")
+            QStringLiteral("环境变量INKTURN_QPS的值“%"
+                           "1”无效（应为1、10或100），改用默认值：从服务的应答学习频率\n")
                 .arg(text);
         std::fputs(line.toLocal8Bit().constData(), stderr);
     });

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 const QString sentence = QStringLiteral("我们认为这个方法很重要");
@@ -23,6 +26,28 @@ QString roundTrip(int level, const QString &text)
     for (const inkturn::Hop &hop : inkturn::levels().at(std::size_t(level - 1)).chain().hops)
         current = standin::translateText(current, hop.to);
     return QString::fromStdString(current);
+}
+
+// What the log says of a text that went round a level's chain; the shared pair pauses between
+// hops.
+QStringList levelLog(int level, const QString &text, bool shared)
+{
+    const inkturn::Level &chosen = inkturn::levels().at(std::size_t(level - 1));
+    QStringList log{QStringLiteral("选择了") + QString::fromUtf8(chosen.name)};
+    std::string current = text.toStdString();
+    for (const inkturn::Hop &hop : chosen.chain().hops) {
+        current = standin::translateText(current, hop.to);
+        if (hop.logged)
+            log << inkturn::languageName(hop.from) + ">>>" + inkturn::languageName(hop.to) +
+                       "完成：" + QString::fromStdString(current);
+        if (shared && &hop != &chosen.chain().hops.back())
+            log << QStringLiteral("延时1s后继续，稍等...");
+    }
+    const inkturn::Overlap overlap =
+        inkturn::measureOverlap(text, QString::fromStdString(current), inkturn::runChars());
+    log << QString::fromUtf8(chosen.chain().completion)
+        << inkturn::overlapText(overlap) + QStringLiteral("　") + inkturn::lengthText(overlap);
+    return log.join('\n').split('\n');
 }
 
 struct Run {
@@ -42,6 +67,8 @@ private slots:
     void standardInput();
     void files();
     void jsonLines();
+    void jsonLinesSideBySide_data();
+    void jsonLinesSideBySide();
     void exitStatus_data();
     void exitStatus();
     void ownPair_data();
@@ -222,6 +249,79 @@ void CliTest::jsonLines()
     QVERIFY(out.at(4).isEmpty());
 }
 
+void CliTest::jsonLinesSideBySide_data()
+{
+    QTest::addColumn<bool>("ownPair");
+    QTest::newRow("own pair") << true;
+    QTest::newRow("shared pair") << false;
+}
+
+void CliTest::jsonLinesSideBySide()
+{
+    // The first record's first request is held until the last record's last hop has arrived,
+    // where texts run side by side: the log still gives each text's lines together, in input
+    // order. The shared pair sends one request at a time.
+    QFETCH(bool, ownPair);
+    const QString first = QStringLiteral("我们很好");
+    const QString last = QStringLiteral("他们很好");
+    auto service = std::make_shared<standin::Service>(
+        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    std::mutex mutex;
+    std::condition_variable lastDone;
+    int lastHops = 0, inFlight = 0, mostInFlight = 0;
+    server = std::make_unique<TestServer>([&](const standin::Request &request) {
+        const auto q = request.params.find("q");
+        if (q == request.params.end())
+            return service->handle(request);
+        const QString text = QString::fromStdString(q->second);
+        std::unique_lock<std::mutex> lock(mutex);
+        mostInFlight = std::max(mostInFlight, ++inFlight);
+        if (text.contains(last) && ++lastHops == 2)
+            lastDone.notify_all();
+        if (ownPair && text == first)
+            lastDone.wait_for(lock, std::chrono::seconds(2), [&] { return lastHops == 2; });
+        lock.unlock();
+        const standin::Reply reply = text.contains(QStringLiteral("坏")) ? standin::Reply{500, "{}"}
+                                                                         : service->handle(request);
+        lock.lock();
+        --inFlight;
+        return reply;
+    });
+    const QByteArray input = R"({"text":")" + first.toUtf8() +
+                             R"("})"
+                             "\n"
+                             R"({"text":"坏的","id":2})"
+                             "\n"
+                             R"({"id":3})"
+                             "\n"
+                             R"({"text":")" +
+                             last.toUtf8() +
+                             R"("})"
+                             "\n";
+    QStringList env;
+    if (ownPair)
+        env << QString("INKTURN_USER_APPID=") + userAppid
+            << QString("INKTURN_USER_SECRET=") + userSecret;
+    const Run done = run({"--level", "1", "--jsonl"}, input, env);
+    QCOMPARE(done.status, 1);
+    const QString refused = "翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）";
+    QStringList expected{"已经是最新版本！"};
+    expected << levelLog(1, first, !ownPair) << "选择了简单去重" << refused
+             << "中文>>>英文失败，去重已中止"
+             << "第2行去重失败"
+             << "第3行没有字符串字段text" << levelLog(1, last, !ownPair) << "";
+    QCOMPARE(done.err.split('\n'), expected);
+    const QList<QByteArray> out = done.out.split('\n');
+    QCOMPARE(out.size(), 5);
+    const auto record = [&](int i) { return QJsonDocument::fromJson(out.at(i)).object(); };
+    QCOMPARE(record(0).value("reworded").toString(), roundTrip(1, first));
+    QCOMPARE(record(1).value("error").toString(), refused + "\n中文>>>英文失败，去重已中止");
+    QCOMPARE(record(2).value("error").toString(), QStringLiteral("第3行没有字符串字段text"));
+    QCOMPARE(record(3).value("reworded").toString(), roundTrip(1, last));
+    if (!ownPair)
+        QCOMPARE(mostInFlight, 1);
+}
+
 void CliTest::exitStatus_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -337,6 +437,8 @@ void CliTest::numericSettingsChecked_data()
     QTest::newRow("empty pause") << "INKTURN_PAUSE_MS=" << true;
     QTest::newRow("no pause") << "INKTURN_PAUSE_MS=0" << false;
     QTest::newRow("decimal time limit") << "INKTURN_TIMEOUT_MS=010000" << false;
+    QTest::newRow("rate of no tier") << "INKTURN_QPS=5" << true;
+    QTest::newRow("rate of a tier") << "INKTURN_QPS=10" << false;
 }
 
 void CliTest::numericSettingsChecked()
