@@ -177,12 +177,15 @@ bool LineCache::openFile(bool afterMove)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db.setDatabaseName(options_.path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-    if (!db.open())
-        return refuse(db.lastError().text());
-    statements_ = std::make_unique<Statements>(db);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db.setDatabaseName(options_.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        statements_ = std::make_unique<Statements>(db);
+    }
+    // The connection is held by statements_ alone, so that close() can remove it.
+    if (!statements_->db.open())
+        return refuse(statements_->db.lastError().text());
     on_ = true;
 
     const Fault fault = classify();
