@@ -70,6 +70,12 @@ bool isDamage(const QSqlError &error)
     return code == QLatin1String("11") || code == QLatin1String("26"); // CORRUPT, NOTADB
 }
 
+// SQLite's own words ("database or disk is full"), without the driver's step that failed.
+QString reason(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 } // namespace
 
 struct LineCache::Statements {
@@ -185,7 +191,7 @@ bool LineCache::openFile(bool afterMove)
     }
     // The connection is held by statements_ alone, so that close() can remove it.
     if (!statements_->db.open())
-        return refuse(statements_->db.lastError().text());
+        return refuse(reason(statements_->db.lastError()));
     on_ = true;
 
     const Fault fault = classify();
@@ -194,10 +200,10 @@ bool LineCache::openFile(bool afterMove)
         return on_;
     }
     if (fault != Fault::None)
-        return refuse(statements_->error.isValid() ? statements_->error.text()
+        return refuse(statements_->error.isValid() ? reason(statements_->error)
                                                    : QStringLiteral("文件无法识别"));
     if (!statements_->prepare())
-        return refuse(statements_->error.text());
+        return refuse(reason(statements_->error));
     const auto told = statements_->value(QStringLiteral("SELECT count(*) FROM notes"));
     told_ = told && told->toInt() > 0;
     trim();
@@ -292,7 +298,7 @@ void LineCache::fail(const QString &what)
         return;
     }
     emit noticed(
-        QStringLiteral("译文缓存无法%1（%2），本次运行不再使用缓存。").arg(what, error.text()));
+        QStringLiteral("译文缓存无法%1（%2），本次运行不再使用缓存。").arg(what, reason(error)));
     close();
 }
 
