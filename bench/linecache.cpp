@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace inkturn;
 
@@ -200,16 +201,23 @@ int main(int argc, char **argv)
     const QString text = chineseText(random, 10000);
     const QString other = chineseText(random, 10000);
     const qint64 billed = billedOnStandin(text, level3, nullptr);
+    // Wall time, and the processor time that a machine shared with other work does not inflate.
+    struct Timed {
+        CostEstimate estimate;
+        double ms, cpuMs;
+    };
     const auto estimateTimed = [&](LineCache *with, const QString &of) {
-        std::vector<double> times;
+        std::vector<double> times, cpuTimes;
         CostEstimate estimate;
         for (int run = 0; run < 20; ++run) {
             QElapsedTimer timer;
             timer.start();
+            const std::clock_t cpu = std::clock();
             estimate = estimateCost(of, level3, endpoint, maxChars, with);
+            cpuTimes.push_back(double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC);
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        return std::make_pair(estimate, median(times));
+        return Timed{estimate, median(times), median(cpuTimes)};
     };
     QTemporaryDir ledgerFolder;
     LineCacheOptions ledgerOptions;
@@ -217,17 +225,20 @@ int main(int argc, char **argv)
     LineCache ledger(ledgerOptions);
     if (!ledger.open())
         return 1;
-    const auto [empty, emptyMs] = estimateTimed(&ledger, text);
+    const Timed empty = estimateTimed(&ledger, text);
     billedOnStandin(other, level3, &ledger);
-    const auto [learned, learnedMs] = estimateTimed(&ledger, text);
+    const Timed learned = estimateTimed(&ledger, text);
     billedOnStandin(text, level3, &ledger);
-    const auto [whole, wholeMs] = estimateTimed(&ledger, text);
+    const Timed whole = estimateTimed(&ledger, text);
     std::fprintf(stderr, "text_chars=%lld standin_billed=%lld\n", qint64(text.size()), billed);
-    std::fprintf(stderr, "estimate_default_factors=%lld (%.0f %% of billed) ms=%.2f\n", empty.chars,
-                 100.0 * double(empty.chars) / double(billed), emptyMs);
-    std::fprintf(stderr, "estimate_learned_on_standin=%lld (%.1f %% of billed) ms=%.2f\n",
-                 learned.chars, 100.0 * double(learned.chars) / double(billed), learnedMs);
-    std::fprintf(stderr, "estimate_all_cached=%lld cached_lines=%d/%d ms=%.2f\n", whole.chars,
-                 whole.cachedLines, whole.lines, wholeMs);
+    const auto report = [&](const char *name, const Timed &timed) {
+        std::fprintf(stderr, "%s=%lld (%.1f %% of billed) cached_lines=%d/%d ms=%.2f cpu_ms=%.2f\n",
+                     name, timed.estimate.chars,
+                     100.0 * double(timed.estimate.chars) / double(billed),
+                     timed.estimate.cachedLines, timed.estimate.lines, timed.ms, timed.cpuMs);
+    };
+    report("estimate_default_factors", empty);
+    report("estimate_learned_on_standin", learned);
+    report("estimate_all_cached", whole);
     return 0;
 }

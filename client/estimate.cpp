@@ -95,20 +95,33 @@ CostEstimate estimateCost(const QString &text, const std::vector<HopPair> &chain
         std::vector<std::optional<QStringList>> parts(lines.size(), QStringList());
         qint64 hopChars = 0;
         int at = 0; // the text line where the current piece starts
+        // The lines the cache may know, asked in one look-up for the whole hop.
+        std::vector<std::pair<QStringList, int>> pieces; // each piece's lines, its first line
+        QStringList asked;
         for (const Piece &piece : cut.pieces) {
             at += int(piece.before.count(QLatin1Char('\n')));
-            const QStringList pieceLines = requestLines(piece.text);
-            std::vector<std::optional<QString>> found(std::size_t(pieceLines.size()));
-            bool anyKnown = false;
-            for (int i = 0; i < pieceLines.size(); ++i)
-                anyKnown = anyKnown || lines[std::size_t(at + i)].known;
-            if (cache && anyKnown)
-                found = cache->find(endpoint, hop.from, hop.to, pieceLines);
+            pieces.emplace_back(requestLines(piece.text), at);
+            const QStringList &pieceLines = pieces.back().first;
+            for (int i = 0; i < pieceLines.size(); ++i) {
+                if (lines[std::size_t(at + i)].known)
+                    asked << pieceLines[i];
+            }
+            at += pieceLines.size() - 1;
+        }
+        std::vector<std::optional<QString>> found;
+        if (cache && !asked.isEmpty())
+            found = cache->find(endpoint, hop.from, hop.to, asked);
+        found.resize(std::size_t(asked.size()));
+        std::size_t answer = 0;
+
+        for (const auto &[pieceLines, first] : pieces) {
             int sent = 0;
             for (int i = 0; i < pieceLines.size(); ++i) {
-                const std::size_t index = std::size_t(at + i);
+                const std::size_t index = std::size_t(first + i);
                 const bool blank = pieceLines[i].trimmed().isEmpty();
-                const bool cached = lines[index].known && found[std::size_t(i)].has_value();
+                std::optional<QString> cached;
+                if (lines[index].known)
+                    cached = found[answer++];
                 if (!blank) {
                     if (h == 0) {
                         ++estimate.lines;
@@ -124,7 +137,7 @@ CostEstimate estimateCost(const QString &text, const std::vector<HopPair> &chain
                 if (blank)
                     *parts[index] << pieceLines[i];
                 else if (cached)
-                    *parts[index] << *found[std::size_t(i)];
+                    *parts[index] << *cached;
                 else
                     parts[index].reset();
             }
@@ -132,7 +145,6 @@ CostEstimate estimateCost(const QString &text, const std::vector<HopPair> &chain
                 hopChars += sent - 1;
                 ++estimate.requests;
             }
-            at += pieceLines.size() - 1;
         }
 
         // The next hop's lines: followed through the cache, or grown by the languages' ratio.

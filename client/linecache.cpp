@@ -146,8 +146,10 @@ LineCache::~LineCache()
 
 QString LineCache::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-           QStringLiteral("/linecache.sqlite");
+    // The cache folder's "inkturn", which is CacheLocation for the program's name, spelled out:
+    // the window and the command line name their applications apart, and must share one file.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/inkturn/linecache.sqlite");
 }
 
 QString LineCache::whereNotice(const QString &path)
