@@ -546,12 +546,16 @@ void LineCache::trim()
     // Each round deletes what the average line's size says is over nine tenths of the bound.
     for (int round = 0; on_ && round < 4; ++round) {
         const qint64 used = pagesInUse();
-        const auto rows = s.value(QStringLiteral("SELECT count(*) FROM lines"));
-        if (used < 0 || !rows) {
+        if (used >= 0 && used <= options_.maxBytes)
+            return;
+        // Counting the lines walks an index: only once the file is over its bound.
+        const auto rows =
+            used < 0 ? std::nullopt : s.value(QStringLiteral("SELECT count(*) FROM lines"));
+        if (!rows) {
             fail(QStringLiteral("读取"));
             return;
         }
-        if (used <= options_.maxBytes || rows->toLongLong() == 0)
+        if (rows->toLongLong() == 0)
             return;
         const qint64 perLine = qMax<qint64>(1, used / rows->toLongLong());
         const qint64 over = used - options_.maxBytes * 9 / 10;

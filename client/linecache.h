@@ -45,7 +45,9 @@ public:
     static QString defaultPath();
     // The log's line the first time a cache file keeps anything: where it is and how to empty it.
     static QString whereNotice(const QString &path);
-    // Characters as the service counts them: UTF-16 units, line feeds included.
+    // Characters of q as the service bills them, line feeds included. Counted in UTF-16 units, as
+    // requests are cut: a character outside the basic plane (rare in Chinese text) counts twice,
+    // so the ledger may overstate the month's use by those, never understate it.
     static qint64 serviceChars(const QString &q) { return q.size(); }
 
     // Opens (or creates) the file; false when the cache is off for this run. Connect noticed()

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace inkturn;
@@ -291,6 +294,35 @@ private slots:
                      (Found{QString("window"), QString("command line")}));
             QCOMPARE(cache->monthUsage("app", now), 12);
         }
+    }
+
+    void aWriterWaitsForAnother()
+    {
+        // Another process's write transaction holds the file for 300 ms; keeping waits for it
+        // (the busy timeout) instead of failing and turning the cache off.
+        const QString path = dir_->filePath("cache.sqlite");
+        auto cache = openCache(path);
+        std::promise<void> locked;
+        std::thread holder([&path, &locked] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+                db.setDatabaseName(path);
+                QSqlQuery query(db);
+                if (db.open())
+                    query.exec("BEGIN IMMEDIATE");
+                locked.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                query.exec("COMMIT");
+            }
+            QSqlDatabase::removeDatabase("holder");
+        });
+        locked.get_future().wait();
+        QSignalSpy noticed(cache.get(), &LineCache::noticed);
+        cache->keep(endpoint, "zh", "en", {"等一等"}, {"wait a moment"});
+        holder.join();
+        QVERIFY(cache->isOn());
+        QCOMPARE(noticed.count(), 1); // where the cache is, not a fault
+        QCOMPARE(cache->find(endpoint, "zh", "en", {"等一等"}), Found{QString("wait a moment")});
     }
 
     void keepsNoTextWhenLinesAreOff()
