@@ -31,4 +31,12 @@ int runChars();
 // service accepts); a longer text goes in pieces.
 int maxChars();
 
+// The line cache: on unless INKTURN_CACHE is 0; bounded to INKTURN_CACHE_MB megabytes (200 by
+// default), beyond which the least recently used lines go first.
+bool cacheEnabled();
+int cacheMegabytes();
+// Free characters a month of the service's standard tier (INKTURN_MONTHLY_CHARS, 50,000 by
+// default): a run whose estimate would pass them asks first (the window) or warns (command line).
+int monthlyChars();
+
 } // namespace inkturn
