@@ -172,6 +172,11 @@ QString joinPieces(const Cut &cut, const QStringList &results, const QString &wi
     return joined + cut.tail;
 }
 
+QStringList splitSentences(const QString &line)
+{
+    return splitAfter(line, Rank::Sentence);
+}
+
 QString withinLineFor(const QString &language)
 {
     static const QStringList unspaced{QStringLiteral("zh"), QStringLiteral("cht"),

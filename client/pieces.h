@@ -37,6 +37,9 @@ Cut cutText(const QString &text, int limit);
 // empty withinLine gives back the text exactly.
 QString joinPieces(const Cut &cut, const QStringList &results, const QString &withinLine);
 
+// A line's sentences, cut after sentence ends as a long line is; joined, they give the line back.
+QStringList splitSentences(const QString &line);
+
 // What joins two pieces of one line in the target language: a space, or nothing for languages
 // written without spaces.
 QString withinLineFor(const QString &language);
