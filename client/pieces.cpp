@@ -58,10 +58,15 @@ int endAfter(const QString &s, int i, Rank rank)
 QStringList splitAfter(const QString &s, Rank rank)
 {
     QStringList parts;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, s);
     int start = 0;
     for (int i = 0; i < s.size(); ++i) {
         const int end = endAfter(s, i, rank);
         if (end < 0 || end >= s.size())
+            continue;
+        // Not before a mark that belongs to the end or the space.
+        clusters.setPosition(end);
+        if (!clusters.isAtBoundary())
             continue;
         parts << s.mid(start, end - start);
         start = end;

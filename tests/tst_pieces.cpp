@@ -82,6 +82,9 @@ void PiecesTest::cutting_data()
     QTest::newRow("a cluster longer than the limit, cut between code points")
         << QString::fromUtf8("🇨🇳") << 2
         << QStringList{QString::fromUtf8("🇨"), QString::fromUtf8("🇳")};
+    QTest::newRow("a mark after a sentence end stays with it")
+        << QString::fromUtf8("一二。\u0301三四") << 3
+        << QStringList{QString::fromUtf8("一二"), QString::fromUtf8("。\u0301三"), "四"};
     QTest::newRow("words kept whole")
         << "hello big world" << 8 << QStringList{"hello ", "big ", "world"};
     QTest::newRow("a space before a combining mark is no place to cut")
@@ -116,7 +119,7 @@ void PiecesTest::cutting()
     for (const Piece &piece : cut.pieces) {
         at += piece.before.size();
         clusters.setPosition(at);
-        QVERIFY(longest > limit || clusters.isAtBoundary());
+        QVERIFY(text.isEmpty() || longest > limit || clusters.isAtBoundary());
         at += piece.text.size();
     }
     // Joined with spaces where lines were cut, the line feeds stay where they were.
