@@ -94,6 +94,23 @@ int maxChars()
     static std::once_flag warned;
     return numberSetting("INKTURN_MAX_CHARS", 2, INKTURN_BUILD_MAX_CHARS, warned);
 }
+bool cacheEnabled()
+{
+    static std::once_flag warned;
+    return numberSetting("INKTURN_CACHE", 0, 1, warned) != 0;
+}
+int cacheMegabytes()
+{
+    // Below one megabyte the schema and a single request's lines would not fit.
+    static std::once_flag warned;
+    return numberSetting("INKTURN_CACHE_MB", 1, 200, warned);
+}
+int monthlyChars()
+{
+    // 0 is valid: every run asks (or warns) first.
+    static std::once_flag warned;
+    return numberSetting("INKTURN_MONTHLY_CHARS", 0, 50000, warned);
+}
 
 int startingQps()
 {

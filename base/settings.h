@@ -54,4 +54,12 @@ int maxChars();
 // service's tiers); 0, unset, means the rate is learned from the service's first refusal.
 int startingQps();
 
+// The line cache: on unless INKTURN_CACHE is 0; bounded to INKTURN_CACHE_MB megabytes (200 by
+// default), beyond which the least recently used lines go first.
+bool cacheEnabled();
+int cacheMegabytes();
+// Free characters a month of the service's standard tier (INKTURN_MONTHLY_CHARS, 50,000 by
+// default): a run whose estimate would pass them asks first (the window) or warns (command line).
+int monthlyChars();
+
 } // namespace inkturn
