@@ -378,7 +378,7 @@ void RewordTest::growingAnswersStopChain()
                 {"src", line}, {"dst", times ? line.repeated(times) : QString(200000, 'a')}});
         return reply(200, QJsonDocument(QJsonObject{{"trans_result", segments}}).toJson());
     });
-    base_url = growing.url("/api/trans/vip/translate");
+    rebuild(growing);
     typeOwnPair();
     // 20 lines of 30 characters, one request; the first hop's 20 lines of 150, four requests.
     QStringList lines;
