@@ -2,6 +2,7 @@
 #include "app/shell.h"
 
 #include "app/status.h"
+#include "base/escape.h"
 #include "base/settings.h"
 #include "ui_mainwindow.h"
 
@@ -51,13 +52,13 @@ void appendToLogView(const QString &text)
     QTextBrowser *log = ui->textBrowser;
     QScrollBar *scroll = log->verticalScrollBar();
     const bool following = scroll->value() == scroll->maximum();
-    // Inserted as plain text: the user's own text passes through here and must never be read as
-    // markup.
+    // Inserted as plain text with its control characters shown: the user's own text and the
+    // server's messages pass through here and must never be read as markup or act on the view.
     QTextCursor cursor(log->document());
     cursor.movePosition(QTextCursor::End);
     if (!log->document()->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(text);
+    cursor.insertText(escapeControls(text));
     if (following)
         scroll->setValue(scroll->maximum());
     QCoreApplication::processEvents();

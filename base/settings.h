@@ -4,13 +4,22 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace inkturn {
 
 // The program's own version, as the build defines it.
 QString programVersion();
 
-QString default_appid();    // INKTURN_APPID
-QString default_secret();   // INKTURN_SECRET
+// Takes INKTURN_APPID, INKTURN_SECRET and INKTURN_USER_SECRET out of the environment and keeps
+// them for the run: no child the program starts (the browser, for one) inherits the key. Called
+// first thing in main, before any thread; until then the functions below read the environment.
+void keepSecretsFromEnvironment();
+
+QString default_appid();  // INKTURN_APPID
+QString default_secret(); // INKTURN_SECRET
+// INKTURN_USER_SECRET, the key of the user's own pair, when it was set.
+std::optional<QString> userSecretSetting();
 QString base_url_setting(); // INKTURN_BASE_URL
 QString update_url();       // INKTURN_UPDATE_URL
 QString credit_url();       // INKTURN_CREDIT_URL
@@ -30,6 +39,9 @@ int runChars();
 // Characters of text in one request (INKTURN_MAX_CHARS, 1000 by default, which every tier of the
 // service accepts); a longer text goes in pieces.
 int maxChars();
+// Largest input the command line reads, in MiB (INKTURN_MAX_INPUT_MB, 50 by default): a device or
+// a runaway pipe is refused before anything is sent.
+int maxInputMb();
 
 // The line cache: on unless INKTURN_CACHE is 0; bounded to INKTURN_CACHE_MB megabytes (200 by
 // default), beyond which the least recently used lines go first.

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 
+#include "base/escape.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/state.h"
+#include "cli/inputs.h"
+#include "cli/jsonlines.h"
+#include "cli/resultfile.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
 #include "update/update.h"
@@ -13,26 +17,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 namespace inkturn {
 namespace {
 
-void writeTo(std::FILE *stream, const QByteArray &bytes)
+// Messages for the terminal: a server's or a file name's control characters are shown, not acted
+// on. A failure to write them has nowhere to be told.
+void tell(const QString &text)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const QByteArray bytes = (escapeControls(text) + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 int usageError(const QString &message)
 {
-    writeTo(stderr, (message + QStringLiteral("\n使用 --help 查看用法。\n")).toUtf8());
+    tell(message + QStringLiteral("\n使用 --help 查看用法。"));
     return UsageError;
 }
 
@@ -64,6 +69,11 @@ QString rewordedName(const QString &path)
 std::optional<QString> readKeyFile(const QString &path, QString &why)
 {
     QFile file(path);
+    struct stat status {};
+    // As ssh does with keys: read all the same, but say that others can read it too.
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & 077) != 0)
+        tell(QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限")
+                 .arg(path));
     if (!file.open(QIODevice::ReadOnly)) {
         why = QStringLiteral("无法读取密钥文件 %1：%2").arg(path, file.errorString());
         return std::nullopt;
@@ -83,7 +93,7 @@ public:
             if (kind == LogKind::Failure)
                 failures_ << text;
             if (kind == LogKind::Failure || !quiet_)
-                writeTo(stderr, (text + QLatin1Char('\n')).toUtf8());
+                tell(text);
         });
     }
     ~CommandLine() { setLogSink({}); }
@@ -116,74 +126,63 @@ public:
     {
         QByteArray out;
         int number = 0;
-        for (const QByteArray &line : bytes.split('\n')) {
+        for (const JsonLine &line : readJsonLines(bytes)) {
             ++number;
-            if (line.trimmed().isEmpty())
-                continue;
             failures_.clear();
-            QJsonParseError parseError{};
-            const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
-            QJsonObject record = document.object();
-            const QJsonValue text = record.value(QLatin1String("text"));
             std::optional<QString> result;
-            if (parseError.error != QJsonParseError::NoError || !document.isObject())
-                fail(QStringLiteral("第%1行不是JSON对象").arg(number));
-            else if (!text.isString())
-                fail(QStringLiteral("第%1行没有字符串字段text").arg(number));
-            else
-                result = reword(text.toString());
+            if (line.kind == JsonLine::Kind::Text)
+                result = reword(line.text);
+            else if (line.kind != JsonLine::Kind::Blank)
+                fail(jsonLineProblem(line, number));
             if (result) {
-                record.insert(QLatin1String("reworded"), *result);
-                record.insert(QLatin1String("level"), level_);
+                out += recordWithResult(line, *result, level_);
             } else {
-                record.insert(QLatin1String("error"), failures_.join(QLatin1Char('\n')));
-                if (text.isString())
+                out += recordWithError(line, number, failures_.join(QLatin1Char('\n')));
+                if (line.kind == JsonLine::Kind::Text)
                     logFailure(QStringLiteral("第%1行去重失败").arg(number));
             }
-            out += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+            out += '\n';
         }
         return out;
     }
 
     void rewordStandardInput(bool jsonLines)
     {
-        QFile in;
-        QFile out;
-        in.open(stdin, QIODevice::ReadOnly);
-        out.open(stdout, QIODevice::WriteOnly);
-        const QByteArray bytes = in.readAll();
-        if (jsonLines) {
-            out.write(rewordLines(bytes));
-        } else if (const std::optional<QByteArray> result = rewordDocument(bytes)) {
-            out.write(*result);
+        const Input input = readStandardInput(maxInputBytes());
+        if (!input.bytes) {
+            fail(input.failure);
+            return;
         }
+        const std::optional<QByteArray> result =
+            jsonLines ? rewordLines(*input.bytes) : rewordDocument(*input.bytes);
+        if (result)
+            if (const std::optional<QString> failure = writeStandardOutput(*result))
+                fail(*failure);
     }
 
     void rewordFile(const QString &path, bool jsonLines)
     {
         const QString target = rewordedName(path);
         logLine(QStringLiteral("处理文件：%1").arg(path));
-        if (QFileInfo::exists(target) && !force_) {
-            fail(QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target));
+        // Both known before the first request: no quota is spent on a result that cannot land.
+        if (const std::optional<QString> problem = destinationProblem(target, force_)) {
+            fail(*problem);
             return;
         }
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            fail(QStringLiteral("无法读取 %1：%2").arg(path, in.errorString()));
+        const Input input = readInputFile(path, maxInputBytes());
+        if (!input.bytes) {
+            fail(input.failure);
             return;
         }
-        const QByteArray bytes = in.readAll();
         const std::optional<QByteArray> result =
-            jsonLines ? rewordLines(bytes) : rewordDocument(bytes);
+            jsonLines ? rewordLines(*input.bytes) : rewordDocument(*input.bytes);
         if (!result) {
             fail(QStringLiteral("%1 去重失败，没有写出结果").arg(path));
             return;
         }
-        // Written whole or not at all: a failure half-way must not leave a truncated result.
-        QSaveFile save(target);
-        if (!save.open(QIODevice::WriteOnly) || save.write(*result) != result->size() ||
-            !save.commit()) {
-            fail(QStringLiteral("无法写入 %1：%2").arg(target, save.errorString()));
+        if (const std::optional<QString> failure =
+                writeResultFile(target, *result, force_, input.permissions)) {
+            fail(*failure);
             return;
         }
         logLine(QStringLiteral("结果已写入 %1").arg(target));
@@ -256,17 +255,26 @@ int runCommandLine(int &argc, char **argv)
 
     if (!parser.parse(QCoreApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
+        if (const std::optional<QString> fileName =
+                optionLikeFileName(QCoreApplication::arguments().mid(1));
+            fileName && !unknown.isEmpty())
+            return usageError(*fileName);
         return usageError(unknown.isEmpty()
                               ? QStringLiteral("命令行参数有误：%1").arg(parser.errorText())
                               : QStringLiteral("不认识的选项：%1").arg(unknown.join(' ')));
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        writeTo(stdout, parser.helpText().toUtf8());
-        return AllDone;
+        const std::optional<QString> failure = writeStandardOutput(parser.helpText().toUtf8());
+        if (failure)
+            tell(*failure);
+        return failure ? SomeTextFailed : AllDone;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        writeTo(stdout, QStringLiteral("inkturn %1\n").arg(programVersion()).toUtf8());
-        return AllDone;
+        const std::optional<QString> failure =
+            writeStandardOutput(QStringLiteral("inkturn %1\n").arg(programVersion()).toUtf8());
+        if (failure)
+            tell(*failure);
+        return failure ? SomeTextFailed : AllDone;
     }
     const QString levelText = parser.value(levelOption);
     if (levelText != QLatin1String("1") && levelText != QLatin1String("2") &&
@@ -282,8 +290,8 @@ int runCommandLine(int &argc, char **argv)
         QString why;
         if (!(ownKey = readKeyFile(parser.value(secretOption), why)))
             return usageError(why);
-    } else if (qEnvironmentVariableIsSet("INKTURN_USER_SECRET")) {
-        ownKey = qEnvironmentVariable("INKTURN_USER_SECRET");
+    } else {
+        ownKey = userSecretSetting();
     }
     if (ownAppid.isEmpty() != (!ownKey || ownKey->isEmpty()))
         return usageError(QStringLiteral("自己的appid和密钥要一起提供：INKTURN_USER_APPID，"
