@@ -21,7 +21,7 @@ QString percentText(double percent)
 }
 
 // East Asian wide and full-width characters take two cells of a terminal.
-int cellsOf(uint c)
+int cellsOfCharacter(uint c)
 {
     struct Range {
         uint first, last;
@@ -92,6 +92,14 @@ QString summaryLine(const TextSummary &summary)
     return QStringLiteral("完成：") + parts.join(QStringLiteral("，"));
 }
 
+int cellsOf(const QString &text)
+{
+    int cells = 0;
+    for (const uint c : text.toUcs4())
+        cells += cellsOfCharacter(c);
+    return cells;
+}
+
 QString fitToColumns(const QString &line, int columns)
 {
     if (columns <= 0)
@@ -99,7 +107,7 @@ QString fitToColumns(const QString &line, int columns)
     QString fitted;
     int used = 0;
     for (const uint c : line.toUcs4()) {
-        used += cellsOf(c);
+        used += cellsOfCharacter(c);
         if (used > columns)
             break;
         fitted += QString::fromUcs4(&c, 1);

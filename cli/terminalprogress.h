@@ -37,6 +37,8 @@ struct TextSummary {
 [[nodiscard]] QString summaryLine(const TextSummary &summary);
 // "45秒", "3分05秒", "1小时02分", rounded up to the second.
 [[nodiscard]] QString timeLeftText(qint64 ms);
+// Terminal cells the text takes, Chinese characters and full-width forms two each.
+[[nodiscard]] int cellsOf(const QString &text);
 // Cut to fit `columns` terminal cells, Chinese characters taking two; columns <= 0: no limit.
 [[nodiscard]] QString fitToColumns(const QString &line, int columns);
 
