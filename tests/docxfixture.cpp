@@ -104,16 +104,20 @@ QByteArray zipOf(const QList<QPair<QString, QByteArray>> &parts, bool stored)
     return device.data();
 }
 
+QList<QPair<QString, QByteArray>> partsAround(const QString &body)
+{
+    return {{QStringLiteral("[Content_Types].xml"), contentTypes},
+            {QStringLiteral("_rels/.rels"), packageRelationships},
+            {QStringLiteral("word/document.xml"), mainPart(body).toUtf8()},
+            {QStringLiteral("word/_rels/document.xml.rels"), mainRelationships},
+            {QStringLiteral("word/styles.xml"), styles},
+            {QStringLiteral("word/footnotes.xml"), footnotes},
+            {QStringLiteral("word/media/image1.png"), QByteArray::fromBase64(imageBase64)}};
+}
+
 QByteArray package(const QString &body, bool stored)
 {
-    return zipOf({{QStringLiteral("[Content_Types].xml"), contentTypes},
-                  {QStringLiteral("_rels/.rels"), packageRelationships},
-                  {QStringLiteral("word/document.xml"), mainPart(body).toUtf8()},
-                  {QStringLiteral("word/_rels/document.xml.rels"), mainRelationships},
-                  {QStringLiteral("word/styles.xml"), styles},
-                  {QStringLiteral("word/footnotes.xml"), footnotes},
-                  {QStringLiteral("word/media/image1.png"), QByteArray::fromBase64(imageBase64)}},
-                 stored);
+    return zipOf(partsAround(body), stored);
 }
 
 QMap<QString, QByteArray> parts(const QByteArray &package, bool inflated)

@@ -12,7 +12,10 @@ namespace docxfixture {
 // The body's content (paragraphs and tables) wrapped in a main part with a section.
 QString mainPart(const QString &body);
 
-// A whole package around that main part. `stored` keeps every part uncompressed.
+// The parts of a whole package around that main part, in the order Word writes them.
+QList<QPair<QString, QByteArray>> partsAround(const QString &body);
+
+// That package. `stored` keeps every part uncompressed.
 QByteArray package(const QString &body, bool stored = false);
 
 // The parts of a package by name: inflated, or as stored in the zip.
