@@ -134,6 +134,11 @@ QVector<Fixture> fixtures()
           "</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"mark\"/><w:bookmarkEnd "
           "w:id=\"0\"/></w:p>"},
          "〈这种方法称为〉回译〈，前半句后半句。〉"},
+        {"characters beyond the basic plane",
+         p(r("𠮷野家的例子") + superscriptOne + r("说明了问题𠮷。")),
+         {"𠮷野家的例子", "说明了问题𠮷。"},
+         {superscriptOne},
+         "〈𠮷野家的例子〉[1]〈说明了问题𠮷。〉"},
         {"escaped text and spaces",
          p("<w:r><w:t xml:space=\"preserve\">  A&amp;B 与 C&lt;D 的比较 </w:t></w:r>" +
            superscriptOne),
@@ -324,6 +329,13 @@ void DocxTest::refuses_data()
     for (int i = 0; i < 8; ++i)
         zeros.append({QStringLiteral("word/media/zero%1.bin").arg(i), QByteArray(1 << 20, '\0')});
     zeros.append({"word/document.xml", docxfixture::mainPart(p(r("一句。"))).toUtf8()});
+    // A part that says it inflates to 100 bytes and holds a megabyte: read up to what it says, and
+    // refused by its checksum.
+    QByteArray lying = docxfixture::zipOf(zeros.mid(0, 1) + zeros.mid(8));
+    const int central = lying.indexOf("PK\x01\x02");
+    QVERIFY(central > 0);
+    lying.replace(central + 24, 4, QByteArray("\x64\0\0\0", 4));
+    QTest::newRow("declared size smaller than the part") << lying << "已损坏" << noLimit;
     QTest::newRow("inflates beyond the bound")
         << docxfixture::zipOf(zeros) << "解压后超过 4 MiB" << (qint64(4) << 20);
 }
