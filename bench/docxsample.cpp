@@ -65,13 +65,22 @@ int main(int argc, char **argv)
     const QByteArray before = docxfixture::zipOf(parts);
 
     const auto opened = openDocx(before);
-    const auto &document = std::get<DocxDocument>(opened);
+    const auto *document = std::get_if<DocxDocument>(&opened);
+    if (!document) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(std::get<QString>(opened)));
+        return 1;
+    }
     QStringList reworded;
-    for (const QString &line : document.lines())
+    for (const QString &line : document->lines())
         reworded << QString::fromStdString(standin::translateText(line.toStdString(), "zh"));
-    const QByteArray after = std::get<QByteArray>(document.withReworded(reworded));
+    const auto written = document->withReworded(reworded);
+    const auto *after = std::get_if<QByteArray>(&written);
+    if (!after) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(std::get<QString>(written)));
+        return 1;
+    }
 
-    for (const auto &[name, bytes] : {std::pair{"before.docx", before}, {"after.docx", after}}) {
+    for (const auto &[name, bytes] : {std::pair{"before.docx", before}, {"after.docx", *after}}) {
         QFile file(dir.filePath(QLatin1String(name)));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(file.fileName()));

@@ -31,9 +31,9 @@ QString mainPartName(const Package &package)
 
 } // namespace
 
-std::variant<DocxDocument, QString> openDocx(const QByteArray &bytes, const DocxOptions &options)
+std::variant<DocxDocument, QString> openDocx(const QByteArray &package, const DocxOptions &options)
 {
-    auto read = readPackage(bytes, options.limits);
+    auto read = readPackage(package, options.limits);
     if (auto *refusal = std::get_if<QString>(&read))
         return *refusal;
     auto content = std::make_shared<DocxDocument::Content>();
