@@ -41,7 +41,43 @@ int numberSetting(const char *variable, int lowest, int fallback, std::once_flag
     return fallback;
 }
 
+// What keepSecretsFromEnvironment() took: written once before any thread starts, read-only after.
+struct KeptSecrets {
+    bool taken = false;
+    std::optional<QString> appid, secret, userSecret;
+};
+KeptSecrets &kept()
+{
+    static KeptSecrets secrets;
+    return secrets;
+}
+
+std::optional<QString> take(const char *variable)
+{
+    if (!qEnvironmentVariableIsSet(variable))
+        return std::nullopt;
+    const QString value = qEnvironmentVariable(variable);
+    qunsetenv(variable);
+    return value;
+}
+
+QString keptOr(const std::optional<QString> &value, const char *variable, const char *builtDefault)
+{
+    if (!kept().taken)
+        return setting(variable, builtDefault);
+    return value.value_or(QString::fromUtf8(builtDefault));
+}
+
 } // namespace
+
+void keepSecretsFromEnvironment()
+{
+    KeptSecrets &secrets = kept();
+    secrets.appid = take("INKTURN_APPID");
+    secrets.secret = take("INKTURN_SECRET");
+    secrets.userSecret = take("INKTURN_USER_SECRET");
+    secrets.taken = true;
+}
 
 QString programVersion()
 {
@@ -49,11 +85,19 @@ QString programVersion()
 }
 QString default_appid()
 {
-    return setting("INKTURN_APPID", INKTURN_BUILD_APPID);
+    return keptOr(kept().appid, "INKTURN_APPID", INKTURN_BUILD_APPID);
 }
 QString default_secret()
 {
-    return setting("INKTURN_SECRET", INKTURN_BUILD_SECRET);
+    return keptOr(kept().secret, "INKTURN_SECRET", INKTURN_BUILD_SECRET);
+}
+std::optional<QString> userSecretSetting()
+{
+    if (kept().taken)
+        return kept().userSecret;
+    if (!qEnvironmentVariableIsSet("INKTURN_USER_SECRET"))
+        return std::nullopt;
+    return qEnvironmentVariable("INKTURN_USER_SECRET");
 }
 QString base_url_setting()
 {
@@ -110,6 +154,11 @@ int monthlyChars()
     // 0 is valid: every run asks (or warns) first.
     static std::once_flag warned;
     return numberSetting("INKTURN_MONTHLY_CHARS", 0, 50000, warned);
+}
+int maxInputMb()
+{
+    static std::once_flag warned;
+    return numberSetting("INKTURN_MAX_INPUT_MB", 1, 50, warned);
 }
 
 int startingQps()

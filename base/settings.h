@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace inkturn {
 
 // Every setting, read once by a front end and handed on as a value; tests build one directly.
@@ -29,8 +31,15 @@ struct Settings {
 // The program's own version, as the build defines it.
 QString programVersion();
 
-QString default_appid();    // INKTURN_APPID
-QString default_secret();   // INKTURN_SECRET
+// Takes INKTURN_APPID, INKTURN_SECRET and INKTURN_USER_SECRET out of the environment and keeps
+// them for the run: no child the program starts (the browser, for one) inherits the key. Called
+// first thing in main, before any thread; until then the functions below read the environment.
+void keepSecretsFromEnvironment();
+
+QString default_appid();  // INKTURN_APPID
+QString default_secret(); // INKTURN_SECRET
+// INKTURN_USER_SECRET, the key of the user's own pair, when it was set.
+std::optional<QString> userSecretSetting();
 QString base_url_setting(); // INKTURN_BASE_URL
 QString update_url();       // INKTURN_UPDATE_URL
 QString credit_url();       // INKTURN_CREDIT_URL
@@ -53,6 +62,9 @@ int maxChars();
 // The requests a second the user's own pair may start with (INKTURN_QPS: 1, 10 or 100, the
 // service's tiers); 0, unset, means the rate is learned from the service's first refusal.
 int startingQps();
+// Largest input the command line reads, in MiB (INKTURN_MAX_INPUT_MB, 50 by default): a device or
+// a runaway pipe is refused before anything is sent.
+int maxInputMb();
 
 // The line cache: on unless INKTURN_CACHE is 0; bounded to INKTURN_CACHE_MB megabytes (200 by
 // default), beyond which the least recently used lines go first.
