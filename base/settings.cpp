@@ -41,16 +41,6 @@ int numberSetting(const char *variable, int lowest, int fallback, std::once_flag
     return fallback;
 }
 
-} // namespace
-
-QString programVersion()
-{
-    return QStringLiteral(INKTURN_VERSION);
-}
-QString default_appid()
-{
-    return setting("INKTURN_APPID", INKTURN_BUILD_APPID);
-}
 QString default_secret()
 {
     return setting("INKTURN_SECRET", INKTURN_BUILD_SECRET);
@@ -67,9 +57,39 @@ QString credit_url()
 {
     return setting("INKTURN_CREDIT_URL", INKTURN_BUILD_CREDIT_URL);
 }
-bool versionGateEnabled()
+int runChars()
 {
-    return !update_url().isEmpty();
+    static std::once_flag warned;
+    return numberSetting("INKTURN_RUN_CHARS", 1, INKTURN_BUILD_RUN_CHARS, warned);
+}
+int startingQps()
+{
+    if (!qEnvironmentVariableIsSet("INKTURN_QPS"))
+        return 0;
+    const QString text = qEnvironmentVariable("INKTURN_QPS");
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (ok && (value == 1 || value == 10 || value == 100))
+        return value;
+    static std::once_flag warned;
+    std::call_once(warned, [&] {
+        const QString line = QStringLiteral("环境变量INKTURN_QPS的值“%1”无效（应为1、10或100），"
+                                            "改用默认值：从服务的应答学习频率\n")
+                                 .arg(text);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    });
+    return 0;
+}
+
+} // namespace
+
+QString programVersion()
+{
+    return QStringLiteral(INKTURN_VERSION);
+}
+QString default_appid()
+{
+    return setting("INKTURN_APPID", INKTURN_BUILD_APPID);
 }
 int requestTimeoutMs()
 {
@@ -83,36 +103,11 @@ int pauseMs()
     static std::once_flag warned;
     return numberSetting("INKTURN_PAUSE_MS", 0, 1000, warned);
 }
-int runChars()
-{
-    static std::once_flag warned;
-    return numberSetting("INKTURN_RUN_CHARS", 1, INKTURN_BUILD_RUN_CHARS, warned);
-}
 int maxChars()
 {
     // A character outside the basic plane takes two units: a piece needs room for at least one.
     static std::once_flag warned;
     return numberSetting("INKTURN_MAX_CHARS", 2, INKTURN_BUILD_MAX_CHARS, warned);
-}
-
-int startingQps()
-{
-    if (!qEnvironmentVariableIsSet("INKTURN_QPS"))
-        return 0;
-    const QString text = qEnvironmentVariable("INKTURN_QPS");
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (ok && (value == 1 || value == 10 || value == 100))
-        return value;
-    static std::once_flag warned;
-    std::call_once(warned, [&] {
-        const QString line =
-            QStringLiteral("环境变量INKTURN_QPS的值“%"
-                           "1”无效（应为1、10或100），改用默认值：从服务的应答学习频率\n")
-                .arg(text);
-        std::fputs(line.toLocal8Bit().constData(), stderr);
-    });
-    return 0;
 }
 
 Settings Settings::fromEnvironment()
