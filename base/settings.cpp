@@ -109,6 +109,23 @@ int maxChars()
     static std::once_flag warned;
     return numberSetting("INKTURN_MAX_CHARS", 2, INKTURN_BUILD_MAX_CHARS, warned);
 }
+bool cacheEnabled()
+{
+    static std::once_flag warned;
+    return numberSetting("INKTURN_CACHE", 0, 1, warned) != 0;
+}
+int cacheMegabytes()
+{
+    // Below one megabyte the schema and a single request's lines would not fit.
+    static std::once_flag warned;
+    return numberSetting("INKTURN_CACHE_MB", 1, 200, warned);
+}
+int monthlyChars()
+{
+    // 0 is valid: every run asks (or warns) first.
+    static std::once_flag warned;
+    return numberSetting("INKTURN_MONTHLY_CHARS", 0, 50000, warned);
+}
 
 Settings Settings::fromEnvironment()
 {
@@ -123,6 +140,9 @@ Settings Settings::fromEnvironment()
     settings.runChars = inkturn::runChars();
     settings.maxChars = inkturn::maxChars();
     settings.qps = startingQps();
+    settings.cacheOn = cacheEnabled();
+    settings.cacheMegabytes = inkturn::cacheMegabytes();
+    settings.monthlyChars = inkturn::monthlyChars();
     return settings;
 }
 

@@ -27,6 +27,11 @@ struct Settings {
     // The requests a second the user's own pair starts with (INKTURN_QPS: 1, 10 or 100, the
     // service's tiers); 0, unset, means the rate is learned from the service's first refusal.
     int qps = 0;
+    // The line cache (INKTURN_CACHE, INKTURN_CACHE_MB) and the free characters a month
+    // (INKTURN_MONTHLY_CHARS); see the functions below.
+    bool cacheOn = true;
+    int cacheMegabytes = 200;
+    int monthlyChars = 50000;
 
     // Reads the environment over the build's defaults. A value that is set but unusable is named
     // once on standard error: the program still runs, and the operator learns why it ignores it.
@@ -44,5 +49,13 @@ QString default_appid();
 int requestTimeoutMs();
 int pauseMs();
 int maxChars();
+
+// The line cache: on unless INKTURN_CACHE is 0; bounded to INKTURN_CACHE_MB megabytes (200 by
+// default), beyond which the least recently used lines go first.
+bool cacheEnabled();
+int cacheMegabytes();
+// Free characters a month of the service's standard tier (INKTURN_MONTHLY_CHARS, 50,000 by
+// default): a run whose estimate would pass them asks first (the window) or warns (command line).
+int monthlyChars();
 
 } // namespace inkturn

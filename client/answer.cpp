@@ -79,13 +79,42 @@ Answer readAnswer(int status, const QByteArray &body)
     std::optional<std::vector<Segment>> segments = isObject ? segmentsOf(object) : std::nullopt;
     if (segments) {
         answer.kind = Answer::Translated;
-        QStringList texts;
-        for (const Segment &segment : *segments)
-            texts << segment.dst;
-        answer.text = texts.join(QLatin1Char('\n'));
         answer.segments = std::move(*segments);
     }
     return answer;
+}
+
+bool lineLengthPlausible(const QString &sent, const QString &translation)
+{
+    return translation.size() <= qint64(maxLineGrowth) * sent.size() + lineGrowthFloor;
+}
+
+bool hopLengthPlausible(const QString &original, const QString &text)
+{
+    return text.size() <= qint64(maxHopGrowth) * original.size() + hopGrowthFloor;
+}
+
+QString hopTooLongMessage()
+{
+    return QStringLiteral("翻译结果远长于原文，服务器的应答无法识别");
+}
+
+LinesRead readLines(const QStringList &sentLines, const std::vector<Segment> &segments)
+{
+    LinesRead read;
+    std::optional<QStringList> lines = matchAnswer(sentLines, segments);
+    if (!lines) {
+        read.failure = QStringLiteral("翻译结果的行数与原文不符，服务器的应答无法识别");
+        return read;
+    }
+    for (int i = 0; i < lines->size(); ++i) {
+        if (!lineLengthPlausible(sentLines[i], lines->at(i))) {
+            read.failure = QStringLiteral("翻译结果中有一行远长于原文，服务器的应答无法识别");
+            return read;
+        }
+    }
+    read.lines = std::move(lines);
+    return read;
 }
 
 } // namespace inkturn

@@ -100,6 +100,10 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
         return fetched;
     }
     QNetworkRequest request(url);
+    // Unasked, Qt offers gzip and inflates what comes back before the bound below can see it, so a
+    // small compressed answer could fill the memory. With the identity encoding asked for, Qt
+    // inflates nothing, and the bound counts the bytes as they arrive.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     if (!form.isNull()) {
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));

@@ -29,9 +29,10 @@ QNetworkAccessManager &network();
 
 // Sends the address exactly as given (already percent-encoded) and waits, within the request time
 // limit, for the whole answer. With a form (not null), POSTs it to the address as
-// application/x-www-form-urlencoded and does not follow redirects. A body longer than maxBytes is
-// cut off while it arrives and counts as a failure, so a server can neither fill the memory nor
-// hold the program past the time limit.
+// application/x-www-form-urlencoded and does not follow redirects. Asks for the answer
+// uncompressed and never inflates one. A body longer than maxBytes is cut off while it arrives and
+// counts as a failure, so a server can neither fill the memory nor hold the program past the time
+// limit.
 Fetched fetch(const QByteArray &address, const QByteArray &form = QByteArray(),
               qint64 maxBytes = maxAnswerBytes);
 // The same on the given manager, which must belong to the calling thread.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "client/pieces.h"
 
+#include <QSet>
+#include <QTextBoundaryFinder>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -12,6 +14,13 @@ namespace {
 struct Atom {
     QString before; // what precedes it in the text: line ends and blank lines, or nothing
     QString text;
+    bool withinWord; // it continues a word cut at the limit
+};
+
+// A part of a line, and whether it continues a word that was cut.
+struct Part {
+    QString text;
+    bool withinWord;
 };
 
 enum class Rank { Sentence, Comma };
@@ -49,10 +58,15 @@ int endAfter(const QString &s, int i, Rank rank)
 QStringList splitAfter(const QString &s, Rank rank)
 {
     QStringList parts;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, s);
     int start = 0;
     for (int i = 0; i < s.size(); ++i) {
         const int end = endAfter(s, i, rank);
         if (end < 0 || end >= s.size())
+            continue;
+        // Not before a mark that belongs to the end or the space.
+        clusters.setPosition(end);
+        if (!clusters.isAtBoundary())
             continue;
         parts << s.mid(start, end - start);
         start = end;
@@ -62,35 +76,134 @@ QStringList splitAfter(const QString &s, Rank rank)
     return parts;
 }
 
-// The last resort: parts of exactly the limit, except where that would split a surrogate pair.
-QStringList hardCut(const QString &s, int limit)
+// The code point that starts at i, or that ends just before i with before set.
+uint codePoint(const QString &s, int i, bool before)
 {
-    QStringList parts;
-    int start = 0;
-    while (s.size() - start > limit) {
-        int take = limit;
-        if (s[start + take - 1].isHighSurrogate() && s[start + take].isLowSurrogate())
-            --take;
-        parts << s.mid(start, take);
-        start += take;
+    if (before) {
+        if (i >= 2 && s[i - 1].isLowSurrogate() && s[i - 2].isHighSurrogate())
+            return QChar::surrogateToUcs4(s[i - 2], s[i - 1]);
+        return s[i - 1].unicode();
     }
-    parts << s.mid(start);
+    if (i + 1 < s.size() && s[i].isHighSurrogate() && s[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(s[i], s[i + 1]);
+    return s[i].unicode();
+}
+
+// Scripts written without spaces between words: a cut between two of their characters is as good
+// as a cut between words once translated into a language written with spaces.
+bool unspaced(uint c)
+{
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Khmer:
+    case QChar::Script_Myanmar:
+    case QChar::Script_Tibetan:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a cut of s at i falls inside a word: neither side a space nor a character of a script
+// written without spaces.
+bool insideWord(const QString &s, int i)
+{
+    if (i <= 0 || i >= s.size())
+        return false;
+    const uint before = codePoint(s, i, true), after = codePoint(s, i, false);
+    return !QChar::isSpace(before) && !QChar::isSpace(after) && !unspaced(before) &&
+           !unspaced(after);
+}
+
+// The last resort: parts of at most the limit, each as long as it can be while ending after a
+// space, else at a boundary between grapheme clusters; only a cluster longer than the limit is cut
+// inside, at a code point boundary.
+std::vector<Part> hardCut(const QString &s, int limit)
+{
+    std::vector<Part> parts;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, s);
+    const auto atBoundary = [&clusters](int i) {
+        clusters.setPosition(i);
+        return clusters.isAtBoundary();
+    };
+    int start = 0;
+    bool withinWord = false;
+    while (s.size() - start > limit) {
+        const int end = start + limit;
+        int cut = -1;
+        // After the last space within the limit, where some text precedes it: words stay whole.
+        for (int i = end; i > start + 1 && cut < 0; --i)
+            if (s[i - 1].isSpace() && !s[i - 2].isSpace() && atBoundary(i))
+                cut = i;
+        for (int i = end; i > start && cut < 0; --i)
+            if (s[i - 1].isSpace() && atBoundary(i))
+                cut = i;
+        if (cut < 0) {
+            clusters.setPosition(end);
+            cut = clusters.isAtBoundary() ? end : clusters.toPreviousBoundary();
+        }
+        if (cut <= start) { // one cluster longer than the limit
+            cut = end;
+            if (s[cut - 1].isHighSurrogate() && s[cut].isLowSurrogate())
+                --cut;
+        }
+        parts.push_back({s.mid(start, cut - start), withinWord});
+        withinWord = insideWord(s, cut);
+        start = cut;
+    }
+    parts.push_back({s.mid(start), withinWord});
     return parts;
 }
 
 // A line longer than the limit, as parts that each fit.
-QStringList cutLine(const QString &line, int limit)
+std::vector<Part> cutLine(const QString &line, int limit)
 {
-    QStringList parts;
+    std::vector<Part> parts;
     for (const QString &sentence : splitAfter(line, Rank::Sentence)) {
         if (sentence.size() <= limit) {
-            parts << sentence;
+            parts.push_back({sentence, false});
             continue;
         }
-        for (const QString &clause : splitAfter(sentence, Rank::Comma))
-            parts << (clause.size() <= limit ? QStringList(clause) : hardCut(clause, limit));
+        for (const QString &clause : splitAfter(sentence, Rank::Comma)) {
+            if (clause.size() <= limit) {
+                parts.push_back({clause, false});
+                continue;
+            }
+            for (const Part &part : hardCut(clause, limit))
+                parts.push_back(part);
+        }
     }
     return parts;
+}
+
+// The sent line each segment names, taken in order and passing only blank lines; nothing when a
+// segment names no line there or a line with text is left unanswered.
+std::optional<std::vector<int>> followNames(const QStringList &sentLines,
+                                            const std::vector<Segment> &segments,
+                                            const QSet<QString> &named)
+{
+    std::vector<int> followed;
+    int next = 0;
+    for (const Segment &segment : segments) {
+        const QString src = segment.src.trimmed();
+        if (!segment.hasSrc || !named.contains(src))
+            return std::nullopt;
+        while (next < sentLines.size() && sentLines[next].trimmed() != src &&
+               isBlank(sentLines[next]))
+            ++next;
+        if (next == sentLines.size() || sentLines[next].trimmed() != src)
+            return std::nullopt;
+        followed.push_back(next++);
+    }
+    for (; next < sentLines.size(); ++next)
+        if (!isBlank(sentLines[next]))
+            return std::nullopt;
+    return followed;
 }
 
 } // namespace
@@ -124,10 +237,11 @@ Cut cutText(const QString &text, int limit)
         if (isBlank(content)) {
             gap += content;
         } else {
-            const QStringList parts =
-                content.size() <= limit ? QStringList(content) : cutLine(content, limit);
-            for (const QString &part : parts) {
-                atoms.push_back({gap, part});
+            const std::vector<Part> parts = content.size() <= limit
+                                                ? std::vector<Part>{{content, false}}
+                                                : cutLine(content, limit);
+            for (const Part &part : parts) {
+                atoms.push_back({gap, part.text, part.withinWord});
                 gap.clear();
             }
         }
@@ -146,7 +260,7 @@ Cut cutText(const QString &text, int limit)
                 continue;
             }
         }
-        cut.pieces.push_back({atom.text, atom.before});
+        cut.pieces.push_back({atom.text, atom.before, atom.withinWord});
     }
     return cut;
 }
@@ -160,7 +274,7 @@ QString joinPieces(const Cut &cut, const QStringList &results, const QString &wi
         const QString result = results.value(int(i));
         if (i == 0 || !piece.before.isEmpty()) {
             joined += piece.before;
-        } else {
+        } else if (!piece.withinWord) {
             // One separator, not two, when a result already brings its own.
             const bool spaced = (!joined.isEmpty() && joined.back().isSpace()) ||
                                 (!result.isEmpty() && result.front().isSpace());
@@ -172,6 +286,11 @@ QString joinPieces(const Cut &cut, const QStringList &results, const QString &wi
     return joined + cut.tail;
 }
 
+QStringList splitSentences(const QString &line)
+{
+    return splitAfter(line, Rank::Sentence);
+}
+
 QString withinLineFor(const QString &language)
 {
     static const QStringList unspaced{QStringLiteral("zh"), QStringLiteral("cht"),
@@ -180,30 +299,46 @@ QString withinLineFor(const QString &language)
     return unspaced.contains(language) ? QString() : QStringLiteral(" ");
 }
 
-QString joinAnswer(const QString &sent, const std::vector<Segment> &segments)
+std::optional<QStringList> matchAnswer(const QStringList &sentLines,
+                                       const std::vector<Segment> &segments)
 {
-    QStringList texts;
-    for (const Segment &segment : segments)
-        texts << segment.dst;
-    const QStringList lines = sent.split(QLatin1Char('\n'));
-    if (int(segments.size()) >= lines.size())
-        return texts.join(QLatin1Char('\n'));
+    QSet<QString> named; // what a "src" may name
+    for (const QString &line : sentLines)
+        named.insert(line.trimmed());
+    // Whether segment j may stand for sent line i: not when it names another line.
+    const auto answers = [&](std::size_t j, int i) {
+        const Segment &segment = segments[j];
+        const QString src = segment.src.trimmed();
+        return !segment.hasSrc || src == sentLines[i].trimmed() || !named.contains(src);
+    };
 
-    std::vector<int> kept; // the lines the service would translate
-    for (int i = 0; i < lines.size(); ++i)
-        if (!isBlank(lines[i]))
-            kept.push_back(i);
-    bool aligned = kept.size() == segments.size();
-    for (std::size_t j = 0; aligned && j < segments.size(); ++j)
-        aligned = segments[j].hasSrc && segments[j].src.trimmed() == lines[kept[j]].trimmed();
-    if (!aligned)
-        return texts.join(QLatin1Char('\n'));
+    // The sent line each segment stands for, in the shapes an answer may take.
+    std::vector<std::vector<int>> shapes(2);
+    for (int i = 0; i < sentLines.size(); ++i) {
+        shapes[0].push_back(i);
+        if (!isBlank(sentLines[i]))
+            shapes[1].push_back(i);
+    }
+    if (std::optional<std::vector<int>> followed = followNames(sentLines, segments, named))
+        shapes.push_back(std::move(*followed));
 
-    QStringList restored;
-    std::size_t next = 0;
-    for (const QString &line : lines)
-        restored << (isBlank(line) ? QString() : segments[next++].dst);
-    return restored.join(QLatin1Char('\n'));
+    for (const std::vector<int> &shape : shapes) {
+        if (shape.size() != segments.size())
+            continue;
+        bool fits = true;
+        for (std::size_t j = 0; fits && j < shape.size(); ++j)
+            fits = answers(j, shape[j]);
+        if (!fits)
+            continue;
+        QStringList lines;
+        lines.reserve(sentLines.size());
+        for (int i = 0; i < sentLines.size(); ++i)
+            lines << QString();
+        for (std::size_t j = 0; j < shape.size(); ++j)
+            lines[shape[j]] = segments[j].dst;
+        return lines;
+    }
+    return std::nullopt;
 }
 
 } // namespace inkturn

@@ -178,7 +178,12 @@ std::optional<QString> parse(const Outgoing &request, const QString &words)
         case Answer::Translated:
             break;
         }
-        const QString joined = joinAnswer(words, answer.segments);
+        const LinesRead read = readLines(words.split(QLatin1Char('\n')), answer.segments);
+        if (!read.lines) {
+            logFailure(read.failure);
+            return std::nullopt;
+        }
+        const QString joined = read.lines->join(QLatin1Char('\n'));
         trace(joined.toUtf8());
         return joined;
     }

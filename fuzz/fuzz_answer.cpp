@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             "one of the kinds");
     require(answer.kind != inkturn::Answer::Translated || status == 200,
             "a translation only with status 200");
-    require(answer.kind == inkturn::Answer::Translated || answer.text.isEmpty(),
-            "a text only with a translation");
+    require(answer.kind == inkturn::Answer::Translated || answer.segments.empty(),
+            "segments only with a translation");
     require(!answer.badCredentials || answer.kind == inkturn::Answer::Refused,
             "bad credentials only in a refusal");
     return 0;

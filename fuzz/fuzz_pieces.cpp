@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Cutting a text into pieces: any text and limit give pieces within the limit, never split inside a
-// surrogate pair, and joining the untranslated pieces gives back the text and its lines exactly.
+// surrogate pair, nor inside a grapheme cluster that fits in the limit, and joining the
+// untranslated pieces gives back the text and its lines exactly.
 #include "client/pieces.h"
 #include "wire.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(piece.text.isEmpty() ||
                     (!piece.text.front().isLowSurrogate() && !piece.text.back().isHighSurrogate()),
                 "no piece cut inside a surrogate pair");
+    }
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    int longest = 0;
+    for (int start = 0, end = clusters.toNextBoundary(); end >= 0;
+         start = end, end = clusters.toNextBoundary())
+        longest = std::max(longest, end - start);
+    int at = 0;
+    for (const inkturn::Piece &piece : cut.pieces) {
+        at += piece.before.size();
+        clusters.setPosition(at);
+        require(text.isEmpty() || longest > limit || clusters.isAtBoundary(),
+                "no piece starts inside a grapheme cluster that fits in the limit");
+        at += piece.text.size();
     }
     if (text.size() <= limit && !text.isEmpty())
         require(cut.pieces.size() == 1 && cut.pieces.front().text == text,

@@ -6,6 +6,7 @@
 #include "base/progress.h"
 #include "base/state.h"
 #include "base/stop.h"
+#include "client/answer.h"
 #include "client/translator.h"
 
 #include <QHash>
@@ -86,7 +87,12 @@ std::optional<QString> runChain(const Chain &chain, const QString &text)
         const std::optional<QString> translated = translate(current, from, to);
         if (!translated && stopRequested())
             return stopped();
-        if (!translated) {
+        // A hop far longer than the text could grow by translation is a broken answer: going on
+        // would cut it into ever more requests.
+        const bool plausible = !translated || hopLengthPlausible(text, *translated);
+        if (!plausible)
+            logFailure(hopTooLongMessage());
+        if (!translated || !plausible) {
             // Stop here: a failure must neither reach the output box nor read as success.
             logFailure(route + QStringLiteral("失败，去重已中止"));
             return std::nullopt;

@@ -3,6 +3,7 @@
 // way an answer can fail.
 #include "base/log.h"
 #include "base/state.h"
+#include "cannedserver.h"
 #include "client/fetch.h"
 #include "client/translator.h"
 #include "endlessserver.h"
@@ -14,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <zlib.h>
 
 using namespace inkturn;
 
@@ -99,6 +102,9 @@ private slots:
     void requestOnTheWire();
     void segmentsJoined_data();
     void segmentsJoined();
+    void unmatchedAnswers_data();
+    void unmatchedAnswers();
+    void lineFarLongerThanSent();
     void redirectFollowed();
     void piecesOnTheWire_data();
     void piecesOnTheWire();
@@ -120,6 +126,7 @@ private slots:
     void systemProxy();
     void endlessAnswer_data();
     void endlessAnswer();
+    void compressedAnswerNotInflated();
 
 private:
     std::unique_ptr<TestWindow> window;
@@ -212,24 +219,95 @@ void ClientTest::requestOnTheWire()
 
 void ClientTest::segmentsJoined_data()
 {
+    QTest::addColumn<QString>("sent");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("joined");
-    QTest::newRow("several") << QByteArray(R"({"from":"en","to":"zh","trans_result":[)"
+    QTest::newRow("several") << "a\nb\n\nc"
+                             << QByteArray(R"({"from":"en","to":"zh","trans_result":[)"
                                            R"({"src":"a","dst":"甲"},{"src":"b","dst":"乙"},)"
                                            R"({"src":"","dst":""},{"src":"c","dst":"丙"}]})")
                              << "甲\n乙\n\n丙";
-    QTest::newRow("one") << QByteArray(R"({"trans_result":[{"dst":"only"}]})") << "only";
-    QTest::newRow("empty") << QByteArray(R"({"trans_result":[]})") << "";
+    QTest::newRow("one") << "x" << QByteArray(R"({"trans_result":[{"dst":"only"}]})") << "only";
+    QTest::newRow("blank lines left out")
+        << "\na\n\nb"
+        << QByteArray(R"({"trans_result":[{"src":"a","dst":"甲"},)"
+                      R"({"src":"b","dst":"乙"}]})")
+        << "\n甲\n\n乙";
+    QTest::newRow("src trimmed by the service")
+        << " a \nb\t"
+        << QByteArray(R"({"trans_result":[{"src":"a","dst":"甲"},)"
+                      R"({"src":"b","dst":"乙"}]})")
+        << "甲\n乙";
+    QTest::newRow("src rewritten by the service")
+        << "a，b\nc"
+        << QByteArray(R"({"trans_result":[{"src":"a, b","dst":"甲"},)"
+                      R"({"src":"C","dst":"丙"}]})")
+        << "甲\n丙";
+    QTest::newRow("no src") << "a\n\nb"
+                            << QByteArray(R"({"trans_result":[{"dst":"甲"},{"dst":"乙"}]})")
+                            << "甲\n\n乙";
 }
 
 void ClientTest::segmentsJoined()
 {
+    QFETCH(QString, sent);
     QFETCH(QByteArray, body);
     QFETCH(QString, joined);
     TestServer server([&](const standin::Request &) { return reply(200, body); });
     base_url = server.url("/t");
-    QCOMPARE(translate("x", "en", "zh"), std::optional<QString>(joined));
+    QCOMPARE(translate(sent, "en", "zh"), std::optional<QString>(joined));
     QCOMPARE(window->log(), QStringList(""));
+}
+
+void ClientTest::unmatchedAnswers_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QByteArray>("segments");
+    QTest::newRow("fewer") << "我们\n很\n好"
+                           << QByteArray(R"({"src":"我们","dst":"we"},{"src":"很","dst":"very"})");
+    QTest::newRow("more") << "我们\n很"
+                          << QByteArray(R"({"src":"我们","dst":"we"},{"src":"很","dst":"very"},)"
+                                        R"({"src":"好","dst":"good"})");
+    QTest::newRow("reversed") << "我们\n很\n好"
+                              << QByteArray(
+                                     R"({"src":"好","dst":"good"},{"src":"很","dst":"very"},)"
+                                     R"({"src":"我们","dst":"we"})");
+    QTest::newRow("one line twice")
+        << "我们\n很" << QByteArray(R"({"src":"我们","dst":"we"},{"src":"我们","dst":"we"})");
+    QTest::newRow("nothing for a text") << "我们\n很" << QByteArray();
+    QTest::newRow("fewer, no src") << "我们\n很" << QByteArray(R"({"dst":"we"})");
+    QTest::newRow("a line with text left out, blank lines too")
+        << "我们\n\n很\n好" << QByteArray(R"({"src":"我们","dst":"we"},{"src":"好","dst":"good"})");
+}
+
+void ClientTest::unmatchedAnswers()
+{
+    // One text of several lines in one request: an answer that does not give each line its own
+    // translation fails the request, with no result, and is not repeated.
+    QFETCH(QString, sent);
+    QFETCH(QByteArray, segments);
+    TestServer server([&](const standin::Request &) {
+        return reply(200, R"({"from":"zh","to":"en","trans_result":[)" + segments + "]}");
+    });
+    base_url = server.url("/t");
+    QCOMPARE(translate(sent, "zh", "en"), std::nullopt);
+    QCOMPARE(server.requests().size(), std::size_t(1));
+    QCOMPARE(window->log(), QStringList("翻译结果的行数与原文不符，服务器的应答无法识别"));
+}
+
+void ClientTest::lineFarLongerThanSent()
+{
+    // Every line answered with 200,000 characters: the request fails as soon as it is read.
+    TestServer server([](const standin::Request &request) {
+        QJsonArray segments;
+        for (const QString &line : QString::fromStdString(request.params.at("q")).split('\n'))
+            segments.append(QJsonObject{{"src", line}, {"dst", QString(200000, 'a')}});
+        return reply(200, QJsonDocument(QJsonObject{{"trans_result", segments}}).toJson());
+    });
+    base_url = server.url("/t");
+    QCOMPARE(translate("我们\n很好", "zh", "en"), std::nullopt);
+    QCOMPARE(server.requests().size(), std::size_t(1));
+    QCOMPARE(window->log(), QStringList("翻译结果中有一行远长于原文，服务器的应答无法识别"));
 }
 
 void ClientTest::redirectFollowed()
@@ -493,6 +571,8 @@ void ClientTest::failedAnswers_data()
     QTest::newRow("no dst") << 200 << QByteArray(R"({"trans_result":[{"src":"a"}]})") << format;
     QTest::newRow("dst not text") << 200 << QByteArray(R"({"trans_result":[{"dst":7}]})") << format;
     QTest::newRow("segment not object") << 200 << QByteArray(R"({"trans_result":["a"]})") << format;
+    QTest::newRow("no segments for a text") << 200 << QByteArray(R"({"trans_result":[]})")
+                                            << "翻译结果的行数与原文不符，服务器的应答无法识别";
 }
 
 void ClientTest::failedAnswers()
@@ -604,6 +684,82 @@ void ClientTest::endlessAnswer()
     QCOMPARE(window->log(), QStringList(logged));
     // Cut off while arriving: the server got no further than the bound and the socket buffers.
     QVERIFY2(server.sent() < 2 * maxAnswerBytes, qPrintable(QString::number(server.sent())));
+}
+
+namespace {
+// A gzip stream of `blocks` MiB of zero bytes, about a thousandth of that long: the same
+// compressed MiB, which refers to nothing before it, over and over, then the end.
+QByteArray gzipOfZeros(int blocks)
+{
+    const uInt block = 1024 * 1024;
+    const QByteArray zeros(int(block), '\0');
+    QByteArray compressed(64 * 1024, '\0');
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("zlib does not start");
+    const auto deflated = [&](const QByteArray &in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        stream.avail_in = uInt(in.size());
+        stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+        stream.avail_out = uInt(compressed.size());
+        deflate(&stream, flush);
+        return compressed.left(compressed.size() - int(stream.avail_out));
+    };
+    const QByteArray once = deflated(zeros, Z_FULL_FLUSH);
+    const QByteArray end = deflated(QByteArray(), Z_FINISH);
+    deflateEnd(&stream);
+    const uLong crcOnce = crc32(0, reinterpret_cast<const Bytef *>(zeros.data()), block);
+    uLong crc = crcOnce;
+    for (int i = 1; i < blocks; ++i)
+        crc = crc32_combine(crc, crcOnce, block);
+    const quint64 size = quint64(block) * quint64(blocks);
+    QByteArray gzip("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+    gzip.reserve(10 + once.size() * blocks + end.size() + 8);
+    for (int i = 0; i < blocks; ++i)
+        gzip += once;
+    gzip += end;
+    for (int shift = 0; shift < 32; shift += 8)
+        gzip += char((crc >> shift) & 0xff);
+    for (int shift = 0; shift < 32; shift += 8)
+        gzip += char((size >> shift) & 0xff);
+    return gzip;
+}
+
+// The most memory the process has held so far, in KiB.
+qint64 peakMemoryKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+} // namespace
+
+void ClientTest::compressedAnswerNotInflated()
+{
+    // One MiB of gzip that inflates to 1 GiB, sent whatever the request asked for.
+    const QByteArray bomb = gzipOfZeros(1024);
+    QVERIFY(bomb.size() < 2 * 1024 * 1024);
+    CannedServer server("Content-Encoding: gzip\r\n", bomb);
+    base_url = server.url("/t");
+    const qint64 before = peakMemoryKiB();
+    QCOMPARE(translate("x", "zh", "en"), std::nullopt);
+    const qint64 grown = peakMemoryKiB() - before;
+    // The compressed bytes were taken as they came, and read as the malformed answer they are.
+    QCOMPARE(window->log(), QStringList("翻译结果格式错误，服务器的应答无法识别"));
+    // Far below the 16 MiB the answer may hold, let alone the gigabyte it would inflate to.
+    QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown) + " KiB"));
+    // The request asked for the answer as it is, once, and nothing else.
+    QCOMPARE(server.heads().size(), 1);
+    const QList<QByteArray> headers = server.heads().first().toLower().split('\n');
+    QStringList encodings;
+    for (const QByteArray &header : headers)
+        if (header.startsWith("accept-encoding:"))
+            encodings << header.trimmed();
+    QCOMPARE(encodings, QStringList("accept-encoding: identity"));
 }
 
 QTEST_MAIN(ClientTest)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Cutting a long text into pieces for one request each, and joining the results back into the
-// text's lines.
+// Cutting a long text into pieces for one request each, joining the results back into the text's
+// lines, and reading an answer's segments as the translations of the lines sent.
+#include "client/answer.h"
 #include "client/pieces.h"
 
 #include <QtTest>
@@ -8,6 +9,7 @@
 using namespace inkturn;
 
 Q_DECLARE_METATYPE(std::vector<inkturn::Segment>)
+Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 class PiecesTest : public QObject {
     Q_OBJECT
@@ -16,8 +18,14 @@ private slots:
     void cutting();
     void withinLine_data();
     void withinLine();
-    void answerJoined_data();
-    void answerJoined();
+    void cutLineJoined_data();
+    void cutLineJoined();
+    void answerMatched_data();
+    void answerMatched();
+    void linesRead_data();
+    void linesRead();
+    void hopLength_data();
+    void hopLength();
 };
 
 void PiecesTest::cutting_data()
@@ -58,6 +66,30 @@ void PiecesTest::cutting_data()
         << "\n\n甲乙丙丁戊\n己庚辛壬癸\n\n"
         << 6 << QStringList{"甲乙丙丁戊", "己庚辛壬癸"};
     QTest::newRow("line feeds only") << QString(12, '\n') << 5 << QStringList{};
+    QTest::newRow("a flag astride the limit")
+        << QString("一二三四五六七八") + QString::fromUtf8("🇨🇳十") << 10
+        << QStringList{"一二三四五六七八", QString::fromUtf8("🇨🇳十")};
+    QTest::newRow("an emoji sequence astride the limit")
+        << QString::fromUtf8("ab👨‍👩‍👧‍👦cd") << 12
+        << QStringList{"ab", QString::fromUtf8("👨‍👩‍👧‍👦c"), "d"};
+    QTest::newRow("a skin tone kept with its emoji")
+        << QString::fromUtf8("一二三👍🏽四") << 5
+        << QStringList{"一二三", QString::fromUtf8("👍🏽四")};
+    QTest::newRow("letters and their combining marks")
+        << QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301") << 5
+        << QStringList{QString::fromUtf8("e\u0301e\u0301"), QString::fromUtf8("e\u0301e\u0301"),
+                       QString::fromUtf8("e\u0301")};
+    QTest::newRow("a cluster longer than the limit, cut between code points")
+        << QString::fromUtf8("🇨🇳") << 2
+        << QStringList{QString::fromUtf8("🇨"), QString::fromUtf8("🇳")};
+    QTest::newRow("a mark after a sentence end stays with it")
+        << QString::fromUtf8("一二。\u0301三四") << 3
+        << QStringList{QString::fromUtf8("一二"), QString::fromUtf8("。\u0301三"), "四"};
+    QTest::newRow("words kept whole")
+        << "hello big world" << 8 << QStringList{"hello ", "big ", "world"};
+    QTest::newRow("a space before a combining mark is no place to cut")
+        << QString::fromUtf8("ab \u0301cdefg") << 3
+        << QStringList{"ab", QString::fromUtf8(" \u0301c"), "def", "g"};
 }
 
 void PiecesTest::cutting()
@@ -76,6 +108,20 @@ void PiecesTest::cutting()
                     limit);
     }
     QCOMPARE(joinPieces(cut, cut.texts(), QString()), text);
+    // The cuts inside a line fall between what the reader sees as characters, wherever a whole one
+    // fits in the limit.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    int longest = 0;
+    for (int start = 0, end = clusters.toNextBoundary(); end >= 0;
+         start = end, end = clusters.toNextBoundary())
+        longest = std::max(longest, end - start);
+    int at = 0;
+    for (const Piece &piece : cut.pieces) {
+        at += piece.before.size();
+        clusters.setPosition(at);
+        QVERIFY(text.isEmpty() || longest > limit || clusters.isAtBoundary());
+        at += piece.text.size();
+    }
     // Joined with spaces where lines were cut, the line feeds stay where they were.
     QString spaced = joinPieces(cut, cut.texts(), " ");
     QString original = text;
@@ -104,33 +150,171 @@ void PiecesTest::withinLine()
     QCOMPARE(joinPieces(cut, {"[a] 甲。", "[a] 乙", "[a] 丙"}, withinLineFor(language)), joined);
 }
 
-void PiecesTest::answerJoined_data()
+void PiecesTest::cutLineJoined_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("a word cut at the limit") << "abcdefghijklmnopqrstuvwxy" << 10 << "en"
+                                             << "abcdefghijklmnopqrstuvwxy";
+    QTest::newRow("cut at spaces") << "hello big world" << 8 << "de"
+                                   << "hello big world";
+    QTest::newRow("a long word between spaces") << "big abcdefghijkl end" << 8 << "pl"
+                                                << "big abcdefghijkl end";
+    QTest::newRow("Chinese cut at the limit, into a spaced language")
+        << "一二三四五六七八九十" << 5 << "en"
+        << "一二三四五 六七八九十";
+    QTest::newRow("Chinese cut at the limit, into Chinese") << "一二三四五六七八九十" << 5 << "zh"
+                                                            << "一二三四五六七八九十";
+    QTest::newRow("a letter, then Chinese") << "abcd一二三四" << 4 << "en"
+                                            << "abcd 一二三四";
+}
+
+void PiecesTest::cutLineJoined()
+{
+    // Each piece comes back as it went, without the white space around it, as the service trims.
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QString, language);
+    QFETCH(QString, joined);
+    const Cut cut = cutText(text, limit);
+    QStringList results;
+    for (const QString &piece : cut.texts())
+        results << piece.trimmed();
+    QCOMPARE(joinPieces(cut, results, withinLineFor(language)), joined);
+}
+
+namespace {
+Segment named(const char *src, const char *dst)
+{
+    return {QString::fromUtf8(src), QString::fromUtf8(dst), true};
+}
+Segment bare(const char *dst)
+{
+    return {QString(), QString::fromUtf8(dst), false};
+}
+} // namespace
+
+void PiecesTest::answerMatched_data()
 {
     QTest::addColumn<QString>("sent");
     QTest::addColumn<std::vector<Segment>>("segments");
-    QTest::addColumn<QString>("joined");
-    const auto segment = [](const char *src, const char *dst) { return Segment{src, dst, true}; };
+    QTest::addColumn<std::optional<QStringList>>("lines");
+    using Segments = std::vector<Segment>;
+    using Lines = std::optional<QStringList>;
     QTest::newRow("every line answered")
-        << "a\n\nb" << std::vector<Segment>{segment("a", "A"), segment("", ""), segment("b", "B")}
-        << "A\n\nB";
-    QTest::newRow("empty lines left out")
+        << "a\n\nb" << Segments{named("a", "A"), named("", ""), named("b", "B")}
+        << Lines({"A", "", "B"});
+    QTest::newRow("blank lines left out")
         << "\na\n\n \nb\n"
-        << std::vector<Segment>{segment("a", "A"), segment("b", "B")} << "\nA\n\n\nB\n";
-    QTest::newRow("src differs") << "a\n\nb"
-                                 << std::vector<Segment>{segment("x", "A"), segment("b", "B")}
-                                 << "A\nB";
-    QTest::newRow("no src") << "a\n\nb" << std::vector<Segment>{{"", "A", false}, {"", "B", false}}
-                            << "A\nB";
+        << Segments{named("a", "A"), named("b", "B")} << Lines({"", "A", "", "", "B", ""});
+    QTest::newRow("blank lines left out, no src")
+        << "a\n\nb" << Segments{bare("A"), bare("B")} << Lines({"A", "", "B"});
+    QTest::newRow("some blank lines left out")
+        << "a\n\n\nb\n"
+        << Segments{named("a", "A"), named("", ""), named("b", "B")}
+        << Lines({"A", "", "", "B", ""});
+    QTest::newRow("src naming no line sent")
+        << "a\n\nb" << Segments{named("x", "A"), named("b", "B")} << Lines({"A", "", "B"});
+    QTest::newRow("every src rewritten")
+        << "甲，乙\n丙" << Segments{named("甲,乙", "A"), named("丙。", "C")} << Lines({"A", "C"});
+    QTest::newRow("src trimmed by the service")
+        << " a \n\tb\r" << Segments{named("a", "A"), named("b", "B")} << Lines({"A", "B"});
+    QTest::newRow("src with white space of its own")
+        << "a\nb" << Segments{named(" a\n", "A"), named("b ", "B")} << Lines({"A", "B"});
+    QTest::newRow("the same line twice")
+        << "a\na" << Segments{named("a", "A1"), named("a", "A2")} << Lines({"A1", "A2"});
+    QTest::newRow("blank lines only, nothing answered") << " \n" << Segments{} << Lines({"", ""});
+    QTest::newRow("a line with text answered by nothing")
+        << "a\nb" << Segments{named("a", "A"), named("b", "")} << Lines({"A", ""});
+
+    QTest::newRow("a blank line answered")
+        << "a\n \nb" << Segments{bare("A"), bare("[en] "), bare("B")} << Lines({"A", "[en] ", "B"});
+
+    QTest::newRow("fewer") << "a\nb\nc" << Segments{named("a", "A"), named("b", "B")} << Lines();
+    QTest::newRow("fewer, no src") << "a\nb\nc" << Segments{bare("A"), bare("B")} << Lines();
+    QTest::newRow("more") << "a\nb\nc"
+                          << Segments{named("a", "A"), named("b", "B"), named("c", "C"),
+                                      named("d", "D")}
+                          << Lines();
+    QTest::newRow("more, no src") << "a" << Segments{bare("A"), bare("B")} << Lines();
+    QTest::newRow("reversed") << "a\nb\nc"
+                              << Segments{named("c", "C"), named("b", "B"), named("a", "A")}
+                              << Lines();
+    QTest::newRow("reversed, blank lines left out")
+        << "a\n\nb" << Segments{named("b", "B"), named("a", "A")} << Lines();
+    QTest::newRow("one line twice, one missing")
+        << "a\nb\nc" << Segments{named("a", "A"), named("a", "A"), named("c", "C")} << Lines();
+    QTest::newRow("one line twice, one more")
+        << "a\nb\nc" << Segments{named("a", "A"), named("b", "B"), named("b", "B"), named("c", "C")}
+        << Lines();
+    QTest::newRow("nothing for a text") << "a" << Segments{} << Lines();
     QTest::newRow("a line with text left out")
-        << "a\nb\n\nc" << std::vector<Segment>{segment("a", "A"), segment("c", "C")} << "A\nC";
+        << "a\nb\n\nc" << Segments{named("a", "A"), named("c", "C")} << Lines();
 }
 
-void PiecesTest::answerJoined()
+void PiecesTest::answerMatched()
 {
     QFETCH(QString, sent);
     QFETCH(std::vector<Segment>, segments);
-    QFETCH(QString, joined);
-    QCOMPARE(joinAnswer(sent, segments), joined);
+    QFETCH(std::optional<QStringList>, lines);
+    QCOMPARE(matchAnswer(sent.split('\n'), segments), lines);
+}
+
+void PiecesTest::linesRead_data()
+{
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("answered");
+    QTest::addColumn<QString>("failure");
+    const QString tooLong = "翻译结果中有一行远长于原文，服务器的应答无法识别";
+    // The longest English a line of Chinese of this length plausibly becomes.
+    const QString chinese(100, QChar(0x4e2d));
+    QTest::newRow("a line grown four times")
+        << QStringList{chinese} << QStringList{QString(400, 'a')} << QString();
+    QTest::newRow("a short line grown to the floor")
+        << QStringList{"好"} << QStringList{QString(maxLineGrowth + lineGrowthFloor, 'a')}
+        << QString();
+    QTest::newRow("a short line past the floor")
+        << QStringList{"好"} << QStringList{QString(maxLineGrowth + lineGrowthFloor + 1, 'a')}
+        << tooLong;
+    QTest::newRow("200,000 characters for a line")
+        << QStringList{"我们", "很好"} << QStringList{"we", QString(200000, 'a')} << tooLong;
+    QTest::newRow("lines that do not match") << QStringList{"我们", "很好"} << QStringList{"we"}
+                                             << "翻译结果的行数与原文不符，服务器的应答无法识别";
+}
+
+void PiecesTest::linesRead()
+{
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, answered);
+    QFETCH(QString, failure);
+    std::vector<Segment> segments;
+    for (int i = 0; i < answered.size(); ++i)
+        segments.push_back({sent.value(i), answered[i], true});
+    const LinesRead read = readLines(sent, segments);
+    QCOMPARE(read.failure, failure);
+    QCOMPARE(read.lines, failure.isEmpty() ? std::optional<QStringList>(answered) : std::nullopt);
+}
+
+void PiecesTest::hopLength_data()
+{
+    QTest::addColumn<int>("original");
+    QTest::addColumn<int>("hop");
+    QTest::addColumn<bool>("plausible");
+    QTest::newRow("Chinese into German, four times longer") << 5000 << 20000 << true;
+    QTest::newRow("a short text grown to the floor") << 1 << maxHopGrowth + hopGrowthFloor << true;
+    QTest::newRow("a short text past the floor") << 1 << maxHopGrowth + hopGrowthFloor + 1 << false;
+    QTest::newRow("a text grown past the bound")
+        << 5000 << maxHopGrowth * 5000 + hopGrowthFloor + 1 << false;
+}
+
+void PiecesTest::hopLength()
+{
+    QFETCH(int, original);
+    QFETCH(int, hop);
+    QFETCH(bool, plausible);
+    QCOMPARE(hopLengthPlausible(QString(original, QChar(0x4e2d)), QString(hop, 'a')), plausible);
 }
 
 QTEST_APPLESS_MAIN(PiecesTest)

@@ -99,6 +99,8 @@ private slots:
     void statusAfterSuccessAndFailure();
     void longTextInPieces();
     void pieceFailureStopsChain();
+    void growingAnswersStopChain_data();
+    void growingAnswersStopChain();
     void learnedRate();
     void quitDuringCommandEndsEventLoop();
 
@@ -345,6 +347,51 @@ void RewordTest::pieceFailureStopsChain()
                               "延时1s后继续，稍等...",
                               "翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）",
                               "英文>>>德语失败，去重已中止"}));
+    QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
+}
+
+void RewordTest::growingAnswersStopChain_data()
+{
+    QTest::addColumn<int>("times"); // how many times over each line comes back
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QStringList>("logged");
+    // Within what one line may grow by, five times over, hop after hop: the second hop is more
+    // than eight times the original.
+    QTest::newRow("each line five times over")
+        << 5 << 5
+        << QStringList{"翻译结果远长于原文，服务器的应答无法识别", "英文>>>德语失败，去重已中止"};
+    QTest::newRow("each line 200,000 characters long")
+        << 0 << 1
+        << QStringList{"翻译结果中有一行远长于原文，服务器的应答无法识别",
+                       "中文>>>英文失败，去重已中止"};
+}
+
+void RewordTest::growingAnswersStopChain()
+{
+    QFETCH(int, times);
+    QFETCH(int, requests);
+    QFETCH(QStringList, logged);
+    TestServer growing([&](const standin::Request &request) {
+        QJsonArray segments;
+        for (const QString &line : QString::fromStdString(request.params.at("q")).split('\n'))
+            segments.append(QJsonObject{
+                {"src", line}, {"dst", times ? line.repeated(times) : QString(200000, 'a')}});
+        return reply(200, QJsonDocument(QJsonObject{{"trans_result", segments}}).toJson());
+    });
+    rebuild(growing);
+    typeOwnPair();
+    // 20 lines of 30 characters, one request; the first hop's 20 lines of 150, four requests.
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QString(29, QChar(0x4e00 + i)) + "。";
+    w->form.textEdit->setPlainText(lines.join('\n'));
+    w->form.easy->setChecked(true);
+    press();
+
+    QCOMPARE(int(growing.translations().size()), requests);
+    const QStringList log = w->log();
+    QCOMPARE(log.mid(log.size() - 2), logged);
+    QVERIFY(!log.join('\n').contains(QLatin1String("已完成")));
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
 }
 

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// What the service has already translated, line by line, and what this computer has sent it
+// this month: one SQLite file in the user's cache folder, shared by the window and the command
+// line. Nothing here stops a run: a fault turns the cache off or starts it afresh, and says so
+// once through noticed().
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace inkturn {
+
+struct LineCacheOptions {
+    QString path;                          // empty: LineCache::defaultPath()
+    qint64 maxBytes = 200LL * 1024 * 1024; // the kept lines' share of the file
+    // false: no text is kept or looked up (INKTURN_CACHE=0, --no-cache); the month's usage and
+    // the languages' lengths, which hold no text, are still counted.
+    bool keepLines = true;
+    // Milliseconds since the epoch, for the lines' last-use stamps; empty: the system clock.
+    std::function<qint64()> clock;
+};
+
+// Characters seen on both sides of one language pair, from which the estimate learns lengths.
+struct PairLengths {
+    qint64 sourceChars = 0;
+    qint64 targetChars = 0;
+};
+
+// Not thread-safe: one instance belongs to the thread that made it (a Qt SQL connection does).
+class LineCache : public QObject {
+    Q_OBJECT
+public:
+    explicit LineCache(LineCacheOptions options = {}, QObject *parent = nullptr);
+    ~LineCache() override;
+
+    // ~/.cache/inkturn/linecache.sqlite ($XDG_CACHE_HOME/inkturn/…)
+    static QString defaultPath();
+    // The log's line the first time a cache file keeps anything: where it is and how to empty it.
+    static QString whereNotice(const QString &path);
+    // Characters of q as the service bills them, line feeds included. Counted in UTF-16 units, as
+    // requests are cut: a character outside the basic plane (rare in Chinese text) counts twice,
+    // so the ledger may overstate the month's use by those, never understate it.
+    static qint64 serviceChars(const QString &q) { return q.size(); }
+
+    // Opens (or creates) the file; false when the cache is off for this run. Connect noticed()
+    // first: a fault found here is reported through it.
+    bool open();
+    bool isOn() const { return on_; }
+    QString path() const { return options_.path; }
+
+    // One answer a line: the kept translation, or none. Blank lines are never looked up and come
+    // back as themselves.
+    [[nodiscard]] std::vector<std::optional<QString>>
+    find(const QString &endpoint, const QString &from, const QString &to, const QStringList &lines);
+    // Keeps the answer of one request, matched line by line; blank lines are left out.
+    void keep(const QString &endpoint, const QString &from, const QString &to,
+              const QStringList &lines, const QStringList &translations);
+
+    // Characters of q in a request the service accepted, counted in the month (China Standard
+    // Time) it was sent in.
+    void countUsage(const QString &appid, qint64 chars, const QDateTime &sentAt);
+    [[nodiscard]] qint64 monthUsage(const QString &appid, const QDateTime &now);
+    [[nodiscard]] PairLengths lengths(const QString &from, const QString &to);
+
+    // Forgets every kept line and shrinks the file; the month's usage is kept (it is a record of
+    // what was paid, not a cache). False when the cache is off.
+    bool clear();
+
+signals:
+    // One Chinese sentence for the live log: a fault and what became of the cache, or the notice
+    // of where it is.
+    void noticed(const QString &line);
+
+private:
+    struct Statements;
+    enum class Fault { None, Damaged, Unwritable };
+
+    bool openFile(bool afterMove);
+    bool createSchema();
+    Fault classify() const;
+    void fail(const QString &what);
+    void moveAside();
+    void close();
+    qint64 pairId(const QString &endpoint, const QString &from, const QString &to, bool create);
+    void trimIfDue(qint64 keptBytes);
+    void trim();
+    qint64 now() const;
+
+    LineCacheOptions options_;
+    QString connection_;
+    std::unique_ptr<Statements> statements_;
+    QHash<QString, qint64> pairs_;
+    qint64 keptSinceTrim_ = 0;
+    bool on_ = false;
+    bool told_ = false;
+};
+
+} // namespace inkturn

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+#include "reword/rounds.h"
+
+#include "client/pieces.h"
+
+#include <algorithm>
+
+namespace inkturn {
+namespace {
+
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// The white space a sentence begins and ends with: the service trims it, the text keeps it.
+int leadingSpace(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return i;
+}
+int trailingSpace(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text[text.size() - 1 - i].isSpace())
+        ++i;
+    return i;
+}
+
+} // namespace
+
+const std::vector<Chain> &roundChains()
+{
+    // Each through two languages the levels never pass, so a sentence that came through the
+    // levels unchanged meets other wordings; a round costs about three times what it sends.
+    static const std::vector<Chain> chains{
+        {{{"zh", "fra", true}, {"fra", "ru", true}, {"ru", "zh", true}}, ""},
+        {{{"zh", "spa", true}, {"spa", "th", true}, {"th", "zh", true}}, ""},
+        {{{"zh", "kor", true}, {"kor", "fra", true}, {"fra", "zh", true}}, ""},
+    };
+    return chains;
+}
+
+RoundText::RoundText(const QString &text)
+{
+    // Lines first, so that line ends ("\n", "\r\n") and blank lines are never part of a sentence.
+    int start = 0;
+    while (start <= text.size()) {
+        int lineFeed = text.indexOf(QLatin1Char('\n'), start);
+        if (lineFeed < 0)
+            lineFeed = int(text.size());
+        int contentEnd = lineFeed;
+        if (contentEnd > start && text[contentEnd - 1] == QLatin1Char('\r'))
+            --contentEnd;
+        const QString line = text.mid(start, contentEnd - start);
+        for (const QString &piece : splitSentences(line)) {
+            if (piece.isEmpty())
+                continue;
+            const bool sentence = !isBlank(piece);
+            if (sentence)
+                sentences_.push_back(int(parts_.size()));
+            parts_.push_back({piece, sentence, {}});
+        }
+        if (lineFeed >= text.size())
+            break;
+        parts_.push_back({text.mid(contentEnd, lineFeed + 1 - contentEnd), false, {}});
+        start = lineFeed + 1;
+    }
+}
+
+QString RoundText::text() const
+{
+    QString joined;
+    for (const Part &part : parts_)
+        joined += part.text;
+    return joined;
+}
+
+QString RoundText::sentence(int index) const
+{
+    return parts_[std::size_t(sentences_[std::size_t(index)])].text;
+}
+
+std::vector<int> RoundText::sharedBySentence(const Overlap &overlap) const
+{
+    std::vector<int> shared(sentences_.size(), 0);
+    // Both lists run in text order: one pass.
+    std::size_t span = 0;
+    int at = 0;
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < parts_.size(); ++p) {
+        const int end = at + int(parts_[p].text.size());
+        if (next < sentences_.size() && sentences_[next] == int(p)) {
+            while (span < std::size_t(overlap.spans.size()) &&
+                   overlap.spans[int(span)].first + overlap.spans[int(span)].second <= at)
+                ++span;
+            for (std::size_t s = span; s < std::size_t(overlap.spans.size()); ++s) {
+                const int from = std::max(at, overlap.spans[int(s)].first);
+                const int to =
+                    std::min(end, overlap.spans[int(s)].first + overlap.spans[int(s)].second);
+                if (from >= end)
+                    break;
+                const QString &sentence = parts_[p].text;
+                for (int i = from; i < to; ++i) {
+                    // Counted as the measure counts: no spaces, no punctuation, a pair as one.
+                    const QChar c = sentence[i - at];
+                    if (!c.isSpace() && !c.isPunct() && !c.isLowSurrogate())
+                        ++shared[next];
+                }
+            }
+            ++next;
+        }
+        at = end;
+    }
+    return shared;
+}
+
+int RoundText::nextChain(int index) const
+{
+    const std::vector<int> &used = parts_[std::size_t(sentences_[std::size_t(index)])].chainsUsed;
+    for (int chain = 0; chain < int(roundChains().size()); ++chain)
+        if (std::find(used.begin(), used.end(), chain) == used.end())
+            return chain;
+    return -1;
+}
+
+std::vector<int> RoundText::flagged(const Overlap &overlap) const
+{
+    const std::vector<int> shared = sharedBySentence(overlap);
+    std::vector<int> found;
+    for (int i = 0; i < int(shared.size()); ++i)
+        if (shared[std::size_t(i)] > 0 && nextChain(i) >= 0)
+            found.push_back(i);
+    return found;
+}
+
+RoundText::Outcome RoundText::apply(const QString &original, int runChars,
+                                    const std::vector<int> &sent, const QStringList &wordings)
+{
+    Outcome outcome;
+    outcome.before = measureOverlap(original, text(), runChars);
+    const std::vector<int> sharedBefore = sharedBySentence(outcome.before);
+
+    // Every new wording is tried at once, against the rest as it stands: one measure, not one a
+    // sentence. A wording that does not help is put back afterwards.
+    std::vector<QString> old(sent.size());
+    std::vector<bool> candidate(sent.size(), false);
+    for (std::size_t k = 0; k < sent.size() && int(k) < wordings.size(); ++k) {
+        Part &part = parts_[std::size_t(sentences_[std::size_t(sent[k])])];
+        const int chain = nextChain(sent[k]);
+        if (chain >= 0)
+            part.chainsUsed.push_back(chain);
+        old[k] = part.text;
+        const QString wording = wordings[int(k)].trimmed();
+        const QString core = part.text.mid(leadingSpace(part.text));
+        const int oldLength = int(core.size()) - trailingSpace(core);
+        if (wording.isEmpty() || wording.size() * 2 < oldLength || wording.size() > oldLength * 2)
+            continue;
+        part.text = part.text.left(leadingSpace(part.text)) + wording +
+                    part.text.right(trailingSpace(part.text));
+        candidate[k] = true;
+    }
+    const std::vector<int> sharedAfter =
+        sharedBySentence(measureOverlap(original, text(), runChars));
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        if (!candidate[k])
+            continue;
+        const std::size_t s = std::size_t(sent[k]);
+        if (sharedAfter[s] < sharedBefore[s])
+            ++outcome.taken;
+        else
+            parts_[std::size_t(sentences_[s])].text = old[k];
+    }
+    outcome.after = measureOverlap(original, text(), runChars);
+    return outcome;
+}
+
+QString roundLine(int round, const RoundText::Outcome &outcome)
+{
+    return QStringLiteral("第%1轮：改写%2句，相同比例 %3% → %4%")
+        .arg(round)
+        .arg(outcome.taken)
+        .arg(outcome.before.percent(), 0, 'f', 1)
+        .arg(outcome.after.percent(), 0, 'f', 1);
+}
+
+} // namespace inkturn

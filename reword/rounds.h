@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// Rounds on what still matches: the sentences of a result that still share long runs with the
+// original go round another chain, and each keeps its new wording only where that helps.
+// Pure text work; the requests are made by reword jobs.
+#pragma once
+
+#include "reword/levels.h"
+#include "reword/overlap.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace inkturn {
+
+// The chains rounds take, each from Chinese back to Chinese through languages the service offers.
+const std::vector<Chain> &roundChains();
+
+// A result cut once into its sentences, with everything between them (line ends, blank lines)
+// kept as it was; rounds change sentences in place and nothing else.
+class RoundText {
+public:
+    explicit RoundText(const QString &text);
+
+    QString text() const;
+    int sentenceCount() const { return int(sentences_.size()); }
+    QString sentence(int index) const;
+
+    // The sentences holding any character of a shared run (a run across a sentence end flags
+    // both) that still have a round chain left, in order.
+    std::vector<int> flagged(const Overlap &overlap) const;
+    // The round chain a sentence takes next (index into roundChains()), or -1 when it has been
+    // round all of them.
+    int nextChain(int index) const;
+
+    struct Outcome {
+        int taken = 0;  // sentences that took their new wording
+        Overlap before; // the whole text against the original, before the round
+        Overlap after;  // and after it
+    };
+    // One round's answers: for each sent sentence (index) the wording that came back from its
+    // chain. A sentence takes it only when it is not empty, is within half and twice the old
+    // length and lowers the sentence's shared characters; either way the chain counts as used.
+    Outcome apply(const QString &original, int runChars, const std::vector<int> &sent,
+                  const QStringList &wordings);
+
+private:
+    struct Part {
+        QString text;
+        bool sentence = false;
+        std::vector<int> chainsUsed;
+    };
+    // The counted characters of each sentence that lie in the overlap's spans.
+    std::vector<int> sharedBySentence(const Overlap &overlap) const;
+
+    std::vector<Part> parts_;
+    std::vector<int> sentences_; // indices into parts_
+};
+
+// "第1轮：改写12句，相同比例 38.5% → 9.2%"
+QString roundLine(int round, const RoundText::Outcome &outcome);
+
+} // namespace inkturn

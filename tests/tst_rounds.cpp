@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// Rounds on the sentences that still match: which go, which wording stays, what never moves.
+#include "reword/rounds.h"
+
+#include <QtTest>
+
+using namespace inkturn;
+
+namespace {
+// Three sentences of 14 counted characters each: any one kept whole is a shared run of 13.
+const QString first = QStringLiteral("我们认为这个方法非常重要而且有效。");
+const QString second = QStringLiteral("因为它可以迅速提高大家的工作效率！");
+const QString third = QStringLiteral("研究人员已经在很多实验中证明了它。");
+// Rewordings that share nothing long with the original.
+const QString firstNew = QStringLiteral("咱们觉得此办法很关键并且管用。");
+const QString secondNew = QStringLiteral("由于它能很快让众人干活更有成效！");
+const QString thirdNew = QStringLiteral("学者早就于诸多试验里验证了此点。");
+
+QString original()
+{
+    return first + second + QStringLiteral("\r\n\r\n") + third + QStringLiteral("\n");
+}
+} // namespace
+
+class RoundsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void keepsTheText_data();
+    void keepsTheText();
+    void flagsSentencesWithRuns();
+    void wordingTakenOnlyWhenBetter_data();
+    void wordingTakenOnlyWhenBetter();
+    void chainsRunOut();
+    void chainsGoBackToChinese();
+};
+
+void RoundsTest::keepsTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("sentences");
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("one, no end") << QStringLiteral("只有一句") << QStringList{"只有一句"};
+    QTest::newRow("ends and blank lines")
+        << QStringLiteral("一。二！\n\n三？") << QStringList{"一。", "二！", "三？"};
+    QTest::newRow("crlf, spaces after ends")
+        << QStringLiteral("a. b\r\n  c。 \r\n") << QStringList{"a. ", "b", "  c。 "};
+    QTest::newRow("only line ends") << QStringLiteral("\n\r\n \n") << QStringList();
+}
+
+void RoundsTest::keepsTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, sentences);
+    const RoundText cut(text);
+    QCOMPARE(cut.text(), text);
+    QStringList found;
+    for (int i = 0; i < cut.sentenceCount(); ++i)
+        found << cut.sentence(i);
+    QCOMPARE(found, sentences);
+}
+
+void RoundsTest::flagsSentencesWithRuns()
+{
+    // Only the second sentence survived the level whole.
+    const QString result = firstNew + second + QStringLiteral("\r\n\r\n") + thirdNew + "\n";
+    const RoundText text(result);
+    QCOMPARE(text.flagged(measureOverlap(original(), result, 13)), (std::vector<int>{1}));
+
+    // A run across a sentence end flags both sentences it touches.
+    const QString across =
+        QStringLiteral("咱们觉得这个方法非常重要而且有效。因为它可以迅速让众人干活更有成效！");
+    const QString acrossResult =
+        QStringLiteral("此乃新句。这个方法非常重要。而且有效因为它可以另写。");
+    const RoundText crossing(acrossResult);
+    QCOMPARE(crossing.flagged(measureOverlap(across, acrossResult, 13)), (std::vector<int>{1, 2}));
+}
+
+void RoundsTest::wordingTakenOnlyWhenBetter_data()
+{
+    QTest::addColumn<QString>("wording");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("better") << secondNew << true;
+    QTest::newRow("better, spaces trimmed by the service") << " " + secondNew + " " << true;
+    QTest::newRow("no better: still the run")
+        << QStringLiteral("因为它可以迅速提高大家的工作效率啊！") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("truncated below half") << QStringLiteral("由于它能。") << false;
+    QTest::newRow("over twice as long") << secondNew.repeated(3) << false;
+}
+
+void RoundsTest::wordingTakenOnlyWhenBetter()
+{
+    QFETCH(QString, wording);
+    QFETCH(bool, taken);
+    const QString result = firstNew + "  " + second + QStringLiteral("\r\n\r\n") + third + "\n";
+    RoundText text(result);
+    const std::vector<int> sent = text.flagged(measureOverlap(original(), result, 13));
+    QCOMPARE(sent, (std::vector<int>{1, 2}));
+    // The third sentence comes back unchanged, which helps nothing.
+    const RoundText::Outcome outcome = text.apply(original(), 13, sent, {wording, third});
+
+    QCOMPARE(outcome.taken, taken ? 1 : 0);
+    const QString expected =
+        firstNew + "  " + (taken ? secondNew : second) + QStringLiteral("\r\n\r\n") + third + "\n";
+    // Everything else, the spaces and line ends included, stays byte for byte.
+    QCOMPARE(text.text(), expected);
+    QCOMPARE(outcome.after.percent() < outcome.before.percent(), taken);
+    QVERIFY(roundLine(1, outcome)
+                .startsWith(QStringLiteral("第1轮：改写%1句，相同比例 ").arg(taken ? 1 : 0)));
+}
+
+void RoundsTest::chainsRunOut()
+{
+    const QString result = first + "\n";
+    RoundText text(result);
+    const int chains = int(roundChains().size());
+    for (int round = 0; round < chains; ++round) {
+        QCOMPARE(text.nextChain(0), round);
+        const std::vector<int> sent = text.flagged(measureOverlap(original(), text.text(), 13));
+        QCOMPARE(sent, (std::vector<int>{0}));
+        QCOMPARE(text.apply(original(), 13, sent, {first}).taken, 0);
+    }
+    // Round every chain and still the same: nothing more is sent for it.
+    QCOMPARE(text.nextChain(0), -1);
+    QVERIFY(text.flagged(measureOverlap(original(), text.text(), 13)).empty());
+    QCOMPARE(text.text(), result);
+}
+
+void RoundsTest::chainsGoBackToChinese()
+{
+    QCOMPARE(int(roundChains().size()), 3);
+    for (const Chain &chain : roundChains()) {
+        QCOMPARE(int(chain.hops.size()), 3);
+        QCOMPARE(QString::fromLatin1(chain.hops.front().from), QStringLiteral("zh"));
+        QCOMPARE(QString::fromLatin1(chain.hops.back().to), QStringLiteral("zh"));
+        for (std::size_t i = 1; i < chain.hops.size(); ++i)
+            QCOMPARE(QString::fromLatin1(chain.hops[i].from),
+                     QString::fromLatin1(chain.hops[i - 1].to));
+    }
+}
+
+QTEST_GUILESS_MAIN(RoundsTest)
+#include "tst_rounds.moc"
