@@ -39,7 +39,7 @@ Failure::Kind kindOf(const QString &message)
         const char *start;
         Failure::Kind kind;
     } table[] = {{"翻译请求失败", Failure::Network},
-                 {"翻译结果格式错误", Failure::Malformed},
+                 {"翻译结果", Failure::Malformed},
                  {"appid中含有", Failure::Credentials}};
     for (const auto &row : table)
         if (message.startsWith(QString::fromUtf8(row.start)))

@@ -46,8 +46,8 @@ QStringList levelLog(int level, const QString &text, bool shared)
         if (shared && &hop != &chosen.chain().hops.back())
             log << QStringLiteral("延时1s后继续，稍等...");
     }
-    const inkturn::Overlap overlap =
-        inkturn::measureOverlap(text, QString::fromStdString(current), inkturn::runChars());
+    const inkturn::Overlap overlap = inkturn::measureOverlap(
+        text, QString::fromStdString(current), inkturn::Settings::fromEnvironment().runChars);
     log << QString::fromUtf8(chosen.chain().completion)
         << inkturn::overlapText(overlap) + QStringLiteral("　") + inkturn::lengthText(overlap);
     return log.join('\n').split('\n');
@@ -244,8 +244,8 @@ void CliTest::standardInput()
     const QStringList log = done.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(log.first(), QStringLiteral("已经是最新版本！"));
     // The completion, then how much of the text the result keeps in long runs.
-    const inkturn::Overlap overlap =
-        inkturn::measureOverlap(body, roundTrip(level, body), inkturn::runChars());
+    const inkturn::Overlap overlap = inkturn::measureOverlap(
+        body, roundTrip(level, body), inkturn::Settings::fromEnvironment().runChars);
     QCOMPARE(log.mid(log.size() - 2),
              QStringList({completion, inkturn::overlapText(overlap) + QStringLiteral("　") +
                                           inkturn::lengthText(overlap)}));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One hop against a real server on 127.0.0.1: what goes on the wire, what comes back, and every
 // way an answer can fail.
-#include "app/shell.h"
+#include "base/log.h"
+#include "base/state.h"
 #include "cannedserver.h"
 #include "client/fetch.h"
 #include "client/translator.h"
@@ -139,6 +140,8 @@ void ClientTest::initTestCase()
 void ClientTest::init()
 {
     window = std::make_unique<TestWindow>();
+    // The client's messages, in the window's log view.
+    setLogSink([this](const QString &text, LogKind kind) { window->window.log(text, kind); });
     appid = QString::fromLatin1(userAppid);
     appseceret = QString::fromLatin1(userSecret);
 }

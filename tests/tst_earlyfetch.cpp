@@ -17,15 +17,9 @@ using namespace inkturn;
 class EarlyFetchTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void sentWhileCallerBusy();
     void gateTimeLimit();
 };
-
-void EarlyFetchTest::initTestCase()
-{
-    useTestSettings();
-}
 
 void EarlyFetchTest::sentWhileCallerBusy()
 {
@@ -47,6 +41,7 @@ void EarlyFetchTest::gateTimeLimit()
 {
     QTcpServer silent; // accepts the connection and never answers
     QVERIFY(silent.listen(QHostAddress::LocalHost));
+    // The version request still reads its time limit from the environment.
     qputenv("INKTURN_TIMEOUT_MS", "200");
     TestWindow w(testSettings({}, "http://127.0.0.1:" + QByteArray::number(silent.serverPort()) +
                                       "/inkturn/version.json"));

@@ -2,7 +2,6 @@
 #include "update/update.h"
 
 #include "base/settings.h"
-#include "base/state.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,16 +24,6 @@ Judgement failedCheck(const QString &what)
 QString versionText(const QJsonValue &value)
 {
     return value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString();
-}
-
-// On the GUI thread, the only writer of newUrl and of the log.
-Verdict apply(const Judgement &judgement)
-{
-    if (judgement.newUrl)
-        newUrl = *judgement.newUrl;
-    for (const Judgement::Message &message : judgement.messages)
-        (message.kind == LogKind::Failure ? logFailure : logLine)(message.text);
-    return judgement.verdict;
 }
 
 } // namespace
@@ -84,21 +73,6 @@ Judgement judge(const Fetched &fetched)
 EarlyFetch requestVersionFile(const QString &address)
 {
     return EarlyFetch(address.toUtf8(), maxVersionFileBytes);
-}
-
-EarlyFetch requestVersionFile()
-{
-    return requestVersionFile(update_url());
-}
-
-Verdict update()
-{
-    return apply(judge(fetch(update_url().toUtf8(), QByteArray(), maxVersionFileBytes)));
-}
-
-Verdict update(EarlyFetch &versionFile)
-{
-    return apply(judge(versionFile.answer()));
 }
 
 } // namespace inkturn

@@ -37,11 +37,4 @@ struct Judgement {
 
 // Sends the version file's request at once, on a thread of its own (see EarlyFetch).
 EarlyFetch requestVersionFile(const QString &address);
-EarlyFetch requestVersionFile();
-
-// Fetches the version file, stores its download address in newUrl, logs the outcome.
-[[nodiscard]] Verdict update();
-// The same with the answer of a request sent earlier; waits for it if need be.
-[[nodiscard]] Verdict update(EarlyFetch &versionFile);
-
 } // namespace inkturn
