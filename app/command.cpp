@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/command.h"
 
+#include "app/legacyrun.h"
 #include "app/shell.h"
 #include "app/status.h"
 #include "base/settings.h"

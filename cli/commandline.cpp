@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 
+#include "app/legacyrun.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/state.h"

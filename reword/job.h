@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// One rewording command as an object: given its values, it runs a text round a chain, reports
+// by signals and ends with one typed result. The caller owns it.
+#pragma once
+
+#include "base/log.h"
+#include "base/progress.h"
+#include "client/failure.h"
+#include "client/pieces.h"
+#include "client/service.h"
+#include "reword/levels.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace inkturn {
+
+class LineCache;
+class NetworkPool;
+class RateLimiter;
+class TranslationRequest;
+struct Translated;
+
+struct JobResult {
+    bool ok() const { return failure.kind == Failure::None; }
+    QString text; // the final Chinese text when ok()
+    Failure failure;
+    int requests = 0;     // requests the service answered
+    qint64 charsSent = 0; // characters of "q" in the requests the service accepted
+    int cachedLines = 0;  // lines taken from the line cache instead of being sent
+};
+
+// Everything a job needs, as values and non-owning pointers to what the front end shares
+// between its jobs (the network, one rate limiter per app ID, the line cache).
+struct JobInput {
+    Service service;
+    Limits limits;
+    const Chain *chain = nullptr;
+    QString text;
+    QNetworkAccessManager *network = nullptr; // used when pool is null
+    NetworkPool *pool = nullptr;              // enough connections for requests side by side
+    RateLimiter *rate = nullptr; // the app ID's; not used for the shared pair, which is paced
+    LineCache *cache = nullptr;  // null: no cache
+};
+
+class RewordJob : public QObject {
+    Q_OBJECT
+public:
+    explicit RewordJob(JobInput input, QObject *parent = nullptr);
+    ~RewordJob() override;
+
+    // Sends the first requests; everything after is driven by replies and timers.
+    void start();
+    // Aborts the requests in flight and any pause; finished() follows with Failure::Cancelled.
+    void cancel();
+
+signals:
+    // The live log's lines, in the order the log shows them.
+    void logged(const QString &text, inkturn::LogKind kind);
+    void progressed(const inkturn::Progress &now);
+    // Exactly once.
+    void finished(const inkturn::JobResult &result);
+
+private:
+    struct Step;
+    struct Piece;
+    void runChain();
+    void walkLog();
+    void translate(int piece);
+    void sendNext(int piece);
+    void answered(int piece, int sub, const Translated &result);
+    void failed(int piece, const Failure &failure);
+    void note(int hop, int piece, const QString &text, LogKind kind);
+    void pauseThen(std::function<void()> next, int shownHop = -1);
+    void report(Progress::Stage stage, int pauseMs = 0, int shownHop = -1);
+    void stopAll();
+    void finish(JobResult result);
+    QString route(int hop) const;
+
+    JobInput in_;
+    int hops_ = 0;
+    Cut cut_; // the text's pieces, cut once
+    std::vector<Piece> pieces_;
+    // The pieces' results of each hop, until the hop's line is written.
+    std::vector<std::vector<QString>> hopResults_;
+    // What each piece had to say on each hop, until the log reaches it.
+    std::vector<std::vector<std::vector<std::pair<QString, LogKind>>>> notes_;
+    int logHop_ = 0, logPiece_ = 0; // where the log stands
+    // Of each hop: requests sent (a repeat not counted), requests of the pieces that began it,
+    // and those pieces.
+    std::vector<int> sentInHop_, partsInHop_, begunInHop_;
+    QString text_; // the text as the last hop written left it
+    JobResult result_;
+    bool started_ = false, ended_ = false;
+    bool walking_ = false, walkAgain_ = false;
+    QTimer pause_; // the shared pair's pauses
+    std::function<void()> afterPause_;
+};
+
+} // namespace inkturn
