@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -145,6 +146,12 @@ int main(int argc, char **argv)
     const int runs = option(args, "--runs", "5").toInt();
     QList<double> perHop, totals;
     for (int run = 0; run < runs; ++run) {
+        if (run > 0 && server) {
+            // The stand-in's window of the last second must not carry one run's requests into
+            // the next run's.
+            QTimer::singleShot(1100, &app, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
         // A new limiter each run: each run learns the rate afresh, as a new process would.
         RateLimiter rate(limits.qps);
         JobInput input{service, limits, &chain, text, &one, pooled ? &pool : nullptr,
