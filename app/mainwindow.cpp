@@ -5,6 +5,8 @@
 #include "app/shell.h"
 #include "app/status.h"
 #include "base/escape.h"
+#include "client/network.h"
+#include "client/rate.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -14,7 +16,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -40,13 +41,11 @@ void highlightRuns(QTextEdit &box, const Overlap &overlap)
 
 MainWindow::MainWindow(Settings settings, QWidget *parent)
     : QMainWindow(parent), settings_(std::move(settings)), form_(std::make_unique<Ui_MainWindow>()),
-      kept_(new KeptPair(this)), network_(new QNetworkAccessManager(this)),
+      kept_(new KeptPair(this)), pool_(new NetworkPool(NetworkPool::defaultManagers, this)),
       appid_(settings_.defaultAppid), appseceret_(settings_.defaultSecret)
 {
     form_->setupUi(this);
     status_ = new CommandStatus(*this);
-    // Follow redirects, but never from https down to plain http.
-    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     connect(status_, &CommandStatus::stopClicked, this, &MainWindow::stopCommand);
     connect(kept_, &KeptPair::logged, this, &MainWindow::log);
 }
@@ -185,13 +184,22 @@ void MainWindow::startCommand()
     input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
     input.chain = &level.chain();
     input.text = text;
-    input.network = network_;
+    input.pool = pool_;
+    input.rate = rateFor(input.service.appid);
     job_ = new RewordJob(std::move(input), this);
     connect(job_, &RewordJob::logged, this, &MainWindow::log);
     connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
     connect(job_, &RewordJob::finished, this,
             [this, text](const JobResult &result) { commandEnded(result, text); });
     job_->start();
+}
+
+RateLimiter *MainWindow::rateFor(const QString &appid)
+{
+    RateLimiter *&rate = rates_[appid];
+    if (!rate)
+        rate = new RateLimiter(settings_.qps, this);
+    return rate;
 }
 
 Service MainWindow::pairInForce() const

@@ -10,9 +10,9 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <map>
 #include <memory>
 
-class QNetworkAccessManager;
 class Ui_MainWindow;
 
 namespace inkturn {
@@ -20,6 +20,8 @@ namespace inkturn {
 class CommandStatus;
 class EarlyFetch;
 class KeptPair;
+class NetworkPool;
+class RateLimiter;
 class RewordJob;
 struct JobResult;
 
@@ -78,13 +80,16 @@ private:
     void addMenuEntries();
     // The pair in force, where it sends and whether it is the shared one.
     Service pairInForce() const;
+    RateLimiter *rateFor(const QString &appid);
     void commandEnded(const JobResult &result, const QString &source);
 
     const Settings settings_;
     std::unique_ptr<Ui_MainWindow> form_;
     CommandStatus *status_;
     KeptPair *kept_;
-    QNetworkAccessManager *network_;
+    NetworkPool *pool_;
+    // One per app ID the window has sent with: what each learned of its rate lasts the session.
+    std::map<QString, RateLimiter *> rates_;
     QString appid_;
     QString appseceret_;
     QString newUrl_ = QStringLiteral("#");

@@ -48,4 +48,12 @@ void reportPause(int ms)
         r.sink(r.now);
 }
 
+void report(const Progress &now)
+{
+    Reporter &r = reporter();
+    r.now = now;
+    if (r.sink)
+        r.sink(r.now);
+}
+
 } // namespace inkturn

@@ -1,26 +1,32 @@
 // SPDX-License-Identifier: MIT
-// Times a rewording level through the program's own client, chain and log against a server.
+// Times a rewording level through the program's own job (client, chain and log) against a server.
 //   bench_level --base URL --appid ID --secret KEY [--default] [--level N] [--runs N]
-//               [--bytes N | --chars N --line-chars N] [--no-status]
+//               [--bytes N | --chars N --line-chars N | --paragraphs N --paragraph-chars N]
+//               [--max-chars N] [--qps N] [--one-manager]
+//   bench_level --serve-latency-ms N [--serve-qps N] [--serve-max-chars N] ...
 //   bench_level --print-urls --base URL --appid ID --secret KEY [--bytes N]
-// --default makes the pair the default one, so the chain pauses between hops as it does for
-// users without their own pair; --no-status leaves the status bar without progress reports, to
-// weigh what its updates cost. Figures go to standard error as "name=value" pairs; standard
-// output carries the client's trace.
-#include "app/mainwindow.h"
-#include "app/status.h"
-#include "base/state.h"
-#include "client/translator.h"
+// --default makes the pair the shared one, paced between hops; --qps names the tier (0 learns
+// it); --one-manager sends on one access manager instead of a pool. --serve-latency-ms starts a
+// stand-in in this process whose answers are held back N ms, each connection on its own thread.
+// Figures go to standard error as "name=value" pairs; standard output carries the client's trace.
+#include "client/network.h"
+#include "client/rate.h"
+#include "client/request.h"
 #include "reword/job.h"
-#include "reword/levels.h"
+#include "standin/httpserver.h"
 #include "standin/service.h"
-#include "ui_mainwindow.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 using namespace inkturn;
 
@@ -32,10 +38,11 @@ QString option(const QStringList &args, const QString &name, const QString &fall
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
 }
 
+const QString sentence = QStringLiteral("我们认为这个方法非常重要，因为它可以迅速提高效率。");
+
 // A Chinese text of about the given size in UTF-8 bytes: a sentence repeated, ten to a line.
 QString chineseText(int bytes)
 {
-    const QString sentence = QStringLiteral("我们认为这个方法非常重要，因为它可以迅速提高效率。");
     const int sentenceBytes = sentence.toUtf8().size();
     QStringList lines;
     QString line;
@@ -54,7 +61,6 @@ QString chineseText(int bytes)
 // A Chinese text of exactly chars characters, not counting line feeds, in lines of lineChars.
 QString chineseLines(int chars, int lineChars)
 {
-    const QString sentence = QStringLiteral("我们认为这个方法非常重要，因为它可以迅速提高效率。");
     QString body;
     while (body.size() < chars)
         body += sentence;
@@ -69,15 +75,56 @@ QString chineseLines(int chars, int lineChars)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    base_url = option(args, "--base") + "/api/trans/vip/translate";
-    appid = option(args, "--appid");
-    appseceret = option(args, "--secret");
-    const QString text =
-        args.contains("--chars")
-            ? chineseLines(option(args, "--chars").toInt(), option(args, "--line-chars").toInt())
-            : chineseText(option(args, "--bytes", "120").toInt());
+    const QString appid = option(args, "--appid", "bench");
+    const QString secret = option(args, "--secret", "benchkey");
+
+    // An in-process stand-in that holds every answer back, each connection on its own thread.
+    std::unique_ptr<standin::HttpServer> server;
+    std::atomic<int> refusals{0}, served{0};
+    if (args.contains("--serve-latency-ms")) {
+        standin::Config config{{{appid.toStdString(), secret.toStdString()}}};
+        config.qps = option(args, "--serve-qps", "0").toInt();
+        config.maxChars = option(args, "--serve-max-chars", "0").toInt();
+        const int latencyMs = option(args, "--serve-latency-ms").toInt();
+        auto service = std::make_shared<standin::Service>(config);
+        server = std::make_unique<standin::HttpServer>(
+            [=, &refusals, &served](const standin::Request &request) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs / 2));
+                standin::Reply answer = service->handle(request);
+                std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs - latencyMs / 2));
+                ++served;
+                if (answer.body.find("54003") != std::string::npos)
+                    ++refusals;
+                return answer;
+            });
+        server->useThreadPerConnection();
+        if (!server->start(0, 256 * 1024)) {
+            std::fprintf(stderr, "cannot start the stand-in\n");
+            return 1;
+        }
+    }
+    const QString base =
+        server ? QStringLiteral("http://127.0.0.1:%1").arg(server->port()) : option(args, "--base");
+    Service service{appid, secret, base + "/api/trans/vip/translate", args.contains("--default")};
+    Limits limits;
+    limits.maxChars = option(args, "--max-chars", "1000").toInt();
+    limits.qps = option(args, "--qps", "0").toInt();
+    limits.timeoutMs = 60000;
+
+    QString text;
+    if (args.contains("--paragraphs")) {
+        const int chars = option(args, "--paragraph-chars", "990").toInt();
+        QStringList paragraphs;
+        for (int i = 0; i < option(args, "--paragraphs").toInt(); ++i)
+            paragraphs << chineseLines(chars, chars);
+        text = paragraphs.join(QStringLiteral("\n\n"));
+    } else if (args.contains("--chars")) {
+        text = chineseLines(option(args, "--chars").toInt(), option(args, "--line-chars").toInt());
+    } else {
+        text = chineseText(option(args, "--bytes", "120").toInt());
+    }
     const int level = option(args, "--level", "3").toInt();
     const Chain &chain = levels().at(std::size_t(level - 1)).chain();
 
@@ -85,58 +132,65 @@ int main(int argc, char **argv)
         // The same requests as one level run, for an outside client to send.
         QString current = text;
         for (const Hop &hop : chain.hops) {
-            std::printf("%s\n", requestAddress(current, hop.from, hop.to, drawSalt()).constData());
+            std::printf("%s\n", outgoingRequest(service, current, hop.from, hop.to, drawSalt())
+                                    .address.constData());
             current = QString::fromStdString(standin::translateText(current.toStdString(), hop.to));
         }
         return 0;
     }
 
-    Settings settings = Settings::fromEnvironment();
-    settings.baseUrl = base_url;
-    MainWindow window(settings);
-    Ui_MainWindow &form = window.form();
-    window.show();
-    const bool status = !args.contains("--no-status");
-    JobInput input;
-    input.service = {appid, appseceret, base_url, args.contains("--default")};
-    input.limits = {settings.maxChars, settings.timeoutMs, settings.pauseMs, settings.qps};
-    input.chain = &chain;
-    input.text = text;
-
+    NetworkPool pool;
+    QNetworkAccessManager one;
+    NetworkPool::prepare(one);
+    const bool pooled = !args.contains("--one-manager");
     const int runs = option(args, "--runs", "5").toInt();
-    QList<double> perHop;
+    QList<double> perHop, totals;
     for (int run = 0; run < runs; ++run) {
-        form.textBrowser->clear();
-        if (status)
-            window.status().started(QString::fromUtf8(levels().at(std::size_t(level - 1)).name));
-        // The window's log and status bar take the job's reports, as during a command.
+        if (run > 0 && server) {
+            // The stand-in's window of the last second must not carry one run's requests into
+            // the next run's.
+            QTimer::singleShot(1100, &app, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        // A new limiter each run: each run learns the rate afresh, as a new process would.
+        RateLimiter rate(limits.qps);
+        JobInput input{service, limits, &chain, text, &one, pooled ? &pool : nullptr,
+                       &rate,   nullptr};
         RewordJob job(input);
-        QObject::connect(&job, &RewordJob::logged, &window, &MainWindow::log);
-        if (status)
-            QObject::connect(&job, &RewordJob::progressed, &window.status(),
-                             &CommandStatus::report);
-        QEventLoop loop;
-        JobResult result;
-        QObject::connect(&job, &RewordJob::finished, [&](const JobResult &done) {
-            result = done;
-            loop.quit();
+        QString logText;
+        QObject::connect(&job, &RewordJob::logged, [&logText](const QString &line, LogKind) {
+            logText += line + QLatin1Char('\n');
         });
+        JobResult result;
+        bool ended = false;
+        QObject::connect(&job, &RewordJob::finished, [&](const JobResult &r) {
+            result = r;
+            ended = true;
+            QCoreApplication::exit(0);
+        });
+        const int refusedBefore = refusals, servedBefore = served;
         QElapsedTimer timer;
         timer.start();
         job.start();
-        loop.exec();
+        if (!ended)
+            QCoreApplication::exec();
         const double elapsedMs = double(timer.nsecsElapsed()) / 1e6;
         if (!result.ok()) {
-            std::fprintf(stderr, "level failed:\n%s\n",
-                         qPrintable(form.textBrowser->toPlainText()));
+            std::fprintf(stderr, "level failed:\n%s\n", qPrintable(logText));
             return 1;
         }
         perHop << elapsedMs / double(chain.hops.size());
-        std::fprintf(stderr, "run=%d total_ms=%.3f per_hop_ms=%.3f\n", run, elapsedMs,
-                     perHop.last());
+        totals << elapsedMs;
+        std::fprintf(stderr,
+                     "run=%d total_ms=%.3f per_hop_ms=%.3f requests=%d served=%d refusals=%d "
+                     "learned_qps=%d managers=%d\n",
+                     run, elapsedMs, perHop.last(), result.requests, served - servedBefore,
+                     refusals - refusedBefore, rate.perSecond(), pool.managers());
     }
     std::sort(perHop.begin(), perHop.end());
-    std::fprintf(stderr, "median_per_hop_ms=%.3f bytes=%d chars=%d\n", perHop[perHop.size() / 2],
-                 int(text.toUtf8().size()), int(text.size()));
+    std::sort(totals.begin(), totals.end());
+    std::fprintf(stderr, "median_per_hop_ms=%.3f median_total_ms=%.3f bytes=%d chars=%d\n",
+                 perHop[perHop.size() / 2], totals[totals.size() / 2], int(text.toUtf8().size()),
+                 int(text.size()));
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
 #include "cli/resultfile.h"
+#include "client/network.h"
+#include "client/rate.h"
 #include "client/service.h"
 #include "reword/job.h"
 #include "reword/levels.h"
@@ -19,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QTextCodec>
 
 #include <cstdio>
@@ -100,7 +101,7 @@ public:
 
     CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet)
         : settings_(settings), service_(std::move(service)), level_(level), force_(force),
-          log_(&tell, quiet)
+          log_(&tell, quiet), rate_(settings.qps)
     {
     }
     CommandLine(const CommandLine &) = delete;
@@ -285,7 +286,8 @@ private:
         input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
         input.chain = &level.chain();
         input.text = text;
-        input.network = &network_;
+        input.pool = &pool_;
+        input.rate = &rate_;
         auto *job = new RewordJob(std::move(input));
         QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
             log_.write(group, line, kind);
@@ -336,7 +338,9 @@ private:
     const int level_;
     const bool force_;
     GroupedLog log_;
-    QNetworkAccessManager network_;
+    // Shared by the texts run side by side: one app ID, so one rate.
+    NetworkPool pool_;
+    RateLimiter rate_;
     int running_ = 0;
     std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
     bool anyFailed_ = false;

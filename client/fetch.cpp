@@ -4,6 +4,7 @@
 #include "base/blocking.h"
 #include "base/settings.h"
 #include "base/stop.h"
+#include "client/network.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -15,9 +16,8 @@
 #include <memory>
 
 namespace inkturn {
-namespace {
 
-QString describe(QNetworkReply::NetworkError error, bool timedOut)
+QString describeFault(QNetworkReply::NetworkError error, bool timedOut)
 {
     if (timedOut)
         return QStringLiteral("服务器在限定时间内没有应答");
@@ -51,16 +51,16 @@ QString sizeText(qint64 bytes)
                : QStringLiteral("%1 KiB").arg((bytes + 1023) / 1024);
 }
 
-// How much the reply itself holds at most between two reads: the rest waits in the socket.
-constexpr qint64 replyBufferBytes = 256 * 1024;
-
-void prepare(QNetworkAccessManager &manager)
+bool isAnswer(const QVariant &status, QNetworkReply::NetworkError error)
 {
-    // http_proxy, https_proxy and no_proxy on Linux, the desktop's settings elsewhere.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-    // Follow redirects, but never from https down to plain http.
-    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    return status.isValid() && (error == QNetworkReply::NoError ||
+                                (error >= QNetworkReply::ContentAccessDenied &&
+                                 error <= QNetworkReply::UnknownContentError) ||
+                                (error >= QNetworkReply::InternalServerError &&
+                                 error <= QNetworkReply::UnknownServerError));
 }
+
+namespace {
 
 // Room, beyond the request's own time limit, for the thread's work around it: building its
 // manager and handing the answer over.
@@ -72,7 +72,7 @@ QNetworkAccessManager &network()
 {
     static QNetworkAccessManager *const manager = [] {
         auto *created = new QNetworkAccessManager(QCoreApplication::instance());
-        prepare(*created);
+        NetworkPool::prepare(*created);
         return created;
     }();
     return *manager;
@@ -157,14 +157,9 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
     const QNetworkReply::NetworkError error = reply->error();
     // An HTTP status without a network fault, or with only the fault that mirrors the status
     // (404 and the like), is an answer; anything else means no answer arrived whole.
-    const bool answered = !timedOut && status.isValid() &&
-                          (error == QNetworkReply::NoError ||
-                           (error >= QNetworkReply::ContentAccessDenied &&
-                            error <= QNetworkReply::UnknownContentError) ||
-                           (error >= QNetworkReply::InternalServerError &&
-                            error <= QNetworkReply::UnknownServerError));
+    const bool answered = !timedOut && isAnswer(status, error);
     if (!answered) {
-        fetched.failure = describe(error, timedOut);
+        fetched.failure = describeFault(error, timedOut);
         return fetched;
     }
     fetched.status = status.toInt();
@@ -175,7 +170,7 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
 EarlyFetch::EarlyFetch(const QByteArray &address, qint64 maxBytes)
     : thread_(QThread::create([this, address, maxBytes] {
           QNetworkAccessManager manager;
-          prepare(manager);
+          NetworkPool::prepare(manager);
           fetched_ = fetch(manager, address, QByteArray(), maxBytes);
           answered_.store(true, std::memory_order_release);
           // Handed over before the manager is torn down, which takes a while of its own.
@@ -203,7 +198,7 @@ Fetched EarlyFetch::answer()
     if (!waitUntil([this] { return answered_.load(std::memory_order_acquire); },
                    requestTimeoutMs() + handOverMs)) {
         Fetched late;
-        late.failure = describe(QNetworkReply::NoError, true);
+        late.failure = describeFault(QNetworkReply::NoError, true);
         return late;
     }
     return fetched_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,16 @@ struct Fetched {
     QByteArray body;
     QString failure; // why no complete answer arrived, in Chinese; empty otherwise
 };
+
+// Why no answer arrived, in Chinese.
+QString describeFault(QNetworkReply::NetworkError error, bool timedOut);
+// "16 MiB", "300 KiB": a bound on an answer, as the log names it.
+QString sizeText(qint64 bytes);
+// Whether a finished reply carries an answer: an HTTP status without a network fault, or with only
+// the fault that mirrors the status (404 and the like).
+bool isAnswer(const QVariant &status, QNetworkReply::NetworkError error);
+// How much a reply itself holds at most between two reads: the rest waits in the socket.
+constexpr qint64 replyBufferBytes = 256 * 1024;
 
 // The one manager of the process, so that connections are kept alive between hops.
 QNetworkAccessManager &network();

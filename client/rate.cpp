@@ -1,84 +1,152 @@
 // SPDX-License-Identifier: MIT
 #include "client/rate.h"
 
-#include "base/blocking.h"
-#include "base/log.h"
-#include "base/progress.h"
-
-#include <QElapsedTimer>
-
 #include <algorithm>
-#include <deque>
-#include <map>
+#include <limits>
 
 namespace inkturn {
 namespace {
 
-constexpr qint64 second = 1000 * 1000 * 1000; // in nanoseconds
-
-struct PairRate {
-    int perSecond = 0; // 0 until learned
-    bool told = false;
-    // When the answers of the last second arrived. The service counted each request before its
-    // answer left, so a request sent a second after an answer arrived is a second after the
-    // service counted the earlier one, whatever the network's delays.
-    std::deque<qint64> answered;
-};
-
-struct Rates {
-    Rates() { clock.start(); }
-    QElapsedTimer clock; // monotonic
-    // A map, not a hash: the waits let events through, and a nested command may add a pair
-    // while a reference to another is held.
-    std::map<QString, PairRate> pairs;
-};
-
-// Process-wide: the rate is the service's, learned once for the whole run.
-Rates &rates()
-{
-    static Rates instance;
-    return instance;
-}
-
-PairRate &recent(const QString &pair, qint64 now)
-{
-    PairRate &rate = rates().pairs[pair];
-    while (!rate.answered.empty() && now - rate.answered.front() >= second)
-        rate.answered.pop_front();
-    return rate;
-}
+constexpr qint64 second = 1000; // in ms
+// Room for a next request that travels faster than the shortest trip seen.
+constexpr int startMarginMs = 20;
+constexpr int marginStepMs = 50;
 
 } // namespace
 
-void awaitTurn(const QString &pair)
+RateLimiter::RateLimiter(int qps, QObject *parent)
+    : QObject(parent), perSecond_(std::max(0, qps)), marginMs_(startMarginMs)
 {
-    for (;;) {
-        const qint64 now = rates().clock.nsecsElapsed();
-        PairRate &rate = recent(pair, now);
-        if (rate.perSecond == 0 || int(rate.answered.size()) < rate.perSecond)
-            return;
-        const int waitMs = int((rate.answered.front() + second - now + 999999) / 1000000);
-        if (!rate.told) {
-            rate.told = true;
-            logLine(QStringLiteral("翻译服务限制了请求频率，此后这个appid每秒最多发送%1个请求")
-                        .arg(rate.perSecond));
+    clock_.start();
+    releaser_.setSingleShot(true);
+    releaser_.setTimerType(Qt::PreciseTimer);
+    connect(&releaser_, &QTimer::timeout, this, &RateLimiter::release);
+}
+
+qint64 RateLimiter::freedAt(const Sent &sent) const
+{
+    // The service counted the request between its send and its answer; the next request arrives
+    // no sooner than half the shortest trip after its send. So it may leave a second after the
+    // answer, less the shortest trip, and never sooner than a second after this one left.
+    if (sent.answeredAt < 0)
+        return std::numeric_limits<qint64>::max();
+    const qint64 trip = std::max<qint64>(0, shortestTrip_);
+    return std::max(sent.at, sent.answeredAt - trip) + second + marginMs_;
+}
+
+int RateLimiter::recentSends(qint64 now)
+{
+    int counted = 0;
+    for (auto it = sends_.begin(); it != sends_.end();) {
+        if (freedAt(*it) <= now) {
+            it = sends_.erase(it);
+        } else {
+            ++counted;
+            ++it;
         }
-        reportPause(waitMs);
-        waitUntil([] { return false; }, waitMs);
+    }
+    return counted;
+}
+
+void RateLimiter::ended(const QObject *owner, qint64 now)
+{
+    for (Sent &sent : sends_) {
+        if (sent.owner != owner || sent.answeredAt >= 0)
+            continue;
+        sent.answeredAt = now;
+        sent.owner = nullptr;
+        const qint64 trip = now - sent.at;
+        shortestTrip_ = shortestTrip_ < 0 ? trip : std::min(shortestTrip_, trip);
+        break;
+    }
+    if (!waiting_.empty()) {
+        releaser_.stop(); // a turn may have come sooner than planned
+        scheduleRelease(now);
     }
 }
 
-void noteAnswered(const QString &pair)
+bool RateLimiter::take(QObject *owner, std::function<void()> send)
 {
-    const qint64 now = rates().clock.nsecsElapsed();
-    recent(pair, now).answered.push_back(now);
+    const qint64 now = clock_.elapsed();
+    if (perSecond_ == 0) {
+        sends_.push_back({owner, now}); // remembered for the rate learned later
+        return true;
+    }
+    if (waiting_.empty() && recentSends(now) < perSecond_) {
+        sends_.push_back({owner, now});
+        return true;
+    }
+    held_ = true;
+    waiting_.push_back({owner, std::move(send)});
+    scheduleRelease(now);
+    return false;
 }
 
-void noteRateRefusal(const QString &pair)
+void RateLimiter::withdraw(const QObject *owner)
 {
-    PairRate &rate = recent(pair, rates().clock.nsecsElapsed());
-    if (rate.perSecond == 0)
-        rate.perSecond = std::max(1, int(rate.answered.size()));
+    ended(owner, clock_.elapsed());
+    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                  [owner](const Waiting &w) { return w.owner == owner; }),
+                   waiting_.end());
+}
+
+bool RateLimiter::firstHold()
+{
+    // A rate the user named is no news to them.
+    if (told_ || !held_ || !learned_)
+        return false;
+    told_ = true;
+    return true;
+}
+
+void RateLimiter::answered(const QObject *owner)
+{
+    const qint64 now = clock_.elapsed();
+    ended(owner, now);
+    answers_.push_back(now);
+    while (!answers_.empty() && now - answers_.front() >= second)
+        answers_.pop_front();
+}
+
+void RateLimiter::refused(const QObject *owner)
+{
+    const qint64 now = clock_.elapsed();
+    ended(owner, now);
+    while (!answers_.empty() && now - answers_.front() >= second)
+        answers_.pop_front();
+    if (perSecond_ == 0) {
+        perSecond_ = std::max(1, int(answers_.size()));
+        learned_ = true;
+    } else
+        marginMs_ = std::min(maxMarginMs, marginMs_ + marginStepMs);
+}
+
+void RateLimiter::release()
+{
+    const qint64 now = clock_.elapsed();
+    while (!waiting_.empty() && recentSends(now) < perSecond_) {
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (!next.owner)
+            continue;
+        sends_.push_back({next.owner.data(), now});
+        next.send(); // may queue or withdraw more: the loop reads the queue afresh
+    }
+    if (!waiting_.empty())
+        scheduleRelease(now);
+}
+
+void RateLimiter::scheduleRelease(qint64 now)
+{
+    if (releaser_.isActive() || waiting_.empty())
+        return;
+    recentSends(now);
+    qint64 due = std::numeric_limits<qint64>::max();
+    for (const Sent &sent : sends_)
+        due = std::min(due, freedAt(sent));
+    if (due == std::numeric_limits<qint64>::max())
+        return; // every counted request is still out: its answer schedules the release
+    releaser_.start(int(std::max<qint64>(0, due - now)));
 }
 
 } // namespace inkturn

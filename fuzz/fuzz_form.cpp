@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The client's form encoding against the stand-in's decoding, over the wire: any valid UTF-16 text
 // arrives as it was sent, by GET and by POST, and both sides sign the same bytes.
-#include "client/translator.h"
+#include "client/request.h"
 #include "standin/service.h"
 #include "wire.h"
 

@@ -1,150 +1,358 @@
 // SPDX-License-Identifier: MIT
 #include "reword/job.h"
 
-#include "base/state.h"
-#include "base/stop.h"
+#include "client/answer.h"
+#include "client/pieces.h"
+#include "client/rate.h"
+#include "client/request.h"
 
-#include <QHash>
-#include <QStringList>
-#include <QTimer>
+#include <QPointer>
 
 #include <algorithm>
-#include <deque>
 
 namespace inkturn {
-namespace {
 
-// The chain runs to its end before it returns, letting events through in its waits: one job runs
-// at a time, the others wait their turn in the order they were started.
-struct Queue {
-    std::deque<RewordJob *> waiting;
-    RewordJob *running = nullptr;
+// One piece at the hop in hand: its text as sent, cut again when it grew past the limit.
+struct RewordJob::Step {
+    Cut cut;
+    QStringList results;
+    int answered = 0;
+    int next = 0; // the next part to send, for the shared pair's one at a time
+    std::vector<QPointer<TranslationRequest>> requests; // children of the job
 };
-Queue &queue()
-{
-    static Queue instance;
-    return instance;
-}
 
-QHash<const RewordJob *, JobInput> &inputs()
-{
-    static QHash<const RewordJob *, JobInput> table;
-    return table;
-}
+struct RewordJob::Piece {
+    QString text;       // as it stands after the hops passed
+    int hop = 0;        // hops passed
+    bool begun = false; // the hop in hand has its step
+    int requests = 0;   // requests of the hops passed and the one in hand
+    Step step;
+};
 
-// What kind of failure the chain's first failure message tells.
-Failure::Kind kindOf(const QString &message)
+RewordJob::RewordJob(JobInput input, QObject *parent) : QObject(parent), in_(std::move(input))
 {
-    static const struct {
-        const char *start;
-        Failure::Kind kind;
-    } table[] = {{"翻译请求失败", Failure::Network},
-                 {"翻译结果", Failure::Malformed},
-                 {"appid中含有", Failure::Credentials}};
-    for (const auto &row : table)
-        if (message.startsWith(QString::fromUtf8(row.start)))
-            return row.kind;
-    return Failure::Refused;
-}
-
-// The chain reads the pair, the endpoint and its limits from the process: set them from the job.
-void applyInput(const JobInput &input)
-{
-    appid = input.service.appid;
-    appseceret = input.service.key;
-    base_url = input.service.endpoint;
-    qputenv("INKTURN_APPID", input.service.shared ? input.service.appid.toUtf8() : QByteArray());
-    qputenv("INKTURN_MAX_CHARS", QByteArray::number(input.limits.maxChars));
-    qputenv("INKTURN_TIMEOUT_MS", QByteArray::number(input.limits.timeoutMs));
-    qputenv("INKTURN_PAUSE_MS", QByteArray::number(input.limits.pauseMs));
-}
-
-void runNextLater();
-
-// Runs the job's chain to its end and reports as the job; signals are public in Qt.
-void run(RewordJob *job)
-{
-    const JobInput input = inputs().value(job); // a copy: jobs made meanwhile grow the table
-    applyInput(input);
-    clearStop();
-    QStringList failures;
-    int requests = 0;
-    setLogSink([job, &failures](const QString &text, LogKind kind) {
-        if (kind == LogKind::Failure)
-            failures << text;
-        emit job->logged(text, kind);
+    Q_ASSERT(in_.chain);
+    hops_ = int(in_.chain->hops.size());
+    pause_.setSingleShot(true);
+    connect(&pause_, &QTimer::timeout, this, [this] {
+        const std::function<void()> next = std::move(afterPause_);
+        afterPause_ = nullptr;
+        if (next)
+            next();
     });
-    setProgressSink([job, &requests](const Progress &now) {
-        if (now.stage == Progress::Request)
-            ++requests;
-        emit job->progressed(now);
-    });
-    const std::optional<QString> text = runChain(*input.chain, input.text);
-    setLogSink({});
-    setProgressSink({});
-    JobResult result;
-    result.requests = requests;
-    if (text)
-        result.text = *text;
-    else if (stopRequested())
-        result.failure = {Failure::Cancelled, QStringLiteral("已停止")};
-    else
-        result.failure = {kindOf(failures.value(0)), failures.join(QLatin1Char('\n'))};
-    clearStop();
-    queue().running = nullptr;
-    runNextLater();
-    emit job->finished(result);
-}
-
-void runNextLater()
-{
-    QTimer::singleShot(0, [] {
-        Queue &q = queue();
-        if (q.running || q.waiting.empty())
-            return;
-        q.running = q.waiting.front();
-        q.waiting.pop_front();
-        run(q.running);
-    });
-}
-
-} // namespace
-
-RewordJob::RewordJob(JobInput input, QObject *parent) : QObject(parent)
-{
-    inputs().insert(this, std::move(input));
 }
 
 RewordJob::~RewordJob()
 {
-    Queue &q = queue();
-    q.waiting.erase(std::remove(q.waiting.begin(), q.waiting.end(), this), q.waiting.end());
-    inputs().remove(this);
+    stopAll();
+}
+
+QString RewordJob::route(int hop) const
+{
+    const Hop &step = in_.chain->hops[std::size_t(hop)];
+    return languageName(QString::fromLatin1(step.from)) + QStringLiteral(">>>") +
+           languageName(QString::fromLatin1(step.to));
 }
 
 void RewordJob::start()
 {
-    queue().waiting.push_back(this);
-    runNextLater();
+    if (started_ || ended_)
+        return;
+    started_ = true;
+    if (in_.text.isEmpty()) {
+        const QString empty = QStringLiteral("翻译内容为空！");
+        emit logged(empty, LogKind::Failure);
+        return finish({QString(), {Failure::Input, empty}});
+    }
+    if (!sendableAppid(in_.service.appid)) {
+        const QString message =
+            QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid");
+        emit logged(message, LogKind::Failure);
+        const QString stopped = route(0) + QStringLiteral("失败，去重已中止");
+        emit logged(stopped, LogKind::Failure);
+        return finish({QString(), {Failure::Credentials, message + '\n' + stopped}});
+    }
+    cut_ = cutText(in_.text, in_.limits.maxChars);
+    const int count = int(cut_.pieces.size());
+    pieces_.resize(std::size_t(count));
+    for (int p = 0; p < count; ++p)
+        pieces_[std::size_t(p)].text = cut_.pieces[std::size_t(p)].text;
+    hopResults_.assign(std::size_t(hops_), std::vector<QString>(std::size_t(count)));
+    notes_.assign(std::size_t(hops_), decltype(notes_)::value_type(std::size_t(count)));
+    sentInHop_.assign(std::size_t(hops_), 0);
+    partsInHop_.assign(std::size_t(hops_), 0);
+    begunInHop_.assign(std::size_t(hops_), 0);
+    // The shared pair sends one request at a time, hop after hop; a user's own pair sends every
+    // piece at once and lets each go on round the chain as soon as its hop is answered.
+    if (in_.service.shared) {
+        translate(0);
+        return;
+    }
+    for (int p = 0; p < count && !ended_; ++p)
+        translate(p);
+}
+
+void RewordJob::translate(int piece)
+{
+    Piece &at = pieces_[std::size_t(piece)];
+    at.step = Step();
+    at.step.cut = cutText(at.text, in_.limits.maxChars);
+    const int parts = int(at.step.cut.pieces.size());
+    at.step.results = QStringList();
+    for (int i = 0; i < parts; ++i)
+        at.step.results << QString();
+    at.begun = true;
+    at.requests += parts;
+    partsInHop_[std::size_t(at.hop)] += parts;
+    ++begunInHop_[std::size_t(at.hop)];
+    if (in_.service.shared) {
+        sendNext(piece);
+        return;
+    }
+    for (int i = 0; i < parts && !ended_; ++i)
+        sendNext(piece);
+}
+
+void RewordJob::sendNext(int piece)
+{
+    Piece &at = pieces_[std::size_t(piece)];
+    const int sub = at.step.next++;
+    const Hop &hop = in_.chain->hops[std::size_t(at.hop)];
+    const int hopIndex = at.hop;
+    // Only a user's own pair is paced by its rate: the shared pair keeps its fixed pauses.
+    RateLimiter *const rate = in_.service.shared ? nullptr : in_.rate;
+    auto *const sent = new TranslationRequest(
+        in_.service, in_.limits, at.step.cut.pieces[std::size_t(sub)].text.split(QLatin1Char('\n')),
+        QString::fromLatin1(hop.from), QString::fromLatin1(hop.to), in_.pool, in_.network, rate,
+        this);
+    at.step.requests.push_back(sent);
+    connect(sent, &TranslationRequest::logged, this,
+            [this, hopIndex, piece](const QString &text, LogKind kind) {
+                note(hopIndex, piece, text, kind);
+            });
+    connect(sent, &TranslationRequest::sending, this, [this, hopIndex](bool repeat) {
+        if (repeat)
+            return;
+        ++sentInHop_[std::size_t(hopIndex)];
+        report(Progress::Request);
+    });
+    connect(sent, &TranslationRequest::pausing, this,
+            [this](int ms) { report(Progress::Pause, ms); });
+    connect(sent, &TranslationRequest::finished, this,
+            [this, piece, sub](const Translated &result) { answered(piece, sub, result); });
+    sent->start();
+}
+
+void RewordJob::answered(int piece, int sub, const Translated &result)
+{
+    if (ended_)
+        return;
+    if (result.failure.kind != Failure::None)
+        return failed(piece, result.failure);
+    result_.requests += result.answered;
+    result_.charsSent += result.charsSent;
+    Piece &at = pieces_[std::size_t(piece)];
+    at.step.results[sub] = result.text;
+    const bool hopDone = ++at.step.answered == at.step.results.size();
+    const Hop &hop = in_.chain->hops[std::size_t(at.hop)];
+    if (!hopDone) {
+        if (in_.service.shared) // the shared pair's parts are spaced like its hops, silently
+            pauseThen([this, piece] { sendNext(piece); });
+        return;
+    }
+    const QString to = QString::fromLatin1(hop.to);
+    const QString joined = joinPieces(at.step.cut, at.step.results, withinLineFor(to));
+    if (at.step.results.size() > 1)
+        trace(joined.toUtf8());
+    // The requests are done; they go once this call returns to them.
+    for (const QPointer<TranslationRequest> &request : at.step.requests)
+        if (request)
+            request->deleteLater();
+    at.step = Step();
+    at.text = joined;
+    hopResults_[std::size_t(at.hop)][std::size_t(piece)] = joined;
+    ++at.hop;
+    at.begun = false;
+    const int passed = at.hop;
+    runChain();
+    if (ended_)
+        return;
+    if (!in_.service.shared) {
+        if (passed < hops_)
+            translate(piece);
+        return;
+    }
+    // One at a time: the next piece of this hop, or the first of the next hop once the log has
+    // said the hop and its pause.
+    if (piece + 1 < int(pieces_.size()))
+        pauseThen([this, piece] { translate(piece + 1); });
+    else if (passed < hops_)
+        pauseThen([this] { translate(0); }, passed - 1); // the pause closes the hop just passed
+}
+
+void RewordJob::runChain()
+{
+    // A receiver of the log may let events through, and a reply then lands here again: the walk
+    // already under way takes what it brought.
+    if (walking_) {
+        walkAgain_ = true;
+        return;
+    }
+    walking_ = true;
+    do {
+        walkAgain_ = false;
+        walkLog();
+    } while (walkAgain_ && !ended_);
+    walking_ = false;
+}
+
+void RewordJob::walkLog()
+{
+    // The log goes hop by hop and, within a hop, piece by piece: what a piece says on a hop is
+    // written once every earlier piece has passed it, and a hop's line once every piece has.
+    const int count = int(pieces_.size());
+    while (logHop_ < hops_ && !ended_) {
+        for (; logPiece_ < count; ++logPiece_) {
+            const auto said = std::move(notes_[std::size_t(logHop_)][std::size_t(logPiece_)]);
+            notes_[std::size_t(logHop_)][std::size_t(logPiece_)].clear();
+            for (const auto &line : said)
+                emit logged(line.first, line.second);
+            if (ended_)
+                return;
+            if (pieces_[std::size_t(logPiece_)].hop <= logHop_)
+                return;
+        }
+        const Hop &hop = in_.chain->hops[std::size_t(logHop_)];
+        std::vector<QString> &results = hopResults_[std::size_t(logHop_)];
+        QStringList texts;
+        for (QString &result : results)
+            texts << std::move(result);
+        results.clear();
+        text_ = joinPieces(cut_, texts, withinLineFor(QString::fromLatin1(hop.to)));
+        // A hop far longer than the text could grow by translation is a broken answer: going on
+        // would cut it into ever more requests.
+        if (!hopLengthPlausible(in_.text, text_))
+            return stopHop(logHop_, {Failure::Malformed, hopTooLongMessage()});
+        if (hop.logged)
+            emit logged(route(logHop_) + QStringLiteral("完成：") + text_, LogKind::Progress);
+        ++logHop_;
+        logPiece_ = 0;
+        if (logHop_ < hops_ && in_.service.shared)
+            emit logged(QStringLiteral("延时1s后继续，稍等..."), LogKind::Progress);
+    }
+    if (logHop_ < hops_)
+        return;
+    if (ended_)
+        return;
+    emit logged(QString::fromUtf8(in_.chain->completion), LogKind::Progress);
+    JobResult done = result_;
+    done.text = text_;
+    finish(std::move(done));
+}
+
+void RewordJob::note(int hop, int piece, const QString &text, LogKind kind)
+{
+    notes_[std::size_t(hop)][std::size_t(piece)].push_back({text, kind});
+    if (!ended_)
+        runChain();
+}
+
+void RewordJob::failed(int piece, const Failure &failure)
+{
+    // Everything stops at once: the piece's own lines and the failure are written now, whatever
+    // other pieces had still to say.
+    const int hop = pieces_[std::size_t(piece)].hop;
+    ended_ = true; // nothing else is written meanwhile
+    stopAll();
+    const auto said = std::move(notes_[std::size_t(hop)][std::size_t(piece)]);
+    for (const auto &line : said)
+        emit logged(line.first, line.second);
+    stopHop(hop, failure);
+}
+
+void RewordJob::stopHop(int hop, const Failure &failure)
+{
+    ended_ = true;
+    stopAll();
+    // Stop here: a failure must neither reach the output box nor read as success.
+    const QString stopped = route(hop) + QStringLiteral("失败，去重已中止");
+    emit logged(failure.message, LogKind::Failure);
+    emit logged(stopped, LogKind::Failure);
+    JobResult result = result_;
+    result.failure = {failure.kind, failure.message + QLatin1Char('\n') + stopped};
+    emit finished(result);
 }
 
 void RewordJob::cancel()
 {
-    Queue &q = queue();
-    if (q.running == this) {
-        requestStop();
+    if (ended_)
         return;
+    stopAll();
+    const QString stopped = QStringLiteral("已停止");
+    emit logged(stopped, LogKind::Progress);
+    JobResult result = result_;
+    result.failure = {Failure::Cancelled, stopped};
+    finish(std::move(result));
+}
+
+void RewordJob::pauseThen(std::function<void()> next, int shownHop)
+{
+    afterPause_ = std::move(next);
+    report(Progress::Pause, in_.limits.pauseMs, shownHop);
+    pause_.start(in_.limits.pauseMs);
+}
+
+void RewordJob::report(Progress::Stage stage, int pauseMs, int shownHop)
+{
+    Progress now;
+    now.stage = stage;
+    now.pauseMs = pauseMs;
+    now.hops = hops_;
+    int lowest = hops_;
+    for (const Piece &piece : pieces_)
+        lowest = std::min(lowest, piece.hop);
+    if (shownHop >= 0)
+        lowest = shownHop;
+    for (const Piece &piece : pieces_) {
+        // Each hop not yet begun is counted as one request until its text is known.
+        now.total += piece.requests + (hops_ - piece.hop - (piece.begun ? 1 : 0));
     }
-    const auto waiting = std::find(q.waiting.begin(), q.waiting.end(), this);
-    if (waiting == q.waiting.end())
+    now.done = result_.requests;
+    if (lowest < hops_) {
+        const Hop &hop = in_.chain->hops[std::size_t(lowest)];
+        now.hop = lowest + 1;
+        now.from = QString::fromLatin1(hop.from);
+        now.to = QString::fromLatin1(hop.to);
+        // Requests of the hop: sent so far, of all it is known to need.
+        const std::size_t at = std::size_t(lowest);
+        now.pieces = partsInHop_[at] + (int(pieces_.size()) - begunInHop_[at]);
+        now.piece = std::max(1, std::min(sentInHop_[at], now.pieces));
+    }
+    emit progressed(now);
+}
+
+void RewordJob::stopAll()
+{
+    pause_.stop();
+    afterPause_ = nullptr;
+    for (Piece &piece : pieces_) {
+        for (const QPointer<TranslationRequest> &request : piece.step.requests) {
+            if (!request)
+                continue;
+            request->cancel();
+            request->deleteLater(); // it may be the one whose signal is being handled
+        }
+        piece.step.requests.clear();
+    }
+}
+
+void RewordJob::finish(JobResult result)
+{
+    if (ended_)
         return;
-    q.waiting.erase(waiting);
-    QTimer::singleShot(0, this, [this] {
-        emit logged(QStringLiteral("已停止"), LogKind::Progress);
-        JobResult result;
-        result.failure = {Failure::Cancelled, QStringLiteral("已停止")};
-        emit finished(result);
-    });
+    ended_ = true;
+    stopAll();
+    emit finished(result);
 }
 
 } // namespace inkturn

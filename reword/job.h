@@ -5,32 +5,28 @@
 
 #include "base/log.h"
 #include "base/progress.h"
+#include "client/failure.h"
+#include "client/pieces.h"
 #include "client/service.h"
 #include "reword/levels.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 
 namespace inkturn {
 
-class RateLimiter;
 class LineCache;
-
-struct Failure {
-    enum Kind {
-        None,
-        Network,     // no complete answer arrived (refused, timed out, cut off)
-        Refused,     // the service or the HTTP server refused the request
-        Malformed,   // an answer that cannot be read or matched to the lines sent
-        Credentials, // the pair cannot sign a request (e.g. an app ID that cannot be sent)
-        Input,       // the text itself (empty, too long)
-        Cancelled,   // the user stopped it
-    };
-    Kind kind = None;
-    QString message; // one Chinese sentence (or a few lines), as the log shows it
-};
+class NetworkPool;
+class RateLimiter;
+class TranslationRequest;
+struct Translated;
 
 struct JobResult {
     bool ok() const { return failure.kind == Failure::None; }
@@ -48,8 +44,9 @@ struct JobInput {
     Limits limits;
     const Chain *chain = nullptr;
     QString text;
-    QNetworkAccessManager *network = nullptr;
-    RateLimiter *rate = nullptr; // may be null for the shared pair
+    QNetworkAccessManager *network = nullptr; // used when pool is null
+    NetworkPool *pool = nullptr;              // enough connections for requests side by side
+    RateLimiter *rate = nullptr; // the app ID's; not used for the shared pair, which is paced
     LineCache *cache = nullptr;  // null: no cache
 };
 
@@ -70,6 +67,43 @@ signals:
     void progressed(const inkturn::Progress &now);
     // Exactly once.
     void finished(const inkturn::JobResult &result);
+
+private:
+    struct Step;
+    struct Piece;
+    void runChain();
+    void walkLog();
+    void translate(int piece);
+    void sendNext(int piece);
+    void answered(int piece, int sub, const Translated &result);
+    void failed(int piece, const Failure &failure);
+    // Ends the job on a failure at the given hop: the failure's lines and the hop's.
+    void stopHop(int hop, const Failure &failure);
+    void note(int hop, int piece, const QString &text, LogKind kind);
+    void pauseThen(std::function<void()> next, int shownHop = -1);
+    void report(Progress::Stage stage, int pauseMs = 0, int shownHop = -1);
+    void stopAll();
+    void finish(JobResult result);
+    QString route(int hop) const;
+
+    JobInput in_;
+    int hops_ = 0;
+    Cut cut_; // the text's pieces, cut once
+    std::vector<Piece> pieces_;
+    // The pieces' results of each hop, until the hop's line is written.
+    std::vector<std::vector<QString>> hopResults_;
+    // What each piece had to say on each hop, until the log reaches it.
+    std::vector<std::vector<std::vector<std::pair<QString, LogKind>>>> notes_;
+    int logHop_ = 0, logPiece_ = 0; // where the log stands
+    // Of each hop: requests sent (a repeat not counted), requests of the pieces that began it,
+    // and those pieces.
+    std::vector<int> sentInHop_, partsInHop_, begunInHop_;
+    QString text_; // the text as the last hop written left it
+    JobResult result_;
+    bool started_ = false, ended_ = false;
+    bool walking_ = false, walkAgain_ = false;
+    QTimer pause_; // the shared pair's pauses
+    std::function<void()> afterPause_;
 };
 
 } // namespace inkturn

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace inkturn {
@@ -34,13 +33,5 @@ const std::vector<Level> &levels();
 
 // Chinese name of a language code of the service, as the log shows it.
 QString languageName(const QString &code);
-
-// Runs text around the chain; no result when a hop failed (already reported in the log).
-[[nodiscard]] std::optional<QString> runChain(const Chain &chain, const QString &text);
-// Logs the choice ("选择了…") and runs the level numbered 1 to 3.
-[[nodiscard]] std::optional<QString> runLevel(int number, const QString &text);
-[[nodiscard]] std::optional<QString> level1(const QString &text);
-[[nodiscard]] std::optional<QString> level2(const QString &text);
-[[nodiscard]] std::optional<QString> level3(const QString &text);
 
 } // namespace inkturn

@@ -5,17 +5,20 @@
 
 #include <memory>
 
-TestServer::TestServer(standin::Handler handler)
+TestServer::TestServer(standin::Handler handler, Serving serving)
     : handler_(std::move(handler)),
       server_([this](const standin::Request &request) { return record(request); })
 {
+    if (serving == SideBySide)
+        server_.useThreadPerConnection();
     if (!server_.start(0))
         qFatal("cannot start the test server on 127.0.0.1");
 }
 
-TestServer::TestServer(const standin::Config &config)
+TestServer::TestServer(const standin::Config &config, Serving serving)
     : TestServer([service = std::make_shared<standin::Service>(config)](
-                     const standin::Request &request) { return service->handle(request); })
+                     const standin::Request &request) { return service->handle(request); },
+                 serving)
 {
 }
 

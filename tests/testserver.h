@@ -14,9 +14,11 @@
 
 class TestServer {
 public:
-    explicit TestServer(standin::Handler handler);
+    // SideBySide: a thread for each connection, so that an answer held back holds back no other.
+    enum Serving { OneAtATime, SideBySide };
+    explicit TestServer(standin::Handler handler, Serving serving = OneAtATime);
     // Speaks the stand-in's protocol with the given pairs.
-    explicit TestServer(const standin::Config &config);
+    explicit TestServer(const standin::Config &config, Serving serving = OneAtATime);
 
     QByteArray url(const char *path) const;
     std::vector<standin::Request> requests() const;

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // One hop against a real server on 127.0.0.1: what goes on the wire, what comes back, and every
 // way an answer can fail.
-#include "base/log.h"
-#include "base/state.h"
 #include "cannedserver.h"
 #include "client/fetch.h"
-#include "client/translator.h"
+#include "client/network.h"
+#include "client/request.h"
 #include "endlessserver.h"
+#include "reword/job.h"
 #include "testserver.h"
-#include "testwindow.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -16,11 +15,24 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <optional>
+
 #include <zlib.h>
 
 using namespace inkturn;
 
+Q_DECLARE_METATYPE(inkturn::JobResult)
+
 namespace {
+
+const char *const userAppid = "20269999999999999";
+const char *const userSecret = "UserKey9876543210abc";
+
+// Lines of messages, as the log shows them (a message may span lines).
+QStringList lines(const QStringList &messages)
+{
+    return messages.join('\n').split('\n');
+}
 
 // A forwarding HTTP proxy on 127.0.0.1: records the request line of every request it is asked to
 // carry and passes the request on to the one server behind it.
@@ -129,21 +141,54 @@ private slots:
     void compressedAnswerNotInflated();
 
 private:
-    std::unique_ptr<TestWindow> window;
+    // One hop of words, as a job of one hop runs it: the result, or none. The log keeps what the
+    // hop itself said, without the chain's closing line.
+    std::optional<QString> translate(const QString &words, const QString &from, const QString &to);
+
+    Service service;
+    Limits limits;
+    QStringList log;
+    NetworkPool pool;
 };
 
 void ClientTest::initTestCase()
 {
-    useTestSettings();
+    qRegisterMetaType<JobResult>();
 }
 
 void ClientTest::init()
 {
-    window = std::make_unique<TestWindow>();
-    // The client's messages, in the window's log view.
-    setLogSink([this](const QString &text, LogKind kind) { window->window.log(text, kind); });
-    appid = QString::fromLatin1(userAppid);
-    appseceret = QString::fromLatin1(userSecret);
+    service = {QString::fromLatin1(userAppid), QString::fromLatin1(userSecret), QString(), false};
+    limits = Limits();
+    limits.pauseMs = 0;
+    limits.timeoutMs = 5000;
+    log.clear();
+}
+
+std::optional<QString> ClientTest::translate(const QString &words, const QString &from,
+                                             const QString &to)
+{
+    const QByteArray fromCode = from.toLatin1(), toCode = to.toLatin1();
+    const Chain chain{{{fromCode.constData(), toCode.constData(), false}}, ""};
+    JobInput input;
+    input.service = service;
+    input.limits = limits;
+    input.chain = &chain;
+    input.text = words;
+    input.pool = &pool;
+    RewordJob job(input);
+    QObject::connect(&job, &RewordJob::logged,
+                     [this](const QString &text, LogKind) { log << lines({text}); });
+    QSignalSpy finished(&job, &RewordJob::finished);
+    job.start();
+    if (finished.isEmpty() && !finished.wait(30000))
+        return std::nullopt;
+    if (!log.isEmpty())
+        log.removeLast();
+    const JobResult result = finished.first().first().value<JobResult>();
+    if (!result.ok())
+        return std::nullopt;
+    return result.text;
 }
 
 void ClientTest::formEncoding_data()
@@ -199,7 +244,7 @@ void ClientTest::requestOnTheWire()
     QFETCH(QString, words);
     QFETCH(QByteArray, q);
     TestServer server(standin::Config{{{userAppid, userSecret}}});
-    base_url = server.url("/api/trans/vip/translate");
+    service.endpoint = server.url("/api/trans/vip/translate");
 
     const std::optional<QString> result = translate(words, "zh", "en");
     QVERIFY(result); // the server checked the signature over the raw text
@@ -209,7 +254,7 @@ void ClientTest::requestOnTheWire()
     const standin::Request &sent = requests[0];
     const QByteArray salt = QByteArray::fromStdString(sent.params.at("salt"));
     QCOMPARE(salt.size(), 5);
-    const QString sign = makeSign(appid, words, QString::fromLatin1(salt), appseceret);
+    const QString sign = makeSign(service.appid, words, QString::fromLatin1(salt), service.key);
     const QByteArray expected = "/api/trans/vip/translate?q=" + q +
                                 "&from=zh&to=en&appid=" + userAppid + "&salt=" + salt +
                                 "&sign=" + sign.toLatin1();
@@ -254,9 +299,9 @@ void ClientTest::segmentsJoined()
     QFETCH(QByteArray, body);
     QFETCH(QString, joined);
     TestServer server([&](const standin::Request &) { return reply(200, body); });
-    base_url = server.url("/t");
+    service.endpoint = server.url("/t");
     QCOMPARE(translate(sent, "en", "zh"), std::optional<QString>(joined));
-    QCOMPARE(window->log(), QStringList(""));
+    QCOMPARE(log, QStringList());
 }
 
 void ClientTest::unmatchedAnswers_data()
@@ -289,10 +334,10 @@ void ClientTest::unmatchedAnswers()
     TestServer server([&](const standin::Request &) {
         return reply(200, R"({"from":"zh","to":"en","trans_result":[)" + segments + "]}");
     });
-    base_url = server.url("/t");
+    service.endpoint = server.url("/t");
     QCOMPARE(translate(sent, "zh", "en"), std::nullopt);
     QCOMPARE(server.requests().size(), std::size_t(1));
-    QCOMPARE(window->log(), QStringList("翻译结果的行数与原文不符，服务器的应答无法识别"));
+    QCOMPARE(log, QStringList("翻译结果的行数与原文不符，服务器的应答无法识别"));
 }
 
 void ClientTest::lineFarLongerThanSent()
@@ -304,10 +349,10 @@ void ClientTest::lineFarLongerThanSent()
             segments.append(QJsonObject{{"src", line}, {"dst", QString(200000, 'a')}});
         return reply(200, QJsonDocument(QJsonObject{{"trans_result", segments}}).toJson());
     });
-    base_url = server.url("/t");
+    service.endpoint = server.url("/t");
     QCOMPARE(translate("我们\n很好", "zh", "en"), std::nullopt);
     QCOMPARE(server.requests().size(), std::size_t(1));
-    QCOMPARE(window->log(), QStringList("翻译结果中有一行远长于原文，服务器的应答无法识别"));
+    QCOMPARE(log, QStringList("翻译结果中有一行远长于原文，服务器的应答无法识别"));
 }
 
 void ClientTest::redirectFollowed()
@@ -320,7 +365,7 @@ void ClientTest::redirectFollowed()
         }
         return reply(200, R"({"trans_result":[{"dst":"moved"}]})");
     });
-    base_url = server.url("/old");
+    service.endpoint = server.url("/old");
     QCOMPARE(translate("x", "zh", "en"), std::optional<QString>("moved"));
     const auto requests = server.requests();
     QCOMPARE(requests.size(), std::size_t(2));
@@ -388,12 +433,11 @@ void ClientTest::piecesOnTheWire()
     QFETCH(QStringList, methods);
     QFETCH(QString, result);
     const QString from = to == "zh" ? "en" : "zh";
-    qputenv("INKTURN_MAX_CHARS", QByteArray::number(limit));
-    const auto restore = qScopeGuard([] { qunsetenv("INKTURN_MAX_CHARS"); });
+    limits.maxChars = limit;
     standin::Config config{{{userAppid, userSecret}}};
     config.maxChars = limit; // refuses any longer request
     TestServer server(config);
-    base_url = server.url("/api/trans/vip/translate");
+    service.endpoint = server.url("/api/trans/vip/translate");
 
     QCOMPARE(translate(text, from, to), std::optional<QString>(result));
     const auto requests = server.translations();
@@ -404,7 +448,7 @@ void ClientTest::piecesOnTheWire()
         const QByteArray salt = QByteArray::fromStdString(request.params.at("salt"));
         QCOMPARE(sentQuery(request), expectedQuery(sent[i], from, to, salt));
     }
-    QCOMPARE(window->log(), QStringList(""));
+    QCOMPARE(log, QStringList());
 }
 
 void ClientTest::getUpTo8000Bytes_data()
@@ -419,10 +463,9 @@ void ClientTest::getUpTo8000Bytes()
 {
     QFETCH(int, beyond);
     QFETCH(QString, method);
-    qputenv("INKTURN_MAX_CHARS", "9000");
-    const auto restore = qScopeGuard([] { qunsetenv("INKTURN_MAX_CHARS"); });
+    limits.maxChars = 9000;
     TestServer server(standin::Config{{{userAppid, userSecret}}});
-    base_url = server.url("/api/trans/vip/translate");
+    service.endpoint = server.url("/api/trans/vip/translate");
     const int fixed = int(server.url("/api/trans/vip/translate?q=&from=zh&to=en&appid=").size() +
                           qstrlen(userAppid) + qstrlen("&salt=12345&sign=") + 32);
     const QString text(8000 + beyond - fixed, 'a');
@@ -449,16 +492,14 @@ void ClientTest::postNotRedirected()
         moved.location = "/new" + request.target;
         return moved;
     });
-    base_url = server.url("/old");
-    qputenv("INKTURN_MAX_CHARS", "2000");
-    const auto restore = qScopeGuard([] { qunsetenv("INKTURN_MAX_CHARS"); });
+    service.endpoint = server.url("/old");
+    limits.maxChars = 2000;
     QCOMPARE(translate(QString(1000, QChar(0x4e2d)), "zh", "en"), std::nullopt);
     QCOMPARE(server.requests().size(), std::size_t(1));
     QCOMPARE(server.requests()[0].method, std::string("POST"));
-    QCOMPARE(
-        window->log(),
-        QStringList(QStringLiteral("翻译服务拒绝了请求：HTTP状态%1（要求跳转到别的地址，已拒绝）")
-                        .arg(status)));
+    QCOMPARE(log, QStringList(
+                      QStringLiteral("翻译服务拒绝了请求：HTTP状态%1（要求跳转到别的地址，已拒绝）")
+                          .arg(status)));
 }
 
 void ClientTest::unsendableAppid_data()
@@ -475,12 +516,11 @@ void ClientTest::unsendableAppid()
 {
     QFETCH(QString, typed);
     TestServer server(standin::Config{{{userAppid, userSecret}}});
-    base_url = server.url("/api/trans/vip/translate");
-    appid = typed;
+    service.endpoint = server.url("/api/trans/vip/translate");
+    service.appid = typed;
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
     QVERIFY(server.requests().empty());
-    QCOMPARE(window->log(),
-             QStringList("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid"));
+    QCOMPARE(log, QStringList("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid"));
 }
 
 void ClientTest::errorRepeatedWithIdenticalAddress()
@@ -493,13 +533,13 @@ void ClientTest::errorRepeatedWithIdenticalAddress()
             return reply(status, R"({"error_code":"54003","error_msg":"Invalid Access Limit"})");
         return reply(200, R"({"trans_result":[{"dst":"done"}]})");
     });
-    base_url = server.url("/t");
+    service.endpoint = server.url("/t");
     QCOMPARE(translate("again", "zh", "en"), std::optional<QString>("done"));
     const auto requests = server.requests();
     QCOMPARE(requests.size(), std::size_t(3));
     QCOMPARE(requests[1].target, requests[0].target);
     QCOMPARE(requests[2].target, requests[0].target);
-    QCOMPARE(window->log(), lines({"延时1s后继续，稍等...", "延时1s后继续，稍等..."}));
+    QCOMPARE(log, lines({"延时1s后继续，稍等...", "延时1s后继续，稍等..."}));
 }
 
 void ClientTest::permanentErrorStopsAtOnce_data()
@@ -524,10 +564,10 @@ void ClientTest::permanentErrorStopsAtOnce()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, logged);
     TestServer server([&](const standin::Request &) { return reply(200, body); });
-    base_url = server.url("/t");
+    service.endpoint = server.url("/t");
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
     QCOMPARE(server.requests().size(), std::size_t(1));
-    QCOMPARE(window->log(), logged);
+    QCOMPARE(log, logged);
 }
 
 void ClientTest::repetitionBounded()
@@ -535,14 +575,14 @@ void ClientTest::repetitionBounded()
     TestServer server([&](const standin::Request &) {
         return reply(200, R"({"error_code":"52001","error_msg":"TIMEOUT"})");
     });
-    base_url = server.url("/t");
+    service.endpoint = server.url("/t");
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
     QCOMPARE(server.requests().size(), std::size_t(1 + maxRepeats));
     QStringList expected;
     for (int i = 0; i < maxRepeats; ++i)
         expected << "延时1s后继续，稍等...";
     expected << "翻译服务拒绝了请求：重试20次后仍然出错，错误码52001（TIMEOUT）";
-    QCOMPARE(window->log(), expected);
+    QCOMPARE(log, expected);
 }
 
 void ClientTest::failedAnswers_data()
@@ -581,22 +621,20 @@ void ClientTest::failedAnswers()
     QFETCH(QByteArray, body);
     QFETCH(QString, logged);
     TestServer server([&](const standin::Request &) { return reply(status, body); });
-    base_url = server.url("/t");
+    service.endpoint = server.url("/t");
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
-    QCOMPARE(window->log(), QStringList(logged));
+    QCOMPARE(log, QStringList(logged));
 }
 
 void ClientTest::timeout()
 {
     QTcpServer silent; // accepts the connection and never answers
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    base_url = "http://127.0.0.1:" + QString::number(silent.serverPort()) + "/t";
-    qputenv("INKTURN_TIMEOUT_MS", "200");
+    service.endpoint = "http://127.0.0.1:" + QString::number(silent.serverPort()) + "/t";
+    limits.timeoutMs = 200;
     const std::optional<QString> result = translate("x", "zh", "en");
-    qputenv("INKTURN_TIMEOUT_MS", "5000");
     QCOMPARE(result, std::nullopt);
-    QCOMPARE(window->log(),
-             QStringList("翻译请求失败：服务器在限定时间内没有应答，请检查网络连接"));
+    QCOMPARE(log, QStringList("翻译请求失败：服务器在限定时间内没有应答，请检查网络连接"));
 }
 
 void ClientTest::connectionRefused()
@@ -607,9 +645,9 @@ void ClientTest::connectionRefused()
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         port = closed.serverPort();
     }
-    base_url = "http://127.0.0.1:" + QString::number(port) + "/t";
+    service.endpoint = "http://127.0.0.1:" + QString::number(port) + "/t";
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
-    QCOMPARE(window->log(), QStringList("翻译请求失败：服务器拒绝连接，请检查网络连接"));
+    QCOMPARE(log, QStringList("翻译请求失败：服务器拒绝连接，请检查网络连接"));
 }
 
 void ClientTest::systemProxy_data()
@@ -676,12 +714,11 @@ void ClientTest::endlessAnswer()
     QFETCH(QByteArray, timeoutMs);
     QFETCH(QString, logged);
     EndlessServer server(pace, announced ? qint64(1) << 40 : 0);
-    base_url = server.url("/t");
-    qputenv("INKTURN_TIMEOUT_MS", timeoutMs);
+    service.endpoint = server.url("/t");
+    limits.timeoutMs = timeoutMs.toInt();
     const std::optional<QString> result = translate("x", "zh", "en");
-    qputenv("INKTURN_TIMEOUT_MS", "5000");
     QCOMPARE(result, std::nullopt);
-    QCOMPARE(window->log(), QStringList(logged));
+    QCOMPARE(log, QStringList(logged));
     // Cut off while arriving: the server got no further than the bound and the socket buffers.
     QVERIFY2(server.sent() < 2 * maxAnswerBytes, qPrintable(QString::number(server.sent())));
 }
@@ -744,12 +781,12 @@ void ClientTest::compressedAnswerNotInflated()
     const QByteArray bomb = gzipOfZeros(1024);
     QVERIFY(bomb.size() < 2 * 1024 * 1024);
     CannedServer server("Content-Encoding: gzip\r\n", bomb);
-    base_url = server.url("/t");
+    service.endpoint = server.url("/t");
     const qint64 before = peakMemoryKiB();
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
     const qint64 grown = peakMemoryKiB() - before;
     // The compressed bytes were taken as they came, and read as the malformed answer they are.
-    QCOMPARE(window->log(), QStringList("翻译结果格式错误，服务器的应答无法识别"));
+    QCOMPARE(log, QStringList("翻译结果格式错误，服务器的应答无法识别"));
     // Far below the 16 MiB the answer may hold, let alone the gigabyte it would inflate to.
     QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown) + " KiB"));
     // The request asked for the answer as it is, once, and nothing else.

@@ -2,7 +2,7 @@
 // The stand-in service answers as the real ones do; the other tests rely on it.
 #include "base/blocking.h"
 #include "client/fetch.h"
-#include "client/translator.h"
+#include "client/request.h"
 #include "reword/overlap.h"
 #include "standin/service.h"
 

@@ -1,0 +1,453 @@
+// SPDX-License-Identifier: MIT
+// A rewording job against a real server on 127.0.0.1, built from values alone: its log, its
+// result, its pieces side by side, its rate, its cancel and its failures.
+#include "client/network.h"
+#include "client/rate.h"
+#include "reword/job.h"
+#include "testserver.h"
+
+#include <QNetworkAccessManager>
+#include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace inkturn;
+
+namespace {
+
+const char *const sharedAppid = "20260000000000001";
+const char *const sharedSecret = "DefaultKey0123456789";
+const char *const ownAppid = "20269999999999999";
+const char *const ownSecret = "UserKey9876543210abc";
+
+standin::Config bothPairs()
+{
+    return standin::Config{{{sharedAppid, sharedSecret}, {ownAppid, ownSecret}}};
+}
+
+Service serviceOf(const TestServer &server, bool shared)
+{
+    return {QString::fromLatin1(shared ? sharedAppid : ownAppid),
+            QString::fromLatin1(shared ? sharedSecret : ownSecret),
+            QString::fromLatin1(server.url("/api/trans/vip/translate")), shared};
+}
+
+// Short pauses: the tests count them rather than sit through them.
+Limits quick(int maxChars = 1000, int qps = 0)
+{
+    Limits limits;
+    limits.maxChars = maxChars;
+    limits.timeoutMs = 10000;
+    limits.pauseMs = 0;
+    limits.qps = qps;
+    return limits;
+}
+
+struct Ran {
+    QStringList log; // one entry per message
+    QList<LogKind> kinds;
+    JobResult result;
+    int finishedCount = 0;
+};
+
+// Runs the job to its end, waiting on its finished signal.
+Ran run(RewordJob &job)
+{
+    Ran ran;
+    QObject::connect(&job, &RewordJob::logged, [&ran](const QString &text, LogKind kind) {
+        ran.log << text;
+        ran.kinds << kind;
+    });
+    QSignalSpy finished(&job, &RewordJob::finished);
+    job.start();
+    if (finished.isEmpty())
+        finished.wait(60000);
+    ran.finishedCount = finished.count();
+    if (!finished.isEmpty())
+        ran.result = finished.first().first().value<JobResult>();
+    return ran;
+}
+
+Ran runText(const Service &service, const Limits &limits, const Chain &chain, const QString &text,
+            NetworkPool *pool, RateLimiter *rate = nullptr)
+{
+    JobInput input;
+    input.service = service;
+    input.limits = limits;
+    input.chain = &chain;
+    input.text = text;
+    input.pool = pool;
+    input.rate = rate;
+    RewordJob job(input);
+    return run(job);
+}
+
+// Answers that the test server holds back until released.
+class HeldAnswers {
+public:
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
+};
+
+const QString oneLine = QStringLiteral("我们认为这个方法很重要");
+
+// Lines of 9 characters with a mark each, so that a test can tell the pieces apart. With a limit
+// of 15 each is a piece of its own, and stays one when a hop tags it ("[en] ").
+QString markedLines(int count)
+{
+    const QString marks = QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑");
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("第%1行我们认为重要").arg(marks[i % marks.size()]);
+    return lines.join('\n');
+}
+constexpr int linePerPiece = 15;
+
+} // namespace
+
+Q_DECLARE_METATYPE(inkturn::JobResult)
+
+class JobTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void levelLogs_data();
+    void levelLogs();
+    void sameAsOneAtATime_data();
+    void sameAsOneAtATime();
+    void sharedPairOneAtATime();
+    void cancelWithRequestsOut();
+    void failingPiece_data();
+    void failingPiece();
+    void emptyTextAndBadAppid_data();
+    void emptyTextAndBadAppid();
+    void knownRateMeetsNoRefusal();
+    void learnedRateLosesNothing();
+
+private:
+    NetworkPool pool;
+};
+
+void JobTest::initTestCase()
+{
+    qRegisterMetaType<JobResult>();
+}
+
+void JobTest::levelLogs_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("level 1, default pair: a pause between hops")
+        << 1 << true
+        << QStringList{
+               "中文>>>英文完成：[en] 我们认为这个方法很重要", "延时1s后继续，稍等...",
+               "英文>>>德语完成：[de] 我们认为这个方法很重要", "延时1s后继续，稍等...",
+               "德语>>>中文完成：咱们觉得这个办法挺关键",      "简单去重已完成！请查看输出窗口"};
+    QTest::newRow("level 2, own pair: no pause, the last hop not logged")
+        << 2 << false
+        << QStringList{"中文>>>英文完成：[en] 我们认为这个方法很重要",
+                       "英文>>>德语完成：[de] 我们认为这个方法很重要",
+                       "德语>>>日语完成：[jp] 我们认为这个方法很重要",
+                       "日语>>>葡萄牙语完成：[pt] 我们认为这个方法很重要",
+                       "中级去重已完成！请查看输出窗口"};
+}
+
+void JobTest::levelLogs()
+{
+    QFETCH(int, level);
+    QFETCH(bool, shared);
+    QFETCH(QStringList, log);
+    TestServer server(bothPairs());
+    const Chain &chain = levels().at(std::size_t(level - 1)).chain();
+    const Ran ran = runText(serviceOf(server, shared), quick(), chain, oneLine, &pool);
+    QCOMPARE(ran.log, log);
+    QCOMPARE(ran.finishedCount, 1);
+    QVERIFY(ran.result.ok());
+    QCOMPARE(ran.result.text, QStringLiteral("咱们觉得这个办法挺关键"));
+    QCOMPARE(ran.result.requests, int(chain.hops.size()));
+    QCOMPARE(server.translations().size(), chain.hops.size());
+    qint64 chars = 0;
+    for (const standin::Request &request : server.translations())
+        chars += QString::fromStdString(request.params.at("q")).size();
+    QCOMPARE(ran.result.charsSent, chars);
+    QCOMPARE(ran.result.cachedLines, 0);
+}
+
+void JobTest::sameAsOneAtATime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::newRow("one line") << oneLine << 1000;
+    QTest::newRow("paragraphs between blank lines")
+        << QStringLiteral("\n我们认为这个方法很重要，因为它可以提高效率。\n\n但是目前的研究还不够，"
+                          "学生们非常努力。\n\n\n如果可以的话，我们开始新的研究。\n")
+        << 30;
+    QTest::newRow("a line cut at the limit, grown past it on the way")
+        << QString(30, QChar(0x4e00)) + QStringLiteral("。") + QString(40, QChar(0x4e8c)) << 30;
+    QTest::newRow("CRLF line ends")
+        << QStringLiteral(
+               "我们认为这个方法很重要\r\n但是目前的研究还不够\r\n\r\n学生们非常努力\r\n")
+        << 15;
+    QTest::newRow("many short lines") << markedLines(12) << 25;
+}
+
+void JobTest::sameAsOneAtATime()
+{
+    // The shared pair sends one request at a time, hop after hop; a user's own pair sends its
+    // pieces side by side. The log (but for the shared pair's pauses) and the result agree.
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    standin::Config config = bothPairs();
+    config.maxChars = maxChars; // refuses any longer request
+    config.dropEmptyLines = true;
+    TestServer oneAtATime(config);
+    TestServer sideBySide(config, TestServer::SideBySide);
+    const Ran sequential =
+        runText(serviceOf(oneAtATime, true), quick(maxChars), chain3(), text, &pool);
+    const Ran parallel =
+        runText(serviceOf(sideBySide, false), quick(maxChars), chain3(), text, &pool);
+    QVERIFY2(sequential.result.ok(), qPrintable(sequential.log.join('\n')));
+    QVERIFY2(parallel.result.ok(), qPrintable(parallel.log.join('\n')));
+    QStringList withoutPauses = sequential.log;
+    withoutPauses.removeAll(QStringLiteral("延时1s后继续，稍等..."));
+    QCOMPARE(parallel.log, withoutPauses);
+    QCOMPARE(parallel.result.text, sequential.result.text);
+    QCOMPARE(parallel.result.requests, sequential.result.requests);
+    QCOMPARE(parallel.result.charsSent, sequential.result.charsSent);
+    QCOMPARE(sideBySide.translations().size(), oneAtATime.translations().size());
+    for (const standin::Request &request : sideBySide.translations())
+        QVERIFY(QString::fromStdString(request.params.at("q")).size() <= maxChars);
+}
+
+void JobTest::sharedPairOneAtATime()
+{
+    // Three pieces, level 1: every hop's pieces in order, never two requests out at once.
+    std::atomic<int> out{0};
+    std::atomic<int> most{0};
+    standin::Service service(bothPairs());
+    TestServer server(
+        [&](const standin::Request &request) {
+            most = std::max(most.load(), ++out);
+            standin::Reply answer = service.handle(request);
+            --out;
+            return answer;
+        },
+        TestServer::SideBySide);
+    const Ran ran =
+        runText(serviceOf(server, true), quick(linePerPiece), chain1(), markedLines(3), &pool);
+    QVERIFY(ran.result.ok());
+    QCOMPARE(most.load(), 1);
+    QStringList sent;
+    for (const standin::Request &request : server.translations())
+        sent << QString::fromStdString(request.params.at("to") + " " +
+                                       request.params.at("q").substr(0, 12));
+    QCOMPARE(sent.size(), 9);
+    const QStringList tos{"en", "en", "en", "de", "de", "de", "zh", "zh", "zh"};
+    for (int i = 0; i < sent.size(); ++i)
+        QVERIFY2(sent[i].startsWith(tos[i] + ' '), qPrintable(sent.join('\n')));
+    QCOMPARE(ran.log.count(QStringLiteral("延时1s后继续，稍等...")), 2);
+}
+
+void JobTest::cancelWithRequestsOut()
+{
+    // Six pieces out at once, every answer held: cancel ends the job at once, once, and nothing
+    // more reaches the server.
+    standin::Service service(bothPairs());
+    HeldAnswers held;
+    std::atomic<int> arrived{0};
+    TestServer holding(
+        [&](const standin::Request &request) {
+            ++arrived;
+            held.hold();
+            return service.handle(request);
+        },
+        TestServer::SideBySide);
+    const auto release = qScopeGuard([&] { held.release(); });
+    JobInput input;
+    input.service = serviceOf(holding, false);
+    input.limits = quick(linePerPiece);
+    input.chain = &chain3();
+    input.text = markedLines(6);
+    input.pool = &pool;
+    RewordJob job(input);
+    QStringList log;
+    QObject::connect(&job, &RewordJob::logged,
+                     [&log](const QString &text, LogKind) { log << text; });
+    QSignalSpy finished(&job, &RewordJob::finished);
+    job.start();
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.load(), 6, 20000);
+    job.cancel();
+    QCOMPARE(finished.count(), 1);
+    const JobResult result = finished.first().first().value<JobResult>();
+    QCOMPARE(result.failure.kind, Failure::Cancelled);
+    QCOMPARE(result.failure.message, QStringLiteral("已停止"));
+    QVERIFY(result.text.isEmpty());
+    QCOMPARE(log, QStringList{"已停止"});
+    job.cancel(); // a second cancel says nothing more
+    held.release();
+
+    // A job run afterwards on the same server goes through; by then the cancelled job's replies
+    // have come and gone.
+    const Ran probe = runText(serviceOf(holding, false), quick(), chain1(), oneLine, &pool);
+    QVERIFY(probe.result.ok());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(log, QStringList{"已停止"});
+    QCOMPARE(holding.translations().size(), std::size_t(6 + 3));
+}
+
+void JobTest::failingPiece_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("502") << 502 << QByteArray("bad gateway") << int(Failure::Refused)
+                         << "翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）";
+    QTest::newRow("bad sign") << 200
+                              << QByteArray(R"({"error_code":"54001","error_msg":"Invalid Sign"})")
+                              << int(Failure::Credentials)
+                              << "翻译服务拒绝了请求：错误码54001（Invalid Sign）\n"
+                                 "请检查appid和密钥是否填写正确";
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << int(Failure::Malformed)
+                              << "翻译结果格式错误，服务器的应答无法识别";
+}
+
+void JobTest::failingPiece()
+{
+    // The piece of the lines marked 丙 fails on its way into German; the others go on meanwhile.
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    standin::Service service(bothPairs());
+    TestServer failing(
+        [&](const standin::Request &request) {
+            const bool marked = request.params.at("q").find("第丙行") != std::string::npos;
+            if (marked && request.params.at("to") == "de")
+                return reply(status, body);
+            return service.handle(request);
+        },
+        TestServer::SideBySide);
+    const Ran ran =
+        runText(serviceOf(failing, false), quick(linePerPiece), chain2(), markedLines(5), &pool);
+    QCOMPARE(ran.finishedCount, 1);
+    QCOMPARE(int(ran.result.failure.kind), kind);
+    const QString stopped = QStringLiteral("英文>>>德语失败，去重已中止");
+    QCOMPARE(ran.result.failure.message, message + '\n' + stopped);
+    QVERIFY(ran.result.text.isEmpty());
+    QCOMPARE(ran.log.mid(ran.log.size() - 2), (QStringList{message, stopped}));
+    QCOMPARE(ran.kinds.mid(ran.kinds.size() - 2),
+             (QList<LogKind>{LogKind::Failure, LogKind::Failure}));
+    QVERIFY(!ran.log.join('\n').contains(QStringLiteral("已完成")));
+}
+
+void JobTest::emptyTextAndBadAppid_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("appid");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("empty text") << QString() << ownAppid << int(Failure::Input)
+                                << QStringList{"翻译内容为空！"};
+    QTest::newRow("appid with a space")
+        << oneLine << "20269999999999999 " << int(Failure::Credentials)
+        << QStringList{"appid中含有空格、换行或符号，无法发送请求，请检查填写的appid",
+                       "中文>>>英文失败，去重已中止"};
+}
+
+void JobTest::emptyTextAndBadAppid()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, appid);
+    QFETCH(int, kind);
+    QFETCH(QStringList, log);
+    TestServer server(bothPairs());
+    Service service = serviceOf(server, false);
+    service.appid = appid;
+    const Ran ran = runText(service, quick(), chain1(), text, &pool);
+    QCOMPARE(ran.finishedCount, 1);
+    QCOMPARE(int(ran.result.failure.kind), kind);
+    QCOMPARE(ran.result.failure.message, log.join('\n'));
+    QCOMPARE(ran.log, log);
+    QVERIFY(server.requests().empty());
+}
+
+void JobTest::knownRateMeetsNoRefusal()
+{
+    // The tier named (10 a second): twelve pieces at once meet no refusal.
+    standin::Config config = bothPairs();
+    config.qps = 10;
+    std::atomic<int> refusals{0};
+    standin::Service service(config);
+    TestServer limited(
+        [&](const standin::Request &request) {
+            standin::Reply answer = service.handle(request);
+            if (answer.body.find("54003") != std::string::npos)
+                ++refusals;
+            return answer;
+        },
+        TestServer::SideBySide);
+    RateLimiter rate(10);
+    const Ran ran = runText(serviceOf(limited, false), quick(linePerPiece, 10), chain1(),
+                            markedLines(12), &pool, &rate);
+    QVERIFY2(ran.result.ok(), qPrintable(ran.log.join('\n')));
+    QCOMPARE(refusals.load(), 0);
+    QCOMPARE(limited.translations().size(), std::size_t(36));
+    QVERIFY(!ran.log.join('\n').contains(QStringLiteral("限制了请求频率")));
+}
+
+void JobTest::learnedRateLosesNothing()
+{
+    // The tier unknown: the first burst meets refusals, no more than were out, each sent again;
+    // the rate learned from them holds from then on.
+    standin::Config config = bothPairs();
+    config.qps = 5;
+    std::atomic<int> refusals{0};
+    standin::Service service(config);
+    TestServer limited(
+        [&](const standin::Request &request) {
+            standin::Reply answer = service.handle(request);
+            if (answer.body.find("54003") != std::string::npos)
+                ++refusals;
+            return answer;
+        },
+        TestServer::SideBySide);
+    RateLimiter rate(0);
+    const QString text = markedLines(12);
+    const Ran ran =
+        runText(serviceOf(limited, false), quick(linePerPiece), chain1(), text, &pool, &rate);
+    QVERIFY2(ran.result.ok(), qPrintable(ran.log.join('\n')));
+    QVERIFY(refusals.load() >= 1);
+    QVERIFY2(refusals.load() <= 12, qPrintable(QString::number(refusals.load())));
+    QCOMPARE(limited.translations().size(), std::size_t(36 + refusals.load()));
+    QCOMPARE(ran.log.count(QStringLiteral("延时1s后继续，稍等...")), refusals.load());
+    QVERIFY(rate.perSecond() >= 1 && rate.perSecond() <= 5);
+
+    // The same text, the pair's rate now known: not one refusal more.
+    const int before = refusals.load();
+    const Ran again =
+        runText(serviceOf(limited, false), quick(linePerPiece), chain1(), text, &pool, &rate);
+    QVERIFY(again.result.ok());
+    QCOMPARE(refusals.load(), before);
+    QCOMPARE(again.result.text, ran.result.text);
+}
+
+QTEST_MAIN(JobTest)
+#include "tst_job.moc"
