@@ -191,6 +191,7 @@ void MainWindow::startCommand()
     connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
     connect(job_, &RewordJob::finished, this,
             [this, text](const JobResult &result) { commandEnded(result, text); });
+    emit commandStarting(job_);
     job_->start();
 }
 

@@ -69,6 +69,8 @@ public:
     void openCredit();
 
 signals:
+    // A command's job is about to start: what connects now sees all it reports.
+    void commandStarting(inkturn::RewordJob *job);
     // A command's job ended and its result is shown.
     void commandFinished(const inkturn::JobResult &result);
 

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -96,6 +97,7 @@ private slots:
     void stop();
     void progress_data();
     void progress();
+    void progressSideBySide();
     void statusAfterSuccessAndFailure();
     void longTextInPieces();
     void pieceFailureStopsChain();
@@ -111,13 +113,17 @@ private:
         bool ended = false;
         const QMetaObject::Connection watch =
             QObject::connect(&w->window, &MainWindow::commandFinished, [&ended] { ended = true; });
+        // Before the job starts: it may report its first request from start() itself.
+        const QMetaObject::Connection starting =
+            QObject::connect(&w->window, &MainWindow::commandStarting, [&onStart](RewordJob *job) {
+                if (onStart)
+                    onStart(*job);
+            });
         w->form.pushButton->click();
-        if (RewordJob *job = w->window.job()) {
-            if (onStart)
-                onStart(*job);
+        if (w->window.job())
             QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
-        }
         QObject::disconnect(watch);
+        QObject::disconnect(starting);
     }
     // A new window on these settings, holding the source text and an earlier result, its start
     // button connected as start-up connects it.
@@ -319,7 +325,9 @@ void RewordTest::longTextInPieces()
 
 void RewordTest::pieceFailureStopsChain()
 {
-    // The second piece of the second hop fails: the hop fails as a failed request does.
+    // The second request of the second hop fails: the hop fails as a failed request does. Each
+    // piece is cut again on its own: the first piece's English outgrows the limit and goes in two
+    // requests, so the second hop has three.
     standin::Service service(limitedService());
     int requests = 0;
     TestServer failing([&](const standin::Request &request) {
@@ -341,7 +349,7 @@ void RewordTest::pieceFailureStopsChain()
 
     QCOMPARE(failing.requests().size(), std::size_t(4));
     QCOMPARE(progress, QStringList({"hop 1: 1 of 2", "pause", "hop 1: 2 of 2", "pause",
-                                    "hop 2: 1 of 2", "pause", "hop 2: 2 of 2"}));
+                                    "hop 2: 1 of 3", "pause", "hop 2: 2 of 3"}));
     QCOMPARE(w->log(), lines({credentialsAdvice(), "选择了高级去重",
                               "中文>>>英文完成：" + translatedLines(paragraphs, "en"),
                               "延时1s后继续，稍等...",
@@ -397,8 +405,9 @@ void RewordTest::growingAnswersStopChain()
 
 void RewordTest::learnedRate()
 {
-    // One request a second for the user's pair, two pieces a hop: the second request meets the
-    // limit, and from then on the pair keeps to it.
+    // One request a second for the user's pair, two pieces a hop going side by side: the first
+    // refusal sets the rate, and from then on the pair keeps to it. Refused are at most the
+    // requests out when the first refusal came (the two pieces' own), each sent again, none lost.
     standin::Service service(limitedService(1));
     std::atomic<int> refusals{0};
     TestServer limited([&](const standin::Request &request) {
@@ -417,7 +426,7 @@ void RewordTest::learnedRate()
     QCOMPARE(w->log().last(), QStringLiteral("超级去重已完成！请查看输出窗口"));
     QCOMPARE(w->form.textEdit_2->toPlainText(), text);
     QCOMPARE(limited.translations().size(), std::size_t(2 * 9 + refusals));
-    QCOMPARE(refusals.load(), 1);
+    QVERIFY2(refusals >= 1 && refusals <= 2, qPrintable(QString::number(refusals)));
     QCOMPARE(w->log().count("翻译服务限制了请求频率，此后这个appid每秒最多发送1个请求"), 1);
 }
 
@@ -520,22 +529,6 @@ void RewordTest::progress_data()
                        "简单去重　第2/3步 英文>>>德语 1/3",
                        "简单去重　第2/3步 英文>>>德语　暂停中　约剩… 2/3",
                        "简单去重　第3/3步 德语>>>中文　约剩… 2/3"};
-    // Two lines of 20 characters against a limit of 30: two pieces a hop, ten requests.
-    QTest::newRow("level 2, two pieces a hop")
-        << "radioButton" << true
-        << QStringLiteral(
-               "我们认为这个方法很重要因为它可以提高效率\n但是目前的研究还不够学生们非常努力啊")
-        << 30
-        << QStringList{"中级去重　第1/5步 中文>>>英文　第1/2段 0/10",
-                       "中级去重　第1/5步 中文>>>英文　第2/2段 1/10",
-                       "中级去重　第2/5步 英文>>>德语　第1/2段　约剩… 2/10",
-                       "中级去重　第2/5步 英文>>>德语　第2/2段　约剩… 3/10",
-                       "中级去重　第3/5步 德语>>>日语　第1/2段　约剩… 4/10",
-                       "中级去重　第3/5步 德语>>>日语　第2/2段　约剩… 5/10",
-                       "中级去重　第4/5步 日语>>>葡萄牙语　第1/2段　约剩… 6/10",
-                       "中级去重　第4/5步 日语>>>葡萄牙语　第2/2段　约剩… 7/10",
-                       "中级去重　第5/5步 葡萄牙语>>>中文　第1/2段　约剩… 8/10",
-                       "中级去重　第5/5步 葡萄牙语>>>中文　第2/2段　约剩… 9/10"};
 }
 
 void RewordTest::progress()
@@ -562,6 +555,41 @@ void RewordTest::progress()
         });
     });
     QCOMPARE(seen, shown);
+    QCOMPARE(bar()->value(), int(server->translations().size()));
+    QCOMPARE(bar()->maximum(), bar()->value());
+}
+
+void RewordTest::progressSideBySide()
+{
+    // Two lines of 20 characters against a limit of 30, the user's own pair: two pieces go round
+    // the chain side by side, each cut again when its translation outgrows the limit. The status
+    // bar shows the lowest hop not yet passed by both, which never goes back; the bar counts the
+    // requests answered, never goes back either, and ends full, at the requests sent.
+    rebuild(*server, 30);
+    typeOwnPair();
+    w->form.textEdit->setPlainText(QStringLiteral(
+        "我们认为这个方法很重要因为它可以提高效率\n但是目前的研究还不够学生们非常努力啊"));
+    w->form.radioButton->setChecked(true);
+    const CommandStatus &status = w->window.status();
+    QStringList texts;
+    std::vector<int> hops, done;
+    press([&](RewordJob &job) {
+        QObject::connect(&job, &RewordJob::progressed, [&](const Progress &now) {
+            texts << status.stageText();
+            hops.push_back(now.hop);
+            done.push_back(status.done());
+            QVERIFY(now.piece >= 1 && now.piece <= now.pieces);
+            QVERIFY(status.done() < status.total());
+        });
+    });
+    QVERIFY(!texts.isEmpty());
+    QCOMPARE(texts.first(), QStringLiteral("中级去重　第1/5步 中文>>>英文　第1/2段"));
+    QCOMPARE(done.front(), 0);
+    QVERIFY(std::is_sorted(hops.begin(), hops.end()));
+    QVERIFY(std::is_sorted(done.begin(), done.end()));
+    for (int hop = 1; hop <= 5; ++hop)
+        QVERIFY2(std::find(hops.begin(), hops.end(), hop) != hops.end(),
+                 qPrintable(texts.join('\n')));
     QCOMPARE(bar()->value(), int(server->translations().size()));
     QCOMPARE(bar()->maximum(), bar()->value());
 }
