@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "base/blocking.h"
 
-#include "base/progress.h"
-#include "base/settings.h"
-#include "base/stop.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -20,7 +16,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     QTimer wakeUp; // wakes the dispatcher when the deadline passes
     wakeUp.setSingleShot(true);
     wakeUp.setTimerType(Qt::PreciseTimer);
-    while (!done() && !stopRequested()) {
+    while (!done()) {
         const qint64 left = deadline.remainingTime();
         if (left == 0)
             break;
@@ -31,12 +27,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return done();
-}
-
-void pause()
-{
-    reportPause(pauseMs());
-    waitUntil([] { return false; }, pauseMs());
 }
 
 } // namespace inkturn

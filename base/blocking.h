@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Blocking waits on the GUI thread. They let every event through, the user's clicks included, and
-// end early when a stop is requested.
+// A blocking wait on the GUI thread, for what must be known before going on (the keyring's answer
+// at start-up, the version file). It lets every event through, the user's clicks included.
 #pragma once
 
 #include <functional>
 
 namespace inkturn {
 
-// Waits until done() holds, timeoutMs has passed or a stop is requested; returns done().
+// Waits until done() holds or timeoutMs has passed; returns done().
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);
-
-// The pause between hops and before a repeated request; a stop ends it.
-void pause();
 
 } // namespace inkturn

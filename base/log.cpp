@@ -6,30 +6,6 @@
 #include <cstdio>
 
 namespace inkturn {
-namespace {
-LogSink &installed()
-{
-    static LogSink sink;
-    return sink;
-}
-} // namespace
-
-void setLogSink(LogSink sink)
-{
-    installed() = std::move(sink);
-}
-
-void logLine(const QString &text)
-{
-    if (installed())
-        installed()(text, LogKind::Progress);
-}
-
-void logFailure(const QString &text)
-{
-    if (installed())
-        installed()(text, LogKind::Failure);
-}
 
 void trace(const QByteArray &line)
 {

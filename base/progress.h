@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <functional>
-
 namespace inkturn {
 
 struct Progress {
@@ -19,19 +17,5 @@ struct Progress {
     int done = 0;              // requests answered so far
     int total = 0;             // requests the command needs, as far as known (a repeat is not one)
 };
-
-// The old front ends' sink, until they own their commands.
-
-using ProgressSink = std::function<void(const Progress &)>;
-void setProgressSink(ProgressSink sink);
-
-// By the chain, before a hop's first request.
-void reportHop(int hop, int hops, const QString &from, const QString &to);
-// By the client, before it sends each piece of the hop's text (not before a repeat).
-void reportRequest(int piece, int pieces);
-// Before each pause, between hops or before a repeated request.
-void reportPause(int ms);
-// Passes a job's report to the sink.
-void report(const Progress &now);
 
 } // namespace inkturn

@@ -3,12 +3,9 @@
 
 #include "base/blocking.h"
 #include "base/settings.h"
-#include "base/stop.h"
 #include "client/network.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QThread>
 #include <QUrl>
@@ -68,21 +65,6 @@ constexpr int handOverMs = 1000;
 
 } // namespace
 
-QNetworkAccessManager &network()
-{
-    static QNetworkAccessManager *const manager = [] {
-        auto *created = new QNetworkAccessManager(QCoreApplication::instance());
-        NetworkPool::prepare(*created);
-        return created;
-    }();
-    return *manager;
-}
-
-Fetched fetch(const QByteArray &address, const QByteArray &form, qint64 maxBytes)
-{
-    return fetch(network(), address, form, maxBytes);
-}
-
 Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const QByteArray &form,
               qint64 maxBytes)
 {
@@ -91,12 +73,6 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
     Fetched fetched;
     if (!url.isValid() || url.scheme().isEmpty()) {
         fetched.failure = QStringLiteral("地址无效");
-        return fetched;
-    }
-    // After a stop nothing more goes out, and the request in flight is aborted.
-    const QString stopped = QStringLiteral("已停止");
-    if (stopRequested()) {
-        fetched.failure = stopped;
         return fetched;
     }
     QNetworkRequest request(url);
@@ -142,10 +118,6 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
         [pending, &tooLarge] { return tooLarge || pending->isFinished(); }, requestTimeoutMs());
     if (timedOut)
         reply->abort();
-    if (timedOut && stopRequested()) {
-        fetched.failure = stopped;
-        return fetched;
-    }
     if (!timedOut)
         take(pending->bytesAvailable());
     if (tooLarge) {

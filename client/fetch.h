@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// One blocking HTTP request, a GET or a form POST, on the process's single network access manager,
-// or a GET sent ahead on a thread of its own.
+// One blocking HTTP request, a GET or a form POST, on a given access manager, or a GET sent ahead
+// on a thread of its own.
 #pragma once
 
 #include <QByteArray>
@@ -35,20 +35,14 @@ bool isAnswer(const QVariant &status, QNetworkReply::NetworkError error);
 // How much a reply itself holds at most between two reads: the rest waits in the socket.
 constexpr qint64 replyBufferBytes = 256 * 1024;
 
-// The one manager of the process, so that connections are kept alive between hops.
-QNetworkAccessManager &network();
-
-// Sends the address exactly as given (already percent-encoded) and waits, within the request time
-// limit, for the whole answer. With a form (not null), POSTs it to the address as
-// application/x-www-form-urlencoded and does not follow redirects. Asks for the answer
-// uncompressed and never inflates one. A body longer than maxBytes is cut off while it arrives and
-// counts as a failure, so a server can neither fill the memory nor hold the program past the time
-// limit.
-Fetched fetch(const QByteArray &address, const QByteArray &form = QByteArray(),
-              qint64 maxBytes = maxAnswerBytes);
-// The same on the given manager, which must belong to the calling thread.
+// Sends the address exactly as given (already percent-encoded) on the given manager, which must
+// belong to the calling thread, and waits, within the request time limit, for the whole answer.
+// With a form (not null), POSTs it to the address as application/x-www-form-urlencoded and does not
+// follow redirects. Asks for the answer uncompressed and never inflates one. A body longer than
+// maxBytes is cut off while it arrives and counts as a failure, so a server can neither fill the
+// memory nor hold the program past the time limit.
 Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const QByteArray &form,
-              qint64 maxBytes);
+              qint64 maxBytes = maxAnswerBytes);
 
 // One GET sent at once on a thread of its own, with an access manager of its own, so that what the
 // network needs (the manager, its plugins, the connection) is set up while the caller builds

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "testserver.h"
 
+#include "client/network.h"
+
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 #include <memory>
@@ -54,4 +57,11 @@ standin::Reply TestServer::record(const standin::Request &request)
 standin::Reply reply(int status, const QByteArray &body)
 {
     return {status, body.toStdString()};
+}
+
+inkturn::Fetched fetchOnce(const QByteArray &address, const QByteArray &form)
+{
+    QNetworkAccessManager manager;
+    inkturn::NetworkPool::prepare(manager);
+    return inkturn::fetch(manager, address, form);
 }

@@ -3,6 +3,7 @@
 // request as it arrived.
 #pragma once
 
+#include "client/fetch.h"
 #include "standin/httpserver.h"
 #include "standin/service.h"
 
@@ -36,3 +37,6 @@ private:
 
 // Shorthand for a reply built from a status and a body.
 standin::Reply reply(int status, const QByteArray &body);
+
+// One blocking GET (or form POST) on an access manager of its own, prepared as the program's are.
+inkturn::Fetched fetchOnce(const QByteArray &address, const QByteArray &form = QByteArray());

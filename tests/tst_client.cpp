@@ -678,7 +678,7 @@ void ClientTest::systemProxy()
     qputenv("http_proxy", proxy.address());
     qputenv("no_proxy", noProxy);
 
-    const Fetched fetched = fetch(address);
+    const Fetched fetched = fetchOnce(address);
     if (proxied) {
         QCOMPARE(proxy.seen, QList<QByteArray>{"GET " + address + " HTTP/1.1"});
         QCOMPARE(fetched.status, 200);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The stand-in service answers as the real ones do; the other tests rely on it.
-#include "base/blocking.h"
 #include "client/fetch.h"
 #include "client/request.h"
 #include "reword/overlap.h"
 #include "standin/service.h"
+#include "testserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -240,7 +240,7 @@ void StandinTest::initTestCase()
 QJsonObject StandinTest::get(const QByteArray &pathAndQuery, int *status)
 {
     const inkturn::Fetched fetched =
-        inkturn::fetch("http://127.0.0.1:" + QByteArray::number(server->port()) + pathAndQuery);
+        fetchOnce("http://127.0.0.1:" + QByteArray::number(server->port()) + pathAndQuery);
     if (status)
         *status = fetched.status;
     return QJsonDocument::fromJson(fetched.body).object();
@@ -304,10 +304,11 @@ void StandinTest::formPost()
     QNetworkRequest request(
         QUrl("http://127.0.0.1:" + QString::number(server->port()) + "/api/trans/vip/translate"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkAccessManager network;
     const std::unique_ptr<QNetworkReply> reply(
-        inkturn::network().post(request, query("我们 a+b&c", "zh", "zh")));
-    QNetworkReply *const pending = reply.get();
-    QVERIFY(inkturn::waitUntil([pending] { return pending->isFinished(); }, 10000));
+        network.post(request, query("我们 a+b&c", "zh", "zh")));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     QCOMPARE(answer.value("trans_result")[0]["dst"], QJsonValue("咱们 a+b&c"));
 }
@@ -370,7 +371,7 @@ void StandinTest::requestLineLimit()
     QVERIFY(lined.start(0));
     const QByteArray target = "/t?q=" + QByteArray(targetBytes - 5, 'a');
     const inkturn::Fetched fetched =
-        inkturn::fetch("http://127.0.0.1:" + QByteArray::number(lined.port()) + target);
+        fetchOnce("http://127.0.0.1:" + QByteArray::number(lined.port()) + target);
     QCOMPARE(fetched.status, status);
 }
 
@@ -388,7 +389,7 @@ void StandinTest::executable()
     const QByteArray address = standin.readLine().trimmed();
     QVERIFY(address.startsWith("http://127.0.0.1:"));
     const inkturn::Fetched fetched =
-        inkturn::fetch(address + "/api/trans/vip/translate?" + query("很好", "zh", "zh"));
+        fetchOnce(address + "/api/trans/vip/translate?" + query("很好", "zh", "zh"));
     QCOMPARE(QJsonDocument::fromJson(fetched.body).object().value("trans_result")[0]["dst"],
              QJsonValue("挺好"));
     ::kill(pid_t(standin.processId()), SIGTERM);
@@ -405,13 +406,13 @@ void StandinTest::executableLimits()
     QVERIFY(standin.waitForReadyRead(10000));
     const QByteArray address = standin.readLine().trimmed() + "/api/trans/vip/translate?";
     const auto answer = [&](const QByteArray &params) {
-        return QJsonDocument::fromJson(inkturn::fetch(address + params).body).object();
+        return QJsonDocument::fromJson(fetchOnce(address + params).body).object();
     };
     QCOMPARE(answer(query("甲\n\n乙")).value("trans_result"),
              QJsonValue(QJsonArray{QJsonObject{{"src", "甲"}, {"dst", "[en] 甲"}},
                                    QJsonObject{{"src", "乙"}, {"dst", "[en] 乙"}}}));
     QCOMPARE(answer(query("一二三四五")).value("error_code"), QJsonValue("54000"));
-    QCOMPARE(inkturn::fetch(address + query("a") + "&pad=" + QByteArray(100, 'a')).status, 414);
+    QCOMPARE(fetchOnce(address + query("a") + "&pad=" + QByteArray(100, 'a')).status, 414);
     ::kill(pid_t(standin.processId()), SIGTERM);
     QVERIFY(standin.waitForFinished(10000));
 }
@@ -433,7 +434,7 @@ void StandinTest::heldRequestHoldsBackNoOther()
     const QByteArray address = "http://127.0.0.1:" + QByteArray::number(held.port());
     inkturn::EarlyFetch early(address + "/held");
     QCOMPARE(arrived.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    const inkturn::Fetched other = inkturn::fetch(address + "/other");
+    const inkturn::Fetched other = fetchOnce(address + "/other");
     released.set_value();
     QCOMPARE(other.failure, QString());
     QCOMPARE(other.body, QByteArray("/other"));
@@ -519,8 +520,7 @@ void StandinTest::cannotBeWedged()
 
     // Served again within the time a silent connection is given, and more.
     int status = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((status = inkturn::fetch(address + "/inkturn/version.json").status) ==
-                                 200,
+    QTRY_VERIFY_WITH_TIMEOUT((status = fetchOnce(address + "/inkturn/version.json").status) == 200,
                              int(standin::connectionTimeoutSeconds) * 1000 + 5000);
     ::kill(pid_t(standin.processId()), SIGTERM);
     QVERIFY(standin.waitForFinished(3000));
@@ -841,7 +841,7 @@ void StandinTest::chainsOverTheWire()
     const char *from = "zh";
     for (const std::string &to : levelChains[1]) {
         const QJsonObject answer =
-            QJsonDocument::fromJson(inkturn::fetch(address + query(current, from, to.c_str())).body)
+            QJsonDocument::fromJson(fetchOnce(address + query(current, from, to.c_str())).body)
                 .object();
         QStringList src, dst;
         for (const QJsonValue segment : answer.value("trans_result").toArray()) {

@@ -133,12 +133,15 @@ void UpdateTest::noGateWithoutAddress()
 {
     // A build or deployment with no update address: start-up goes from the credentials straight
     // to ready, with nothing sent and nothing opened.
-    QSignalSpy sent(&network(), &QNetworkAccessManager::finished);
+    // Every address the window knows is a server that records what reaches it.
+    TestServer server([](const standin::Request &) { return reply(200, "{}"); });
+    Settings settings = testSettings(server.url("/api/trans/vip/translate"));
+    settings.creditUrl = QString::fromUtf8(server.url("/credit"));
     BrowserRecorder browser;
-    TestWindow w(testSettings());
+    TestWindow w(settings);
     QVERIFY(w.window.startUp());
     QCOMPARE(w.log(), lines({"即将开始检查更新...", credentialsAdvice(), "准备就绪！"}));
-    QCOMPARE(sent.count(), 0);
+    QCOMPARE(server.requests().size(), std::size_t(0));
     QVERIFY(browser.opened.isEmpty());
     QVERIFY(w.window.isVisible());
 }
