@@ -7,7 +7,7 @@
 //   bench_level --print-urls --base URL --appid ID --secret KEY [--bytes N]
 // --default makes the pair the shared one, paced between hops; --qps names the tier (0 learns
 // it); --one-manager sends on one access manager instead of a pool. --serve-latency-ms starts a
-// stand-in in this process whose answers are held back N ms, each connection on its own thread.
+// stand-in in this process with the stand-in's --latency-ms, each connection on its own thread.
 // Figures go to standard error as "name=value" pairs; standard output carries the client's trace.
 #include "client/network.h"
 #include "client/rate.h"
@@ -23,10 +23,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 using namespace inkturn;
 
@@ -87,13 +85,13 @@ int main(int argc, char **argv)
         standin::Config config{{{appid.toStdString(), secret.toStdString()}}};
         config.qps = option(args, "--serve-qps", "0").toInt();
         config.maxChars = option(args, "--serve-max-chars", "0").toInt();
-        const int latencyMs = option(args, "--serve-latency-ms").toInt();
+        // The stand-in's own latency: every translation answer held back, the stand-in's stop
+        // ending the holds at once.
+        config.latencyMs = option(args, "--serve-latency-ms").toInt();
         auto service = std::make_shared<standin::Service>(config);
         server = std::make_unique<standin::HttpServer>(
-            [=, &refusals, &served](const standin::Request &request) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs / 2));
+            [service, &refusals, &served](const standin::Request &request) {
                 standin::Reply answer = service->handle(request);
-                std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs - latencyMs / 2));
                 ++served;
                 if (answer.body.find("54003") != std::string::npos)
                     ++refusals;

@@ -142,11 +142,6 @@ hyperfine -N --warmup 1 --runs "$runs" --export-csv "$work/curl.csv" \
     >/dev/null 2>&1
 curl_ms=$(awk -F, 'NR == 2 { printf "%.3f", $4 * 1000 / 9 }' "$work/curl.csv")
 
-# 2b. The status bar's share of the cost per hop: the same runs without its progress updates.
-"$build/bench/bench_level" --base "$hops_url" --appid "$appid" --secret "$secret" \
-    --runs "$runs" --no-status >/dev/null 2>"$work/hops-bare.txt"
-hop_bare_ms=$(figure median_per_hop_ms "$work/hops-bare.txt")
-
 # 2c. The overlap measure on texts of 1,000 to 100,000 characters, each size its own process.
 for chars in 1000 10000 100000; do
     /usr/bin/time -f 'peak_kib=%M' -a -o "$work/overlap$chars.txt" \
@@ -204,8 +199,6 @@ printf '%-34s %11s ms %11s ms %+9.3f ms\n' "cost per hop (stand-in handling)" "$
     "$handling_ms" "$(awk -v a="$hop_ms" -v b="$handling_ms" 'BEGIN { print a - b }')"
 printf '%-34s %11s ms %11s ms %9sx\n' "cost per hop vs curl per request" "$hop_ms" "$curl_ms" \
     "$(awk -v a="$hop_ms" -v b="$curl_ms" 'BEGIN { printf "%.3f", a / b }')"
-printf '%-34s %11s ms %11s ms %+9.3f ms\n' "cost per hop: status bar / none" "$hop_ms" \
-    "$hop_bare_ms" "$(awk -v a="$hop_ms" -v b="$hop_bare_ms" 'BEGIN { print a - b }')"
 for chars in 1000 10000 100000; do
     printf '%-34s %11s ms %8s cpu ms %8s MiB\n' "overlap of $chars characters" \
         "$(figure median_ms "$work/overlap$chars.txt")" \
