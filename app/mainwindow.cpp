@@ -4,6 +4,7 @@
 #include "app/keptpair.h"
 #include "app/shell.h"
 #include "app/status.h"
+#include "base/escape.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -129,13 +130,13 @@ void MainWindow::log(const QString &text, LogKind)
     QTextBrowser *view = form_->textBrowser;
     QScrollBar *scroll = view->verticalScrollBar();
     const bool following = scroll->value() == scroll->maximum();
-    // Inserted as plain text: the user's own text passes through here and must never be read as
-    // markup.
+    // Inserted as plain text with its control characters shown: the user's own text and the
+    // server's messages pass through here and must never be read as markup or act on the view.
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
     if (!view->document()->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(text);
+    cursor.insertText(escapeControls(text));
     if (following)
         scroll->setValue(scroll->maximum());
 }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 
+#include "base/escape.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "cli/groupedlog.h"
+#include "cli/inputs.h"
+#include "cli/jsonlines.h"
+#include "cli/resultfile.h"
 #include "client/service.h"
 #include "reword/job.h"
 #include "reword/levels.h"
@@ -15,10 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include <cstdio>
@@ -27,19 +28,23 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <sys/stat.h>
 
 namespace inkturn {
 namespace {
 
-void writeTo(std::FILE *stream, const QByteArray &bytes)
+// Messages for the terminal: a server's or a file name's control characters are shown, not acted
+// on. A failure to write them has nowhere to be told.
+void tell(const QString &text)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const QByteArray bytes = (escapeControls(text) + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 int usageError(const QString &message)
 {
-    writeTo(stderr, (message + QStringLiteral("\n使用 --help 查看用法。\n")).toUtf8());
+    tell(message + QStringLiteral("\n使用 --help 查看用法。"));
     return UsageError;
 }
 
@@ -71,6 +76,11 @@ QString rewordedName(const QString &path)
 std::optional<QString> readKeyFile(const QString &path, QString &why)
 {
     QFile file(path);
+    struct stat status {};
+    // As ssh does with keys: read all the same, but say that others can read it too.
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & 077) != 0)
+        tell(QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限")
+                 .arg(path));
     if (!file.open(QIODevice::ReadOnly)) {
         why = QStringLiteral("无法读取密钥文件 %1：%2").arg(path, file.errorString());
         return std::nullopt;
@@ -90,8 +100,7 @@ public:
 
     CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet)
         : settings_(settings), service_(std::move(service)), level_(level), force_(force),
-          log_([](const QString &line) { writeTo(stderr, (line + QLatin1Char('\n')).toUtf8()); },
-               quiet)
+          log_(&tell, quiet)
     {
     }
     CommandLine(const CommandLine &) = delete;
@@ -141,45 +150,34 @@ public:
         auto records = std::make_shared<Records>();
         records->whenDone = std::move(whenDone);
         int number = 0;
-        for (const QByteArray &line : bytes.split('\n')) {
+        for (const JsonLine &line : readJsonLines(bytes)) {
             ++number;
-            if (line.trimmed().isEmpty())
-                continue;
-            const int group = log_.open();
             const std::size_t index = records->lines.size();
             records->lines.emplace_back();
-            QJsonParseError parseError{};
-            const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
-            QJsonObject record = document.object();
-            const QJsonValue text = record.value(QLatin1String("text"));
-            const auto finish = [this, records, index, group](QJsonObject done) {
-                records->lines[index] = QJsonDocument(done).toJson(QJsonDocument::Compact) + '\n';
-                log_.close(group);
-            };
-            if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-                record.insert(QLatin1String("error"),
-                              fail(group, QStringLiteral("第%1行不是JSON对象").arg(number)));
-                finish(record);
+            if (line.kind == JsonLine::Kind::Blank) {
+                records->lines[index] = recordWithError(line, number, QString()) + '\n';
                 continue;
             }
-            if (!text.isString()) {
-                record.insert(QLatin1String("error"),
-                              fail(group, QStringLiteral("第%1行没有字符串字段text").arg(number)));
-                finish(record);
+            const int group = log_.open();
+            if (line.kind != JsonLine::Kind::Text) {
+                const QString problem = fail(group, jsonLineProblem(line, number));
+                records->lines[index] = recordWithError(line, number, problem) + '\n';
+                log_.close(group);
                 continue;
             }
             ++records->waiting;
-            reword(group, text.toString(),
-                   [this, record, finish, records, group, number](const JobResult &result) mutable {
+            reword(group, line.text,
+                   [this, line, records, index, group, number](const JobResult &result) {
                        if (result.ok()) {
-                           record.insert(QLatin1String("reworded"), result.text);
-                           record.insert(QLatin1String("level"), level_);
+                           records->lines[index] = recordWithResult(line, result.text, level_);
                        } else {
-                           record.insert(QLatin1String("error"), result.failure.message);
+                           records->lines[index] =
+                               recordWithError(line, number, result.failure.message);
                            log_.write(group, QStringLiteral("第%1行去重失败").arg(number),
                                       LogKind::Failure);
                        }
-                       finish(record);
+                       records->lines[index] += '\n';
+                       log_.close(group);
                        records->oneDone();
                    });
         }
@@ -188,22 +186,26 @@ public:
 
     void rewordStandardInput(bool jsonLines)
     {
-        QFile in;
-        in.open(stdin, QIODevice::ReadOnly);
-        const QByteArray bytes = in.readAll();
-        const auto output = [](const QByteArray &result) {
-            QFile out;
-            out.open(stdout, QIODevice::WriteOnly);
-            out.write(result);
-        };
-        if (jsonLines) {
-            rewordLines(bytes, output);
+        const int group = log_.open();
+        const Input input = readStandardInput(maxInputBytes());
+        if (!input.bytes) {
+            fail(group, input.failure);
+            log_.close(group);
             return;
         }
-        const int group = log_.open();
-        rewordDocument(group, bytes, [this, group, output](std::optional<QByteArray> result) {
+        if (jsonLines) {
+            log_.close(group);
+            // Opened once every record has its group: the output's failure comes after them.
+            rewordLines(*input.bytes, [this](const QByteArray &result) {
+                const int last = log_.open();
+                output(last, result);
+                log_.close(last);
+            });
+            return;
+        }
+        rewordDocument(group, *input.bytes, [this, group](std::optional<QByteArray> result) {
             if (result)
-                output(*result);
+                output(group, *result);
             log_.close(group);
         });
     }
@@ -213,47 +215,54 @@ public:
         const int group = log_.open();
         const QString target = rewordedName(path);
         log_.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
-        if (QFileInfo::exists(target) && !force_) {
-            fail(group, QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target));
+        // Both known before the first request: no quota is spent on a result that cannot land.
+        if (const std::optional<QString> problem = destinationProblem(target, force_)) {
+            fail(group, *problem);
             log_.close(group);
             return;
         }
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            fail(group, QStringLiteral("无法读取 %1：%2").arg(path, in.errorString()));
+        const Input input = readInputFile(path, maxInputBytes());
+        if (!input.bytes) {
+            fail(group, input.failure);
             log_.close(group);
             return;
         }
-        const QByteArray bytes = in.readAll();
+        const mode_t permissions = input.permissions;
         if (!jsonLines) {
-            rewordDocument(group, bytes,
-                           [this, group, path, target](std::optional<QByteArray> result) {
-                               save(group, path, target, result);
-                               log_.close(group);
-                           });
+            rewordDocument(
+                group, *input.bytes,
+                [this, group, path, target, permissions](const std::optional<QByteArray> &result) {
+                    save(group, path, target, result, permissions);
+                    log_.close(group);
+                });
             return;
         }
         // The records' lines come between the file's first line and its last.
         log_.close(group);
-        rewordLines(bytes, [this, path, target, last = log_.open()](QByteArray result) {
-            save(last, path, target, result);
+        rewordLines(*input.bytes, [this, path, target, permissions](const QByteArray &result) {
+            const int last = log_.open();
+            save(last, path, target, result, permissions);
             log_.close(last);
         });
     }
 
 private:
+    void output(int group, const QByteArray &result)
+    {
+        if (const std::optional<QString> failure = writeStandardOutput(result))
+            fail(group, *failure);
+    }
+
     void save(int group, const QString &path, const QString &target,
-              const std::optional<QByteArray> &result)
+              const std::optional<QByteArray> &result, mode_t permissions)
     {
         if (!result) {
             fail(group, QStringLiteral("%1 去重失败，没有写出结果").arg(path));
             return;
         }
-        // Written whole or not at all: a failure half-way must not leave a truncated result.
-        QSaveFile save(target);
-        if (!save.open(QIODevice::WriteOnly) || save.write(*result) != result->size() ||
-            !save.commit()) {
-            fail(group, QStringLiteral("无法写入 %1：%2").arg(target, save.errorString()));
+        if (const std::optional<QString> failure =
+                writeResultFile(target, *result, force_, permissions)) {
+            fail(group, *failure);
             return;
         }
         log_.write(group, QStringLiteral("结果已写入 %1").arg(target), LogKind::Progress);
@@ -371,17 +380,26 @@ int runCommandLine(int &argc, char **argv)
 
     if (!parser.parse(QCoreApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
+        if (const std::optional<QString> fileName =
+                optionLikeFileName(QCoreApplication::arguments().mid(1));
+            fileName && !unknown.isEmpty())
+            return usageError(*fileName);
         return usageError(unknown.isEmpty()
                               ? QStringLiteral("命令行参数有误：%1").arg(parser.errorText())
                               : QStringLiteral("不认识的选项：%1").arg(unknown.join(' ')));
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        writeTo(stdout, parser.helpText().toUtf8());
-        return AllDone;
+        const std::optional<QString> failure = writeStandardOutput(parser.helpText().toUtf8());
+        if (failure)
+            tell(*failure);
+        return failure ? SomeTextFailed : AllDone;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        writeTo(stdout, QStringLiteral("inkturn %1\n").arg(programVersion()).toUtf8());
-        return AllDone;
+        const std::optional<QString> failure =
+            writeStandardOutput(QStringLiteral("inkturn %1\n").arg(programVersion()).toUtf8());
+        if (failure)
+            tell(*failure);
+        return failure ? SomeTextFailed : AllDone;
     }
     const QString levelText = parser.value(levelOption);
     if (levelText != QLatin1String("1") && levelText != QLatin1String("2") &&
@@ -396,8 +414,8 @@ int runCommandLine(int &argc, char **argv)
         QString why;
         if (!(ownKey = readKeyFile(parser.value(secretOption), why)))
             return usageError(why);
-    } else if (qEnvironmentVariableIsSet("INKTURN_USER_SECRET")) {
-        ownKey = qEnvironmentVariable("INKTURN_USER_SECRET");
+    } else {
+        ownKey = userSecretSetting();
     }
     if (ownAppid.isEmpty() != (!ownKey || ownKey->isEmpty()))
         return usageError(QStringLiteral("自己的appid和密钥要一起提供：INKTURN_USER_APPID，"
@@ -414,7 +432,7 @@ int runCommandLine(int &argc, char **argv)
         const Judgement judgement = judge(versionFile.answer());
         for (const Judgement::Message &message : judgement.messages)
             if (message.kind == LogKind::Failure || !quiet)
-                writeTo(stderr, (message.text + QLatin1Char('\n')).toUtf8());
+                tell(message.text);
         if (judgement.verdict != Verdict::UpToDate)
             return GateClosed;
     }

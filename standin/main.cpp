@@ -10,7 +10,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -19,7 +18,8 @@ int usage()
     std::cerr << "usage: inkturn-standin [--port N] [--appid ID --secret KEY]... "
                  "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N] "
                  "[--max-chars N] [--max-request-line BYTES] [--drop-empty-lines] "
-                 "[--delay-ms N]\n";
+                 "[--delay-ms N] [--latency-ms N] [--transform synonyms|chains] "
+                 "[--receive-ms N] [--connections-per-address N]\n";
     return 2;
 }
 
@@ -38,7 +38,8 @@ int main(int argc, char **argv)
     long port = 0;
     long requestKib = long(standin::defaultRequestMemory / 1024);
     long requestLine = 8192; // where common web servers answer 414
-    long versionDelayMs = 0; // plays a distant update server
+    long receiveMs = long(standin::defaultReceiveLimit.count());
+    long perAddress = long(standin::defaultConnectionsPerAddress);
     std::string pendingAppid;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -68,8 +69,19 @@ int main(int argc, char **argv)
             config.maxChars = int(parsed);
         else if (option == "--max-request-line" && number(value, 0, 1024 * 1024 * 1024, parsed))
             requestLine = parsed;
-        else if (option == "--delay-ms" && number(value, 0, 60000, parsed))
-            versionDelayMs = parsed;
+        else if (option == "--delay-ms" && number(value, 0, 600000, parsed))
+            config.versionDelayMs = int(parsed);
+        else if (option == "--latency-ms" && number(value, 0, 600000, parsed))
+            config.latencyMs = int(parsed);
+        else if (option == "--transform" &&
+                 (value == std::string("synonyms") || value == std::string("chains")))
+            config.transform = value == std::string("chains") ? standin::Transform::Chains
+                                                              : standin::Transform::Synonyms;
+        else if (option == "--receive-ms" && number(value, 100, 600000, parsed))
+            receiveMs = parsed;
+        else if (option == "--connections-per-address" &&
+                 number(value, 1, long(standin::connectionLimit), parsed))
+            perAddress = parsed;
         else
             return usage();
     }
@@ -83,14 +95,13 @@ int main(int argc, char **argv)
 
     standin::Service service(config);
     standin::HttpServer server([&](const standin::Request &request) {
-        if (versionDelayMs && request.path == "/inkturn/version.json")
-            std::this_thread::sleep_for(std::chrono::milliseconds(versionDelayMs));
         const auto started = std::chrono::steady_clock::now();
-        standin::Reply reply = service.handle(request);
+        const standin::Reply reply = service.handle(request);
         const auto handling = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - started);
-        // One line per request: method, path, status, the service's error code if any, and the
-        // time spent answering (the floor the benchmarks compare against).
+        // One line per request, as it arrives and before any answer is held back: method, path,
+        // status, the service's error code if any ("error 54003" for a request over the rate),
+        // and the time spent answering (the floor the benchmarks compare against).
         const auto code = reply.body.find("\"error_code\":\"");
         const std::string error =
             code == std::string::npos ? "" : " error " + reply.body.substr(code + 14, 5);
@@ -99,8 +110,11 @@ int main(int argc, char **argv)
         return reply;
     });
     server.limitRequestLine(std::size_t(requestLine));
-    if (versionDelayMs)
-        server.useThreadPerConnection(); // the held-back version file must not hold up translations
+    server.limitReceiveTime(std::chrono::milliseconds(receiveMs));
+    server.limitConnectionsPerAddress(unsigned(perAddress));
+    // An answer held back must hold back no other: the client keeps many requests out at once.
+    if (config.versionDelayMs || config.latencyMs)
+        server.useThreadPerConnection();
     if (!server.start(std::uint16_t(port), std::size_t(requestKib) * 1024)) {
         std::fprintf(stderr, "inkturn-standin: cannot listen on 127.0.0.1:%ld: %s\n", port,
                      std::strerror(errno));

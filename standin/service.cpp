@@ -7,25 +7,8 @@
 #include <QJsonObject>
 #include <QString>
 
-#include <algorithm>
-#include <set>
-#include <vector>
-
 namespace standin {
 namespace {
-
-const std::set<std::string> languages{
-    "zh", "en",  "de", "jp", "pt", "it",  "pl",  "bul", "est", "yue", "wyw", "kor", "fra", "spa",
-    "th", "ara", "ru", "el", "nl", "dan", "fin", "cs",  "rom", "slo", "swe", "hu",  "cht", "vie"};
-
-// Swapped once, left to right, longest match first.
-const std::vector<std::pair<std::string, std::string>> synonyms{
-    {"我们", "咱们"}, {"非常", "十分"}, {"但是", "可是"}, {"因为", "由于"}, {"所以", "因此"},
-    {"重要", "关键"}, {"方法", "办法"}, {"问题", "难题"}, {"认为", "觉得"}, {"迅速", "快速"},
-    {"使用", "运用"}, {"可以", "能够"}, {"美丽", "漂亮"}, {"开始", "着手"}, {"研究", "探究"},
-    {"提高", "提升"}, {"目前", "当前"}, {"如果", "假如"}, {"虽然", "尽管"}, {"例如", "比如"},
-    {"帮助", "协助"}, {"学生", "学子"}, {"很", "挺"},     {"说", "讲"},     {"看", "瞧"},
-};
 
 Reply json(const QJsonObject &object)
 {
@@ -42,34 +25,6 @@ QString text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
-std::string untagged(const std::string &line)
-{
-    if (line.size() > 2 && line[0] == '[') {
-        const auto end = line.find("] ");
-        if (end != std::string::npos && end <= 5)
-            return line.substr(end + 2);
-    }
-    return line;
-}
-
-std::string swapSynonyms(const std::string &line)
-{
-    std::string out;
-    out.reserve(line.size());
-    for (std::size_t at = 0; at < line.size();) {
-        const auto match = std::find_if(synonyms.begin(), synonyms.end(), [&](const auto &pair) {
-            return line.compare(at, pair.first.size(), pair.first) == 0;
-        });
-        if (match != synonyms.end()) {
-            out += match->second;
-            at += match->first.size();
-        } else {
-            out += line[at++];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::string sign(const std::string &appid, const std::string &q, const std::string &salt,
@@ -81,29 +36,19 @@ std::string sign(const std::string &appid, const std::string &q, const std::stri
         .toStdString();
 }
 
-std::string translateLine(const std::string &line, const std::string &to)
-{
-    const std::string body = untagged(line);
-    return to == "zh" ? swapSynonyms(body) : "[" + to + "] " + body;
-}
-
-std::string translateText(const std::string &q, const std::string &to)
-{
-    std::string out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = q.find('\n', start);
-        out += translateLine(q.substr(start, end - start), to);
-        if (end == std::string::npos)
-            return out;
-        out += '\n';
-        start = end + 1;
-    }
-}
-
 Service::Service(Config config) : config_(std::move(config)) {}
 
 Reply Service::handle(const Request &request)
+{
+    Reply reply = answer(request);
+    if (request.path == "/api/trans/vip/translate")
+        reply.hold = std::chrono::milliseconds(config_.latencyMs);
+    else if (request.path == "/inkturn/version.json")
+        reply.hold = std::chrono::milliseconds(config_.versionDelayMs);
+    return reply;
+}
+
+Reply Service::answer(const Request &request)
 {
     if (request.path == "/api/trans/vip/translate" &&
         (request.method == "GET" || request.method == "POST"))
@@ -118,8 +63,10 @@ bool Service::admit(const std::string &appid)
 {
     if (config_.qps <= 0)
         return true;
-    const auto now = std::chrono::steady_clock::now();
+    // The time is taken inside the lock, so that the times stay in order however the requests
+    // that arrive together take turns.
     const std::lock_guard<std::mutex> lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
     auto &times = recent_[appid];
     while (!times.empty() && now - times.front() >= std::chrono::seconds(1))
         times.pop_front();
@@ -149,7 +96,7 @@ Reply Service::translate(const Request &request)
         return error("54000", "PARAM_FROM_TO_OR_Q_EMPTY");
     if (!admit(appid))
         return error("54003", "Invalid Access Limit");
-    if ((from != "auto" && !languages.count(from)) || !languages.count(to))
+    if ((from != "auto" && !languages().count(from)) || !languages().count(to))
         return error("58001", "INVALID_TO_PARAM");
 
     QJsonArray segments;
@@ -159,8 +106,8 @@ Reply Service::translate(const Request &request)
         const std::string line = q.substr(start, end - start);
         const bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
         if (!(blank && config_.dropEmptyLines))
-            segments.append(
-                QJsonObject{{"src", text(line)}, {"dst", text(translateLine(line, to))}});
+            segments.append(QJsonObject{{"src", text(line)},
+                                        {"dst", text(translateLine(line, to, config_.transform))}});
         if (end == std::string::npos)
             break;
         start = end + 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "standin/httpserver.h"
+#include "standin/transform.h"
 
 #include <chrono>
 #include <deque>
@@ -22,17 +23,16 @@ struct Config {
     // 54000, which repeating cannot cure.
     int maxChars = 0;
     bool dropEmptyLines = false; // leave blank lines out of the answer, as the service may
+    Transform transform = Transform::Synonyms;
+    // Every answer of the translation endpoint, refusals too, is held back this long: the
+    // service's distance. The server must then serve each connection on its own thread.
+    int latencyMs = 0;
+    int versionDelayMs = 0; // the same for the version file: a distant update server
 };
 
 // MD5 over app ID + text + salt + key (UTF-8), lowercase hex.
 std::string sign(const std::string &appid, const std::string &q, const std::string &salt,
                  const std::string &key);
-
-// The stand-in translation of one line: a language tag on the way out, a few Chinese synonym
-// swaps on the way back to "zh". Deterministic, so a round trip visibly changes the text.
-std::string translateLine(const std::string &line, const std::string &to);
-// What a client receives for a whole text: each line translated, joined by line feeds.
-std::string translateText(const std::string &q, const std::string &to);
 
 class Service {
 public:
@@ -41,6 +41,7 @@ public:
 
 private:
     Reply translate(const Request &request);
+    Reply answer(const Request &request);
     bool admit(const std::string &appid);
 
     const Config config_;

@@ -6,6 +6,7 @@
 #include "testserver.h"
 #include "testwindow.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -14,6 +15,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,28 @@ struct Run {
     QString err;
 };
 
+// How the executable is started, beyond its arguments.
+struct Launch {
+    QStringList wrapper; // a program it is started through, with that program's arguments
+    QString outputFile;  // standard output goes there instead of to the test
+};
+
+// The translations a server answers with for a text holding "控": control characters a terminal
+// would act on (a window title, a cleared screen).
+const char controlAnswer[] = "\x1b]0;标题\x07清屏\x1b[2J";
+
+// Runs the executable in a mount namespace of its own, on a tmpfs of the given size mounted on
+// folder mnt and holding the files of folder src, read-only when access is "ro"; then lists mnt
+// into the file listing. Exit status 99: the namespace or the mount was refused.
+const char mountScript[] = R"(mnt=$1; src=$2; size=$3; access=$4; listing=$5; shift 5
+mount -t tmpfs -o "size=$size" tmpfs "$mnt" || exit 99
+cp -p "$src"/* "$mnt"/ || exit 99
+if [ "$access" = ro ]; then mount -o remount,ro "$mnt" || exit 99; fi
+"$@"; status=$?
+ls -A "$mnt" > "$listing"
+exit $status
+)";
+
 } // namespace
 
 class CliTest : public QObject {
@@ -78,10 +103,26 @@ private slots:
     void versionGate();
     void numericSettingsChecked_data();
     void numericSettingsChecked();
+    void standardOutputChecked_data();
+    void standardOutputChecked();
+    void writeFailures_data();
+    void writeFailures();
+    void linksRefused_data();
+    void linksRefused();
+    void permissionsKept_data();
+    void permissionsKept();
+    void inputsRefused_data();
+    void inputsRefused();
+    void fileNamedLikeOption();
+    void controlCharactersEscaped_data();
+    void controlCharactersEscaped();
+    void browserGetsNoKey();
+    void secretFileReadableByOthers_data();
+    void secretFileReadableByOthers();
 
 private:
-    Run run(const QStringList &args, const QByteArray &input = {},
-            const QStringList &extraEnv = {});
+    Run run(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {},
+            const Launch &launch = {});
     QString write(const QString &name, const QByteArray &bytes);
 
     std::unique_ptr<TestServer> server;
@@ -100,13 +141,30 @@ void CliTest::init()
         standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
     server = std::make_unique<TestServer>([service](const standin::Request &request) {
         const auto q = request.params.find("q");
-        if (q != request.params.end() && q->second.find("坏") != std::string::npos)
+        const auto has = [&q](const char *text) {
+            return q->second.find(text) != std::string::npos;
+        };
+        if (q != request.params.end() && has("坏"))
             return standin::Reply{500, "{}"};
+        if (q != request.params.end() && has("拒") && has("控"))
+            return standin::Reply{
+                200, R"({"error_code":"52001","error_msg":"超时\u001b]0;标题\u0007"})"};
+        if (q != request.params.end() && has("控")) {
+            QJsonObject answer{{"from", "zh"}, {"to", "en"}};
+            answer.insert("trans_result",
+                          QJsonArray{QJsonObject{{"src", QString::fromStdString(q->second)},
+                                                 {"dst", QString::fromUtf8(controlAnswer)}}});
+            return standin::Reply{200, QJsonDocument(answer).toJson().toStdString()};
+        }
+        if (request.path == "/inkturn/newer.json")
+            return standin::Reply{
+                200, R"({"version_code":"9.9\u001b[2J","newUrl":"http://127.0.0.1:9/new"})"};
         return service->handle(request);
     });
 }
 
-Run CliTest::run(const QStringList &args, const QByteArray &input, const QStringList &extraEnv)
+Run CliTest::run(const QStringList &args, const QByteArray &input, const QStringList &extraEnv,
+                 const Launch &launch)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display of any kind: the command line must not need one.
@@ -127,7 +185,13 @@ Run CliTest::run(const QStringList &args, const QByteArray &input, const QString
     QProcess program;
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(INKTURN_EXE), args);
+    if (!launch.outputFile.isEmpty())
+        program.setStandardOutputFile(launch.outputFile);
+    if (launch.wrapper.isEmpty())
+        program.start(QStringLiteral(INKTURN_EXE), args);
+    else
+        program.start(launch.wrapper.first(),
+                      launch.wrapper.mid(1) + QStringList{QStringLiteral(INKTURN_EXE)} + args);
     program.write(input);
     program.closeWriteChannel();
     Run result;
@@ -223,30 +287,40 @@ void CliTest::files()
 
 void CliTest::jsonLines()
 {
-    const QByteArray input = R"({"text":"我们很好","id":1})"
-                             "\n\n"
-                             R"({"text":"坏的","id":2})"
+    // Records come back as written, field order and big numbers kept, with this run's fields.
+    const QByteArray input = R"({"text":"我们很好","id": 9007199254740993,"b":[1,{"c":"}"}],"a":2})"
+                             "\n\n  \n"
+                             R"({"text":"坏的","id":2,"reworded":"旧的","level":1})"
                              "\n"
-                             R"({"id":3})"
+                             R"({"id":3,"error":"上次的"})"
                              "\n"
-                             "not json\n";
+                             "not json\n"
+                             "\xff{}\n"
+                             R"({"\u0065rror":"上次的","text":"我们"})"
+                             "\r\n";
     const Run done = run({"--level", "2", "--jsonl"}, input);
     QCOMPARE(done.status, 1);
-    const QList<QByteArray> out = done.out.split('\n');
-    QCOMPARE(out.size(), 5); // four records and the final line feed
-    const auto record = [&](int i) { return QJsonDocument::fromJson(out.at(i)).object(); };
-    QCOMPARE(record(0), (QJsonObject{{"text", "我们很好"},
-                                     {"id", 1},
-                                     {"reworded", roundTrip(2, "我们很好")},
-                                     {"level", 2}}));
-    QCOMPARE(record(1).value("id"), QJsonValue(2));
-    QCOMPARE(record(1).value("error").toString(),
-             QStringLiteral("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）\n中文>>>"
-                            "英文失败，去重已中止"));
-    QVERIFY(!record(1).contains("reworded"));
-    QCOMPARE(record(2), (QJsonObject{{"id", 3}, {"error", "第4行没有字符串字段text"}}));
-    QCOMPARE(record(3), (QJsonObject{{"error", "第5行不是JSON对象"}}));
-    QVERIFY(out.at(4).isEmpty());
+    const auto quoted = [](const QString &text) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    const QByteArray failed = quoted("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）\n"
+                                     "中文>>>英文失败，去重已中止");
+    const QList<QByteArray> expected{
+        R"({"text":"我们很好","id": 9007199254740993,"b":[1,{"c":"}"}],"a":2,"reworded":)" +
+            quoted(roundTrip(2, "我们很好")) + R"(,"level":2})",
+        "",
+        "  ",
+        R"({"text":"坏的","id":2,"error":)" + failed + "}",
+        R"({"id":3,"error":"第5行没有字符串字段text"})",
+        R"({"line":6,"error":"第6行不是JSON对象","raw":"not json"})",
+        R"({"line":7,"error":"第7行不是有效的UTF-8文本","raw_base64":"/3t9"})",
+        R"({"text":"我们","reworded":)" + quoted(roundTrip(2, "我们")) +
+            R"(,"level":2})"
+            "\r",
+        "", // after the final line feed
+    };
+    QCOMPARE(done.out.split('\n'), expected);
 }
 
 void CliTest::jsonLinesSideBySide_data()
@@ -454,6 +528,305 @@ void CliTest::numericSettingsChecked()
     if (refused)
         QVERIFY2(named.first().contains("无效") && named.first().contains("改用默认值"),
                  qPrintable(named.first()));
+}
+
+void CliTest::standardOutputChecked_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("text") << QStringList{"--level", "1"} << sentence.toUtf8();
+    QTest::newRow("JSON Lines") << QStringList{"--level", "1", "--jsonl"}
+                                << QByteArray(R"({"text":"我们"})");
+    QTest::newRow("help") << QStringList{"--help"} << QByteArray();
+}
+
+void CliTest::standardOutputChecked()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    const Run done = run(args, input, {}, Launch{{}, "/dev/full"});
+    QCOMPARE(done.status, 1);
+    QVERIFY2(done.err.contains("无法把结果写到标准输出：磁盘已满"), qPrintable(done.err));
+    QVERIFY(!done.err.contains("已完成") || !args.contains("--help"));
+}
+
+void CliTest::writeFailures_data()
+{
+    QTest::addColumn<QString>("size");   // of the tmpfs
+    QTest::addColumn<QString>("access"); // rw or ro
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("sent"); // translation requests went out before the failure
+    // The input fills the only page of the file system: the result finds no room.
+    QTest::newRow("full disk") << "4k"
+                               << "rw"
+                               << "磁盘已满" << true;
+    QTest::newRow("read-only file system") << "1m"
+                                           << "ro"
+                                           << "只读文件系统" << false;
+}
+
+void CliTest::writeFailures()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, access);
+    QFETCH(QString, reason);
+    QFETCH(bool, sent);
+    QTemporaryDir here;
+    QVERIFY(QDir(here.path()).mkpath("src") && QDir(here.path()).mkpath("mnt"));
+    QString text;
+    while (text.toUtf8().size() < 3000)
+        text += sentence + "。";
+    QFile input(here.filePath("src/thesis.txt"));
+    QVERIFY(input.open(QIODevice::WriteOnly) && input.write(text.toUtf8()) > 0);
+    input.close();
+    const QString mnt = here.filePath("mnt");
+    const QString listing = here.filePath("listing");
+    const Run done = run({"--level", "1", mnt + "/thesis.txt"}, {}, {},
+                         Launch{{"unshare", "-rm", "sh", "-c", mountScript, "sh", mnt,
+                                 here.filePath("src"), size, access, listing},
+                                {}});
+    if (done.status == 99)
+        QSKIP("this machine gives the test no mount namespace with a tmpfs (unshare -rm)");
+    QCOMPARE(done.status, 1);
+    QVERIFY2(
+        done.err.contains(
+            QStringLiteral("无法写入 %1/thesis.reworded.txt：%2，没有写出结果").arg(mnt, reason)),
+        qPrintable(done.err));
+    QVERIFY(!done.err.contains("结果已写入"));
+    QCOMPARE(!server->translations().empty(), sent);
+    // Neither a cut result nor the temporary file it was written to.
+    QFile files(listing);
+    QVERIFY(files.open(QIODevice::ReadOnly));
+    QCOMPARE(files.readAll(), QByteArray("thesis.txt\n"));
+}
+
+void CliTest::linksRefused_data()
+{
+    QTest::addColumn<QString>("pointsTo");
+    QTest::addColumn<bool>("force");
+    QTest::newRow("to the input, forced") << "a.txt" << true;
+    QTest::newRow("to another file") << "other.txt" << false;
+    QTest::newRow("to another file, forced") << "other.txt" << true;
+    QTest::newRow("dangling") << "elsewhere.txt" << false;
+    QTest::newRow("dangling, forced") << "elsewhere.txt" << true;
+}
+
+void CliTest::linksRefused()
+{
+    QFETCH(QString, pointsTo);
+    QFETCH(bool, force);
+    QTemporaryDir here;
+    const auto contents = [&here](const QString &name) {
+        QFile file(here.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    QFile::copy(write("a.txt", sentence.toUtf8()), here.filePath("a.txt"));
+    QFile::copy(write("other.txt", "别的"), here.filePath("other.txt"));
+    QVERIFY(QFile::link(pointsTo, here.filePath("a.reworded.txt")));
+    QStringList args{"--level", "1", here.filePath("a.txt")};
+    if (force)
+        args << "--force";
+    const Run done = run(args);
+    QCOMPARE(done.status, 1);
+    QVERIFY2(done.err.contains(here.filePath("a.reworded.txt") + " 是符号链接，没有写入结果"),
+             qPrintable(done.err));
+    // Found before anything is sent, and nothing written through the link.
+    QVERIFY(server->translations().empty());
+    QCOMPARE(contents("a.txt"), sentence.toUtf8());
+    QCOMPARE(contents("other.txt"), QStringLiteral("别的").toUtf8());
+    QVERIFY(!QFile::exists(here.filePath("elsewhere.txt")));
+    QCOMPARE(QFileInfo(here.filePath("a.reworded.txt")).symLinkTarget(), here.filePath(pointsTo));
+}
+
+void CliTest::permissionsKept_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("force"); // over an earlier result with other bits
+    QTest::newRow("private") << 0600 << false;
+    QTest::newRow("group reads") << 0640 << false;
+    QTest::newRow("all read") << 0644 << false;
+    QTest::newRow("private, over a public result") << 0600 << true;
+}
+
+void CliTest::permissionsKept()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, force);
+    QTemporaryDir here;
+    const QString input = here.filePath("secret.txt");
+    QVERIFY(QFile::copy(write("secret.txt", sentence.toUtf8()), input));
+    QCOMPARE(::chmod(QFile::encodeName(input).constData(), mode_t(mode)), 0);
+    const QString result = here.filePath("secret.reworded.txt");
+    if (force) {
+        QFile earlier(result);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        QCOMPARE(::chmod(QFile::encodeName(result).constData(), 0666), 0);
+    }
+    QStringList args{"--level", "1", input};
+    if (force)
+        args << "--force";
+    const Run done = run(args);
+    QCOMPARE(done.status, 0);
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(result).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 0777), mode);
+    QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"secret.reworded.txt", "secret.txt"}));
+}
+
+void CliTest::inputsRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("said");
+    const QByteArray overBound(1024 * 1024 + 1, 'a');
+    QTest::newRow("device") << QStringList{"/dev/zero"} << QByteArray()
+                            << "/dev/zero 不是普通文件或管道，没有读取";
+    QTest::newRow("folder") << QStringList{"."} << QByteArray() << ". 不是普通文件或管道，没有读取";
+    QTest::newRow("file past the bound")
+        << QStringList{"big.txt"} << overBound
+        << "big.txt 超过1 MiB的上限，没有发送（可用环境变量INKTURN_MAX_INPUT_MB调整）";
+    QTest::newRow("standard input past the bound")
+        << QStringList() << overBound
+        << "标准输入超过1 MiB的上限，没有发送（可用环境变量INKTURN_MAX_INPUT_MB调整）";
+    QTest::newRow("read-only folder")
+        << QStringList{"locked/a.txt"} << QByteArray()
+        << "无法写入 locked/a.reworded.txt：没有写入权限，没有写出结果";
+    QTest::newRow("existing result") << QStringList{"kept.txt"} << QByteArray()
+                                     << "kept.reworded.txt 已存在，没有覆盖（加 --force 可以覆盖）";
+}
+
+void CliTest::inputsRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, said);
+    if (args == QStringList{"big.txt"})
+        write("big.txt", input);
+    if (args == QStringList{"kept.txt"}) {
+        write("kept.txt", sentence.toUtf8());
+        write("kept.reworded.txt", "earlier");
+    }
+    if (args == QStringList{"locked/a.txt"}) {
+        if (::geteuid() == 0)
+            QSKIP("root writes into a read-only folder; writeFailures covers a read-only mount");
+        QVERIFY(QDir(dir.path()).mkpath("locked"));
+        write("locked/a.txt", sentence.toUtf8());
+        QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const auto unlock = qScopeGuard([this] {
+        QFile::setPermissions(dir.filePath("locked"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const Run done = run(QStringList{"--level", "1"} + args, args.isEmpty() ? input : QByteArray(),
+                         {"INKTURN_MAX_INPUT_MB=1"});
+    QCOMPARE(done.status, 1);
+    QVERIFY2(done.err.contains(said), qPrintable(done.err));
+    QVERIFY(server->translations().empty());
+    QVERIFY(done.out.isEmpty());
+}
+
+void CliTest::fileNamedLikeOption()
+{
+    write("-x.txt", sentence.toUtf8());
+    Run done = run({"--level", "1", "-x.txt"});
+    QCOMPARE(done.status, 2);
+    QVERIFY2(done.err.contains("不认识的选项：-x.txt（如果这是文件名，请写在 -- 之后，例如 "
+                               "inkturn --level 1 -- -x.txt）"),
+             qPrintable(done.err));
+    done = run({"--level", "1", "--", "-x.txt"});
+    QCOMPARE(done.status, 0);
+    QFile result(dir.filePath("-x.reworded.txt"));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(result.readAll()), roundTrip(1, sentence));
+}
+
+void CliTest::controlCharactersEscaped_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("versionFile"); // its path at the server
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown"); // on standard error
+    QTest::newRow("hop texts") << QByteArray("控制") << QByteArray("/inkturn/version.json") << 0
+                               << "完成：\\x1b]0;标题\\x07清屏\\x1b[2J";
+    QTest::newRow("service's message")
+        << QByteArray("拒绝控制") << QByteArray("/inkturn/version.json") << 1
+        << "超时\\x1b]0;标题\\x07";
+    QTest::newRow("version file") << QByteArray("我们") << QByteArray("/inkturn/newer.json") << 3
+                                  << "新版本号：9.9\\x1b[2J";
+}
+
+void CliTest::controlCharactersEscaped()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, versionFile);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    const Run done = run({"--level", "1"}, input,
+                         {"INKTURN_UPDATE_URL=" + server->url(versionFile.constData())});
+    QCOMPARE(done.status, status);
+    QVERIFY2(done.err.contains(shown), qPrintable(done.err));
+    QVERIFY(!done.err.contains(QChar(0x1b)) && !done.err.contains(QChar(0x07)));
+    // The result itself is the text as translated, byte for byte.
+    if (status == 0)
+        QCOMPARE(done.out, QByteArray(controlAnswer));
+}
+
+void CliTest::browserGetsNoKey()
+{
+    // The window's version gate opens the download page in a browser that records what it got.
+    // On the vnc platform, as on a desktop, Qt hands the address to xdg-open (the offscreen one
+    // hands it to nothing); port 0 serves no fixed port.
+    QTemporaryDir here;
+    const QString record = here.filePath("environment");
+    QVERIFY(QDir(here.path()).mkpath("bin"));
+    QFile browser(here.filePath("bin/xdg-open"));
+    QVERIFY(browser.open(QIODevice::WriteOnly));
+    browser.write(
+        QStringLiteral("#!/bin/sh\nenv > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
+    browser.close();
+    QVERIFY(browser.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    const Run done =
+        run({}, {},
+            {"QT_QPA_PLATFORM=vnc:size=800x600:port=0",
+             "PATH=" + here.filePath("bin") + ":" + qgetenv("PATH"),
+             "INKTURN_UPDATE_URL=" + server->url("/inkturn/newer.json"),
+             QString("INKTURN_USER_SECRET=") + userSecret, "XDG_CONFIG_HOME=" + here.path(),
+             "XDG_DATA_HOME=" + here.path(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+    QCOMPARE(done.status, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QFile recorded(record);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    const QByteArray environment = recorded.readAll();
+    QVERIFY(environment.contains("INKTURN_PAUSE_MS=0")); // what it got is the program's own
+    for (const char *secret : {"INKTURN_APPID", "INKTURN_SECRET", "INKTURN_USER_SECRET"})
+        QVERIFY2(!environment.contains(QByteArray(secret) + '='), secret);
+    QVERIFY(!environment.contains(defaultSecret) && !environment.contains(userSecret));
+}
+
+void CliTest::secretFileReadableByOthers_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("owner only") << 0600 << false;
+    QTest::newRow("group reads") << 0640 << true;
+    QTest::newRow("all read") << 0644 << true;
+}
+
+void CliTest::secretFileReadableByOthers()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, warned);
+    const QString key = write("key", QByteArray(userSecret) + "\n");
+    QCOMPARE(::chmod(QFile::encodeName(key).constData(), mode_t(mode)), 0);
+    const Run done = run({"--level", "1", "--quiet", "--secret-file", key}, sentence.toUtf8(),
+                         {QString("INKTURN_USER_APPID=") + userAppid});
+    // Read all the same: the run uses the user's pair.
+    QCOMPARE(done.status, 0);
+    QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, sentence));
+    const QString warning =
+        QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限\n").arg(key);
+    QCOMPARE(done.err, warned ? warning : QString());
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -3,6 +3,7 @@
 #include "base/blocking.h"
 #include "client/fetch.h"
 #include "client/translator.h"
+#include "reword/overlap.h"
 #include "standin/service.h"
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -19,9 +21,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,10 +52,18 @@ standin::Request signedRequest(const QString &q)
     return request;
 }
 
-// A blocking socket connected to the port on 127.0.0.1; -1 when the connection failed.
-int connectTo(quint16 port)
+// A blocking socket connected to the port on 127.0.0.1, from the given loopback address; -1 when
+// the connection failed.
+int connectTo(quint16 port, const char *from = "127.0.0.1")
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
+    if (::bind(socket, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0) {
+        ::close(socket);
+        return -1;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -80,6 +92,94 @@ qint64 sendAll(int socket, const QByteArray &bytes)
     return sent;
 }
 
+// Whether the server has closed the socket (or reset it); false while it is open. What the server
+// sent before is read and dropped.
+bool closedByServer(int socket)
+{
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+    }
+    return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// What the server answers to one request on a connection of its own; empty when it answered
+// nothing (refused the connection or closed it).
+QByteArray exchangeOnce(quint16 port, const QByteArray &request)
+{
+    const int socket = connectTo(port);
+    if (socket < 0)
+        return {};
+    QByteArray answer;
+    if (sendAll(socket, request) == request.size()) {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, int(got));
+    }
+    ::close(socket);
+    return answer;
+}
+
+QByteArray getRequest(const QByteArray &target)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+}
+
+// Raises the limit of open files of this process: each connection is a file here too.
+bool allowFiles(rlim_t wanted)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return false;
+    if (files.rlim_cur >= wanted)
+        return true;
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, wanted);
+    return ::setrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= wanted;
+}
+
+// Lines of the stand-in's request log.
+int logLines(const QByteArray &log, const QByteArray &containing = "\n")
+{
+    return int(log.count(containing));
+}
+
+// The text after going round the languages in order, each hop as the chains transform answers it.
+QString roundTrip(const QString &text, const std::vector<std::string> &languages)
+{
+    std::string current = text.toStdString();
+    for (const std::string &to : languages)
+        current = standin::translateText(current, to, standin::Transform::Chains);
+    return QString::fromStdString(current);
+}
+
+// The level chains after Chinese, and chains of three hops such as rounds take.
+const std::vector<std::vector<std::string>> levelChains{
+    {"en", "de", "zh"},
+    {"en", "de", "jp", "pt", "zh"},
+    {"en", "de", "jp", "pt", "it", "pl", "bul", "est", "zh"}};
+const std::vector<std::vector<std::string>> roundChains{
+    {"fra", "spa", "zh"}, {"kor", "ru", "zh"}, {"th", "fra", "zh"}};
+
+// Plain sentences of 13 to 40 characters, each different.
+QStringList sampleSentences(int count)
+{
+    static const QStringList words{"我们",     "研究",   "这个问题", "的方法",   "在实验中",
+                                   "非常重要", "学生们", "认为",     "数据表明", "结果",
+                                   "可以提高", "效率",   "城市的",   "发展",     "需要",
+                                   "更多时间", "老师",   "讨论了",   "新的理论", "今天"};
+    QStringList sentences;
+    for (int i = 0; sentences.size() < count; ++i) {
+        QString sentence;
+        for (int j = 0; j < 3 + i % 4; ++j)
+            sentence += words[(i * 7 + j * 13 + i / words.size()) % words.size()];
+        sentence += i % 5 == 0 ? "！" : "。";
+        if (!sentences.contains(sentence))
+            sentences << sentence;
+    }
+    return sentences;
+}
+
 const QByteArray postHead = "POST /api/trans/vip/translate HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                             "Content-Type: application/x-www-form-urlencoded\r\n";
 
@@ -105,6 +205,22 @@ private slots:
     void heldRequestHoldsBackNoOther();
     void cannotBeWedged_data();
     void cannotBeWedged();
+    void tricklingRequestIsCut_data();
+    void tricklingRequestIsCut();
+    void heldAnswerIsNotCut();
+    void tricklersDoNotStarve_data();
+    void tricklersDoNotStarve();
+    void stopEndsHeldAnswers_data();
+    void stopEndsHeldAnswers();
+    void latencyHoldsAnswersSideBySide();
+    void accessLimitUnderConcurrency();
+    void logNamesRefusals();
+    void chainsDiffer();
+    void fixedSentenceNeverChanges();
+    void levelChainsLeaveAboutAThird_data();
+    void levelChainsLeaveAboutAThird();
+    void rewordedSentenceSharesNoRun();
+    void chainsOverTheWire();
 
 private:
     QJsonObject get(const QByteArray &pathAndQuery, int *status = nullptr);
@@ -411,6 +527,337 @@ void StandinTest::cannotBeWedged()
     closeHeld();
     QCOMPARE(standin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(standin.exitCode(), 0);
+}
+
+void StandinTest::tricklingRequestIsCut_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("trickle");
+    QTest::newRow("a header line at a time")
+        << QByteArray("GET /inkturn/version.json HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+        << QByteArray("X-Pad: a\r\n");
+    QTest::newRow("a form body a byte at a time") << postHead + "Content-Length: 60000\r\n\r\n"
+                                                  << QByteArray("a");
+}
+
+void StandinTest::tricklingRequestIsCut()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, trickle);
+    standin::HttpServer watched([](const standin::Request &) { return standin::Reply(200, "{}"); });
+    watched.limitReceiveTime(std::chrono::milliseconds(1000));
+    QVERIFY(watched.start(0));
+    const int socket = connectTo(watched.port());
+    QVERIFY(socket >= 0);
+    QCOMPARE(sendAll(socket, head), qint64(head.size()));
+    // Far more often than the idle timeout, so only the deadline can end it.
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        ::send(socket, trickle.constData(), size_t(trickle.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
+    sender.start(100);
+    QTRY_VERIFY_WITH_TIMEOUT(closedByServer(socket), 10000);
+    ::close(socket);
+}
+
+void StandinTest::heldAnswerIsNotCut()
+{
+    // The deadline is for receiving: a request that arrived whole may be answered late.
+    standin::HttpServer held([](const standin::Request &) {
+        standin::Reply late(200, "late");
+        late.hold = std::chrono::milliseconds(1500);
+        return late;
+    });
+    held.useThreadPerConnection();
+    held.limitReceiveTime(std::chrono::milliseconds(300));
+    QVERIFY(held.start(0));
+    const QByteArray answer = exchangeOnce(held.port(), getRequest("/"));
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+    QVERIFY(answer.endsWith("late"));
+}
+
+void StandinTest::tricklersDoNotStarve_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("stayOpen");
+    QTest::addColumn<bool>("servedAtOnce");
+    const int share = int(standin::defaultConnectionsPerAddress);
+    QTest::newRow("300 connections from one address: its share, the rest served")
+        << 1 << share << true;
+    QTest::newRow("from three addresses, the server full until their time is up")
+        << 3 << int(standin::connectionLimit) << false;
+}
+
+void StandinTest::tricklersDoNotStarve()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, stayOpen);
+    QFETCH(bool, servedAtOnce);
+    QVERIFY2(allowFiles(1500), "cannot open 1,500 files");
+    QProcess standin;
+    standin.start(STANDIN_EXE, {"--port", "0", "--receive-ms", "4000"});
+    QVERIFY(standin.waitForReadyRead(10000));
+    const QByteArray address = standin.readLine().trimmed();
+    const quint16 port = quint16(address.mid(address.lastIndexOf(':') + 1).toUInt());
+
+    // Other loopback addresses than the client's, as other hosts would be.
+    std::vector<int> tricklers;
+    for (int a = 0; a < addresses; ++a) {
+        const QByteArray from = "127.0.0." + QByteArray::number(2 + a);
+        for (int i = 0; i < 300 / addresses + (addresses > 1 ? 150 : 0); ++i) {
+            const int socket = connectTo(port, from);
+            if (socket < 0)
+                QSKIP("cannot connect from another loopback address here");
+            sendAll(socket, "GET /inkturn/version.json HTTP/1.1\r\n");
+            tricklers.push_back(socket);
+        }
+    }
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        for (const int socket : tricklers)
+            ::send(socket, "X-Pad: a\r\n", 10, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
+    sender.start(200);
+    const auto open = [&] {
+        return int(std::count_if(tricklers.begin(), tricklers.end(),
+                                 [](int socket) { return !closedByServer(socket); }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(open(), stayOpen, 3000);
+
+    const QByteArray version = getRequest("/inkturn/version.json");
+    if (servedAtOnce)
+        QVERIFY(exchangeOnce(port, version).startsWith("HTTP/1.1 200"));
+    else
+        QVERIFY(exchangeOnce(port, version).isEmpty());
+    // However steadily they send, their time runs out.
+    QTRY_VERIFY_WITH_TIMEOUT(exchangeOnce(port, version).startsWith("HTTP/1.1 200"), 10000);
+    for (const int socket : tricklers)
+        ::close(socket);
+    ::kill(pid_t(standin.processId()), SIGTERM);
+    QVERIFY(standin.waitForFinished(5000));
+}
+
+void StandinTest::stopEndsHeldAnswers_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("pathAndQuery");
+    QTest::newRow("version file, --delay-ms")
+        << "--delay-ms" << QByteArray("/inkturn/version.json");
+    QTest::newRow("translation, --latency-ms") << "--latency-ms"
+                                               << "/api/trans/vip/translate?" + query("很好");
+}
+
+void StandinTest::stopEndsHeldAnswers()
+{
+    QFETCH(QString, option);
+    QFETCH(QByteArray, pathAndQuery);
+    QProcess standin;
+    standin.start(STANDIN_EXE,
+                  {"--port", "0", "--appid", appid, "--secret", secret, option, "60000"});
+    QVERIFY(standin.waitForReadyRead(10000));
+    const QByteArray address = standin.readLine().trimmed();
+    // Qt's own client, which sends a request again when its connection closes unanswered.
+    QNetworkAccessManager network;
+    const std::unique_ptr<QNetworkReply> reply(
+        network.get(QNetworkRequest(QUrl::fromEncoded(address + pathAndQuery))));
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT(logLines(log += standin.readAllStandardError()) == 1, 10000);
+    ::kill(pid_t(standin.processId()), SIGTERM);
+    // A minute's hold ends at once: the bound only keeps a broken stop from hanging the test.
+    QVERIFY(standin.waitForFinished(10000));
+    log += standin.readAllStandardError();
+    QCOMPARE(logLines(log), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+}
+
+void StandinTest::latencyHoldsAnswersSideBySide()
+{
+    standin::Config config{{{appid, secret}}};
+    config.latencyMs = 60000;
+    standin::Service distant(config);
+    standin::HttpServer held(
+        [&](const standin::Request &request) { return distant.handle(request); });
+    held.useThreadPerConnection();
+    QVERIFY(held.start(0));
+    std::vector<int> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(connectTo(held.port()));
+        QVERIFY(clients.back() >= 0);
+        sendAll(clients.back(), getRequest("/api/trans/vip/translate?" + query("很好")));
+    }
+    // All ten are held at once, none waiting behind another.
+    QTRY_COMPARE_WITH_TIMEOUT(held.heldAnswers(), 10, 10000);
+    held.stop();
+    for (const int socket : clients) {
+        QByteArray answer;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::recv(socket, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, int(got));
+        ::close(socket);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200") && answer.contains("trans_result"),
+                 answer.constData());
+    }
+}
+
+void StandinTest::accessLimitUnderConcurrency()
+{
+    standin::Service limited(standin::Config{{{appid, secret}}, "1.1", "#", 5});
+    const standin::Request request = signedRequest("很好");
+    std::vector<std::future<std::string>> answers;
+    for (int i = 0; i < 20; ++i)
+        answers.push_back(
+            std::async(std::launch::async, [&] { return limited.handle(request).body; }));
+    int translated = 0, refused = 0;
+    for (auto &answer : answers) {
+        const std::string body = answer.get();
+        translated += body.find("trans_result") != std::string::npos;
+        refused += body.find("\"54003\"") != std::string::npos;
+    }
+    QCOMPARE(translated, 5);
+    QCOMPARE(refused, 15);
+}
+
+void StandinTest::logNamesRefusals()
+{
+    QProcess standin;
+    standin.start(STANDIN_EXE, {"--port", "0", "--appid", appid, "--secret", secret, "--qps", "1"});
+    QVERIFY(standin.waitForReadyRead(10000));
+    const QByteArray address = standin.readLine().trimmed();
+    const quint16 port = quint16(address.mid(address.lastIndexOf(':') + 1).toUInt());
+    for (int i = 0; i < 3; ++i)
+        exchangeOnce(port, getRequest("/api/trans/vip/translate?" + query("很好")));
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT(logLines(log += standin.readAllStandardError()) == 3, 10000);
+    QCOMPARE(logLines(log, " error 54003 "), 2);
+    ::kill(pid_t(standin.processId()), SIGTERM);
+    QVERIFY(standin.waitForFinished(10000));
+}
+
+void StandinTest::chainsDiffer()
+{
+    // Some sentence comes back unchanged through one chain and changed through the other, both
+    // ways round.
+    bool keptByLevelOnly = false, keptByRoundOnly = false;
+    for (const QString &sentence : sampleSentences(60)) {
+        const bool keptByLevel = roundTrip(sentence, levelChains[0]) == sentence;
+        const bool keptByRound = roundTrip(sentence, roundChains[0]) == sentence;
+        keptByLevelOnly |= keptByLevel && !keptByRound;
+        keptByRoundOnly |= keptByRound && !keptByLevel;
+    }
+    QVERIFY(keptByLevelOnly);
+    QVERIFY(keptByRoundOnly);
+}
+
+void StandinTest::fixedSentenceNeverChanges()
+{
+    for (QString sentence : sampleSentences(30)) {
+        sentence.insert(2, QString::fromUtf8(standin::fixedMark));
+        for (const auto &chain : levelChains)
+            QCOMPARE(roundTrip(sentence, chain), sentence);
+        for (const auto &chain : roundChains)
+            QCOMPARE(roundTrip(sentence, chain), sentence);
+    }
+    // Its neighbours in the line go their own way.
+    const QString fixed = QString::fromUtf8("二〇二六年我们开始研究这个问题。");
+    QString line;
+    for (const QString &sentence : sampleSentences(6))
+        line += sentence + fixed;
+    QCOMPARE(roundTrip(line, levelChains[2]).count(fixed), 6);
+    QVERIFY(roundTrip(line, levelChains[2]) != line);
+}
+
+void StandinTest::levelChainsLeaveAboutAThird_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::newRow("level 1") << 0;
+    QTest::newRow("level 2") << 1;
+    QTest::newRow("level 3") << 2;
+}
+
+void StandinTest::levelChainsLeaveAboutAThird()
+{
+    QFETCH(int, level);
+    const QStringList sentences = sampleSentences(90);
+    // Sent as one paragraph, as a level sends a text; each sentence on its own comes back as in
+    // the paragraph.
+    const QString paragraph = sentences.join(QString());
+    const QString result = roundTrip(paragraph, levelChains[std::size_t(level)]);
+    int unchanged = 0;
+    QString joined;
+    for (const QString &sentence : sentences) {
+        const QString back = roundTrip(sentence, levelChains[std::size_t(level)]);
+        unchanged += back == sentence;
+        joined += back;
+    }
+    QCOMPARE(result, joined);
+    QVERIFY2(unchanged >= 18 && unchanged <= 42, qPrintable(QString::number(unchanged)));
+}
+
+void StandinTest::rewordedSentenceSharesNoRun()
+{
+    QStringList sentences = sampleSentences(40);
+    sentences << QString::fromUtf8("好。") << QString::fromUtf8("天气很好")
+              << QString(60, QChar(0x4e2d)) + QString::fromUtf8("。”");
+    int reworded = 0;
+    for (const QString &sentence : sentences) {
+        for (const auto &chain : roundChains) {
+            const QString back = roundTrip(sentence, chain);
+            if (back == sentence)
+                continue;
+            ++reworded;
+            const inkturn::Overlap overlap = inkturn::measureOverlap(sentence, back, 13);
+            QVERIFY2(overlap.sharedChars == 0, qPrintable(sentence + " → " + back));
+            QVERIFY2(overlap.resultChars >= overlap.originalChars &&
+                         overlap.resultChars <= 2 * overlap.originalChars,
+                     qPrintable(sentence + " → " + back));
+        }
+    }
+    QVERIFY(reworded > 40);
+    // Between two sentences kept as they were, no run goes through a reworded one.
+    const QString kept = QString::fromUtf8("这是一个保持原样的句子〇。");
+    for (const QString &sentence : sampleSentences(20)) {
+        const QString back = roundTrip(sentence, roundChains[1]);
+        if (back == sentence)
+            continue;
+        const inkturn::Overlap overlap = inkturn::measureOverlap(
+            sentence, roundTrip(kept + sentence + kept, roundChains[1]), 13);
+        QCOMPARE(overlap.sharedChars, 0);
+    }
+}
+
+void StandinTest::chainsOverTheWire()
+{
+    QProcess standin;
+    standin.start(STANDIN_EXE, {"--port", "0", "--appid", appid, "--secret", secret, "--transform",
+                                "chains", "--drop-empty-lines"});
+    QVERIFY(standin.waitForReadyRead(10000));
+    const QByteArray address = standin.readLine().trimmed() + "/api/trans/vip/translate?";
+    const QStringList sentences = sampleSentences(6);
+    const QString text = sentences[0] + sentences[1] + "\n\n" + sentences[2] + "\n" + sentences[3];
+    QString current = text;
+    const char *from = "zh";
+    for (const std::string &to : levelChains[1]) {
+        const QJsonObject answer =
+            QJsonDocument::fromJson(inkturn::fetch(address + query(current, from, to.c_str())).body)
+                .object();
+        QStringList src, dst;
+        for (const QJsonValue segment : answer.value("trans_result").toArray()) {
+            src << segment.toObject().value("src").toString();
+            dst << segment.toObject().value("dst").toString();
+        }
+        // Line by line, the blank one left out.
+        QStringList sent = current.split('\n');
+        sent.removeAll(QString());
+        QCOMPARE(src, sent);
+        current = dst.join('\n');
+        from = to.c_str();
+    }
+    QCOMPARE(current, roundTrip(text, levelChains[1]).replace("\n\n", "\n"));
+    ::kill(pid_t(standin.processId()), SIGTERM);
+    QVERIFY(standin.waitForFinished(10000));
 }
 
 QTEST_MAIN(StandinTest)

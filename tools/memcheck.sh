@@ -24,5 +24,5 @@ echo "我们认为这个方法很重要，但是目前的研究还不够。" |
     INKTURN_APPID="$appid" INKTURN_SECRET="$secret" \
     valgrind --tool=memcheck --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,possible \
     --errors-for-leak-kinds=definite,possible --track-origins=yes \
-    --suppressions="$root/tools/memcheck.supp" --gen-suppressions=all \
+    --suppressions="$root/tools/memcheck.supp" --gen-suppressions=all --num-callers=40 \
     "$build/inkturn" --level 3

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "cli/helptext.h"
+
+#include "cli/terminalprogress.h"
+
+#include <QStringList>
+
+namespace inkturn {
+namespace {
+
+const char *const head = "用法：inkturn --level 1|2|3 [选项] [文件…]\n"
+                         "      inkturn          （不带参数：打开窗口）\n"
+                         "\n"
+                         "墨转：把中文经过多种语言来回翻译，改写措辞。\n"
+                         "没有文件时从标准输入读取文本，结果写到标准输出；给出文件时，结果写到\n"
+                         "同一目录下的“名字.reworded.扩展名”。文本可以是UTF-8、带BOM的UTF-16或\n"
+                         "GB18030，结果按读入时的编码写出（标准输出总是UTF-8）。.docx 文件只改写\n"
+                         "段落文字，格式、图片和表格原样保留。在终端上，标准错误显示一行进度，\n"
+                         "每篇完成时显示一行小结。\n";
+
+const char *const tail =
+    "\n"
+    "使用自己的appid：设置环境变量 INKTURN_USER_APPID，密钥放在 --secret-file 指定的\n"
+    "文件里或环境变量 INKTURN_USER_SECRET 中（不接受命令行参数，以免其他用户在进程\n"
+    "列表里看到）。\n"
+    "\n"
+    "退出状态：0 全部完成；1 有文本失败，其余已完成；2 用法错误；3 版本检查未通过。\n"
+    "详见 man inkturn。\n";
+
+// The descriptions start in this column; a longer name pushes its first line further.
+constexpr int textColumn = 28;
+
+} // namespace
+
+const std::vector<HelpOption> &helpOptions()
+{
+    static const std::vector<HelpOption> options = {
+        {"--level", "1|2|3", "去重等级：1 简单（3步），2 中级（5步），\n3 高级（9步）。"},
+        {"--jsonl", "",
+         "输入为JSON Lines：每行一个带字符串字段text的对象；\n输出每行加上reworded和level，"
+         "失败的行加上error。"},
+        {"-o, --output-dir", "目录", "结果写到这个目录（不存在时先创建）。"},
+        {"--force", "", "覆盖已经存在的结果文件。"},
+        {"--encoding", "utf-8|gb18030", "按这个编码读入和写出，不自动识别。"},
+        {"--rounds", "次数", "对仍与原文相同的句子再改写，最多这么多轮\n（默认3；0：不改写）。"},
+        {"--target", "百分比",
+         "改写到相同比例不超过这个值为止（默认5.0，\n或环境变量 INKTURN_TARGET_SHARE）。"},
+        {"--no-cache", "", "不查也不存译文缓存，每一行都发送请求。"},
+        {"--dry-run", "", "只估算每篇要计费的字符数和已缓存的行数，\n不发送任何请求。"},
+        {"--verbose", "", "在标准错误写出每一步的译文，和窗口的日志一样。"},
+        {"--quiet", "", "标准错误只写出失败信息。"},
+        {"--secret-file", "文件", "从这个文件读取自己的密钥。"},
+        {"-h, --help", "", "显示本帮助后退出。"},
+        {"-v, --version", "", "显示版本后退出。"},
+    };
+    return options;
+}
+
+QString helpText()
+{
+    QString text = QString::fromUtf8(head) + QStringLiteral("\n选项：\n");
+    for (const HelpOption &option : helpOptions()) {
+        QString names = QStringLiteral("  ") + QString::fromUtf8(option.names);
+        if (*option.value)
+            names += QLatin1Char(' ') + QString::fromUtf8(option.value);
+        const QStringList lines = QString::fromUtf8(option.text).split(QLatin1Char('\n'));
+        const int width = cellsOf(names);
+        text += names + QString(qMax(textColumn - width, 2), QLatin1Char(' ')) + lines.first() +
+                QLatin1Char('\n');
+        for (int i = 1; i < lines.size(); ++i)
+            text += QString(textColumn, QLatin1Char(' ')) + lines[i] + QLatin1Char('\n');
+    }
+    return text + QString::fromUtf8(tail);
+}
+
+} // namespace inkturn

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "cli/inputs.h"
+
+#include "base/settings.h"
+#include "cli/resultfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace inkturn {
+namespace {
+
+QString tooLarge(const QString &what, qint64 maxBytes)
+{
+    return QStringLiteral("%1超过%2 MiB的上限，没有发送（可用环境变量INKTURN_MAX_INPUT_MB调整）")
+        .arg(what)
+        .arg(maxBytes / (1024 * 1024));
+}
+
+// Reads to the end or to one byte past the bound, whichever comes first.
+Input readBounded(int descriptor, qint64 maxBytes, const QString &what, const QString &name)
+{
+    Input input;
+    QByteArray bytes;
+    constexpr qint64 chunk = 64 * 1024;
+    for (;;) {
+        const qint64 room = maxBytes + 1 - bytes.size();
+        if (room <= 0) {
+            input.failure = tooLarge(what, maxBytes);
+            return input;
+        }
+        const qint64 before = bytes.size();
+        bytes.resize(int(before + std::min(chunk, room)));
+        const ssize_t got =
+            ::read(descriptor, bytes.data() + before, size_t(bytes.size() - before));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(int(before));
+            continue;
+        }
+        if (got < 0) {
+            input.failure = QStringLiteral("无法读取 %1：%2").arg(name, systemReason(errno, false));
+            return input;
+        }
+        bytes.resize(int(before + got));
+        if (got == 0)
+            break;
+    }
+    input.bytes = bytes;
+    return input;
+}
+
+bool readable(mode_t mode)
+{
+    return S_ISREG(mode) || S_ISFIFO(mode);
+}
+
+} // namespace
+
+qint64 maxInputBytes()
+{
+    // One text is held whole in memory, in one array: past 1 GiB the setting cannot help.
+    constexpr qint64 mebibyte = 1024 * 1024;
+    return std::min(qint64(maxInputMb()), qint64(1024)) * mebibyte;
+}
+
+Input readInputFile(const QString &path, qint64 maxBytes)
+{
+    Input input;
+    const QByteArray name = QFile::encodeName(path);
+    const QString notReadable = QStringLiteral("%1 不是普通文件或管道，没有读取").arg(path);
+    // Looked at before opening: opening a device can already act on it.
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0) {
+        input.failure = QStringLiteral("无法读取 %1：%2").arg(path, systemReason(errno, false));
+        return input;
+    }
+    if (!readable(status.st_mode)) {
+        input.failure = notReadable;
+        return input;
+    }
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        input.failure = QStringLiteral("无法读取 %1：%2").arg(path, systemReason(errno, false));
+        return input;
+    }
+    // What was opened, which may not be what was looked at a moment before.
+    if (::fstat(descriptor, &status) != 0 || !readable(status.st_mode)) {
+        ::close(descriptor);
+        input.failure = notReadable;
+        return input;
+    }
+    input = readBounded(descriptor, maxBytes, path + QLatin1Char(' '), path);
+    ::close(descriptor);
+    input.permissions = status.st_mode & 0777;
+    return input;
+}
+
+Input readStandardInput(qint64 maxBytes)
+{
+    return readBounded(STDIN_FILENO, maxBytes, QStringLiteral("标准输入"),
+                       QStringLiteral("标准输入"));
+}
+
+std::optional<QString> optionLikeFileName(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1String("--")))
+            continue;
+        if (argument.contains(QLatin1Char('.')) || QFileInfo::exists(argument))
+            return QStringLiteral("不认识的选项：%1（如果这是文件名，请写在 -- 之后，例如 "
+                                  "inkturn --level 1 -- %1）")
+                .arg(argument);
+    }
+    return std::nullopt;
+}
+
+} // namespace inkturn

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// JSON Lines in and out, as text: one output line per input line, the record's own fields copied
+// as they were written (Qt 5's QJsonObject sorts keys and holds numbers as doubles), and our
+// fields always those of this run.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+namespace inkturn {
+
+// One input line, as read.
+struct JsonLine {
+    enum class Kind {
+        Blank,   // empty or white space: stays as written
+        Text,    // an object with a string field "text": reworded
+        NoText,  // an object without one
+        NotJson, // valid UTF-8 but not a JSON object
+        NotUtf8, // not even text
+    };
+    Kind kind = Kind::Blank;
+    QByteArray raw; // the line as written, without its line feed
+    QString text;   // Kind::Text: the field "text"
+};
+
+// The lines of a JSON Lines input: a final line feed ends the last line and starts no other.
+[[nodiscard]] QVector<JsonLine> readJsonLines(const QByteArray &bytes);
+
+// Why a line that is not Text or Blank cannot be reworded; number counts from 1.
+[[nodiscard]] QString jsonLineProblem(const JsonLine &line, int number);
+
+// The output line (without its line feed) for a line that was reworded: its fields as written,
+// an earlier "reworded", "level" or "error" removed, then "reworded" and "level".
+[[nodiscard]] QByteArray recordWithResult(const JsonLine &line, const QString &reworded, int level);
+
+// The output line for a line that failed. An object keeps its fields, loses earlier fields of
+// ours, and gets "error"; a line that is no object becomes {"line":N,"error":…,"raw":…}, or
+// "raw_base64" when it is not UTF-8. A blank line stays as written.
+[[nodiscard]] QByteArray recordWithError(const JsonLine &line, int number, const QString &error);
+
+} // namespace inkturn

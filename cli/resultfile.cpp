@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+#include "cli/resultfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace inkturn {
+namespace {
+
+// 0 when every byte went out, else the errno of the write that failed.
+int writeAll(int descriptor, const QByteArray &bytes)
+{
+    const char *next = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        next += written;
+        left -= written;
+    }
+    return 0;
+}
+
+QString cannotWrite(const QString &target, int errnum)
+{
+    return QStringLiteral("无法写入 %1：%2，没有写出结果").arg(target, systemReason(errnum, true));
+}
+
+// The result under its name: over an existing file with force, else only where no file is.
+int moveIntoPlace(const QByteArray &from, const QByteArray &to, bool force)
+{
+    if (force)
+        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the exclusive rename: a hard link fails just as surely on a name
+    // already taken.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+} // namespace
+
+QString systemReason(int errnum, bool writing)
+{
+    switch (errnum) {
+    case ENOSPC:
+        return QStringLiteral("磁盘已满");
+    case EDQUOT:
+        return QStringLiteral("超出了磁盘配额");
+    case EACCES:
+    case EPERM:
+        return writing ? QStringLiteral("没有写入权限") : QStringLiteral("没有读取权限");
+    case EROFS:
+        return QStringLiteral("只读文件系统");
+    case EFBIG:
+        return QStringLiteral("文件太大");
+    case EIO:
+        return QStringLiteral("磁盘读写出错");
+    case ENOENT:
+        return QStringLiteral("文件或文件夹不存在");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一段不是文件夹");
+    case EISDIR:
+        return QStringLiteral("这是一个文件夹");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EEXIST:
+        return QStringLiteral("文件已存在");
+    case EPIPE:
+        return QStringLiteral("读取的一端已经关闭");
+    default: {
+        char buffer[256];
+        // The GNU strerror_r: the text may or may not be in the buffer.
+        return QString::fromLocal8Bit(strerror_r(errnum, buffer, sizeof buffer));
+    }
+    }
+}
+
+std::optional<QString> destinationProblem(const QString &target, bool force)
+{
+    const QByteArray name = QFile::encodeName(target);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0) {
+        if (S_ISLNK(status.st_mode))
+            return QStringLiteral("%1 是符号链接，没有写入结果（请删除或改名这个链接）")
+                .arg(target);
+        if (!S_ISREG(status.st_mode))
+            return QStringLiteral("%1 已存在且不是普通文件，没有写入结果").arg(target);
+        if (!force)
+            return QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target);
+    } else if (errno != ENOENT) {
+        return cannotWrite(target, errno);
+    }
+    // The result is written beside its name and renamed: the folder itself must take a new file.
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return cannotWrite(target, errno);
+    return std::nullopt;
+}
+
+ResultFile::ResultFile(QString target, bool force, mode_t permissions)
+    : target_(std::move(target)), force_(force), permissions_(permissions)
+{
+}
+
+ResultFile::~ResultFile()
+{
+    discard();
+}
+
+void ResultFile::discard()
+{
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+    temporary_.clear();
+}
+
+std::optional<QString> ResultFile::write(const QByteArray &bytes)
+{
+    discard();
+    if (std::optional<QString> problem = destinationProblem(target_, force_))
+        return problem;
+    const QFileInfo place(target_);
+    QByteArray name =
+        QFile::encodeName(place.absolutePath() + QStringLiteral("/.") + place.fileName()) +
+        ".XXXXXX";
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return cannotWrite(target_, errno);
+    temporary_ = name;
+    // Every step checked, and the data on the disk before the name points at it: a full disk
+    // shows here, not as a cut file later.
+    int failure = ::fchmod(descriptor, permissions_ & 0777) == 0 ? 0 : errno;
+    if (failure == 0)
+        failure = writeAll(descriptor, bytes);
+    if (failure == 0 && ::fsync(descriptor) != 0)
+        failure = errno;
+    if (::close(descriptor) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0)
+        return std::nullopt;
+    discard();
+    return cannotWrite(target_, failure);
+}
+
+std::optional<QString> ResultFile::commit()
+{
+    if (temporary_.isEmpty())
+        return cannotWrite(target_, EBADF);
+    // A link put in place while the text was out is refused too.
+    if (std::optional<QString> problem = destinationProblem(target_, true)) {
+        discard();
+        return problem;
+    }
+    const int failure = moveIntoPlace(temporary_, QFile::encodeName(target_), force_);
+    if (failure == 0) {
+        temporary_.clear();
+        return std::nullopt;
+    }
+    discard();
+    if (failure == EEXIST)
+        return QStringLiteral("%1 在去重期间被创建，现在已存在，没有覆盖（加 --force 可以覆盖）")
+            .arg(target_);
+    return cannotWrite(target_, failure);
+}
+
+std::optional<QString> writeResultFile(const QString &target, const QByteArray &bytes, bool force,
+                                       mode_t permissions)
+{
+    ResultFile file(target, force, permissions);
+    if (std::optional<QString> failure = file.write(bytes))
+        return failure;
+    return file.commit();
+}
+
+std::optional<QString> writeStandardOutput(const QByteArray &bytes, int descriptor)
+{
+    // Unbuffered: no write is left for an unchecked flush at exit.
+    if (const int failure = writeAll(descriptor, bytes))
+        return QStringLiteral("无法把结果写到标准输出：%1").arg(systemReason(failure, true));
+    return std::nullopt;
+}
+
+} // namespace inkturn

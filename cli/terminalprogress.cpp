@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+#include "cli/terminalprogress.h"
+
+#include "reword/levels.h"
+
+#include <QStringList>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace inkturn {
+namespace {
+
+const QString gap = QStringLiteral("　");
+const QByteArray clearToEnd = QByteArrayLiteral("\x1b[K");
+
+QString percentText(double percent)
+{
+    return QStringLiteral("%1%").arg(percent, 0, 'f', 1);
+}
+
+// East Asian wide and full-width characters take two cells of a terminal.
+int cellsOfCharacter(uint c)
+{
+    struct Range {
+        uint first, last;
+    };
+    static const Range wide[] = {
+        {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF},
+        {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+        {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD},
+    };
+    for (const Range &range : wide) {
+        if (c >= range.first && c <= range.last)
+            return 2;
+    }
+    return 1;
+}
+
+} // namespace
+
+QString timeLeftText(qint64 ms)
+{
+    const qint64 seconds = (qMax<qint64>(ms, 0) + 999) / 1000;
+    if (seconds < 60)
+        return QStringLiteral("%1秒").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1分%2秒")
+            .arg(seconds / 60)
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1小时%2分")
+        .arg(seconds / 3600)
+        .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'));
+}
+
+QString progressLine(const RunProgress &now)
+{
+    QStringList parts;
+    if (now.texts > 0)
+        parts << QStringLiteral("已完成 %1/%2").arg(now.textsDone).arg(now.texts);
+    if (now.level >= 1 && now.level <= int(levels().size()))
+        parts << QString::fromUtf8(levels()[size_t(now.level - 1)].name);
+    if (now.hops > 0)
+        parts << QStringLiteral("第 %1/%2 步").arg(now.hop).arg(now.hops);
+    if (now.requests > 0)
+        parts << QStringLiteral("请求 %1/%2").arg(now.requestsDone).arg(now.requests);
+    else if (now.requestsDone > 0)
+        parts << QStringLiteral("请求 %1").arg(now.requestsDone);
+    if (now.msLeft)
+        parts << QStringLiteral("剩余约 ") + timeLeftText(*now.msLeft);
+    return parts.join(gap);
+}
+
+QString summaryLine(const TextSummary &summary)
+{
+    QStringList parts;
+    if (summary.sharePercent) {
+        QString share = QStringLiteral("相同比例 ") + percentText(*summary.sharePercent);
+        if (summary.afterRoundsPercent)
+            share += QStringLiteral("（轮后 %1）").arg(percentText(*summary.afterRoundsPercent));
+        parts << share;
+    }
+    if (summary.requests)
+        parts << QStringLiteral("请求 %1 次").arg(*summary.requests);
+    if (summary.billedChars)
+        parts << QStringLiteral("计费 %1 字符").arg(*summary.billedChars);
+    if (summary.cachedLines)
+        parts << QStringLiteral("缓存 %1 行").arg(*summary.cachedLines);
+    if (parts.isEmpty())
+        return QStringLiteral("完成");
+    return QStringLiteral("完成：") + parts.join(QStringLiteral("，"));
+}
+
+int cellsOf(const QString &text)
+{
+    int cells = 0;
+    for (const uint c : text.toUcs4())
+        cells += cellsOfCharacter(c);
+    return cells;
+}
+
+QString fitToColumns(const QString &line, int columns)
+{
+    if (columns <= 0)
+        return line;
+    QString fitted;
+    int used = 0;
+    for (const uint c : line.toUcs4()) {
+        used += cellsOfCharacter(c);
+        if (used > columns)
+            break;
+        fitted += QString::fromUcs4(&c, 1);
+    }
+    return fitted;
+}
+
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+int terminalColumns()
+{
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+TerminalProgress::TerminalProgress(Write write, int columns, int intervalMs, QObject *parent)
+    : QObject(parent), write_(std::move(write)), columns_(columns), intervalMs_(intervalMs)
+{
+    pending_.setSingleShot(true);
+    connect(&pending_, &QTimer::timeout, this, &TerminalProgress::draw);
+}
+
+void TerminalProgress::update(const RunProgress &now)
+{
+    if (finished_)
+        return;
+    line_ = progressLine(now);
+    if (!sinceDraw_.isValid() || sinceDraw_.elapsed() >= intervalMs_)
+        draw();
+    else if (!pending_.isActive())
+        pending_.start(int(intervalMs_ - sinceDraw_.elapsed()));
+}
+
+void TerminalProgress::print(const QString &line)
+{
+    write_((shown_ ? "\r" + clearToEnd : QByteArray()) + line.toUtf8() + '\n');
+    shown_ = false;
+    if (!finished_ && !line_.isEmpty())
+        draw();
+}
+
+void TerminalProgress::finish()
+{
+    pending_.stop();
+    if (shown_)
+        write_("\r" + clearToEnd);
+    shown_ = false;
+    finished_ = true;
+}
+
+void TerminalProgress::draw()
+{
+    pending_.stop();
+    sinceDraw_.start();
+    // The last column is left free: a line that fills it wraps on some terminals.
+    write_("\r" + fitToColumns(line_, columns_ - 1).toUtf8() + clearToEnd);
+    shown_ = true;
+}
+
+} // namespace inkturn

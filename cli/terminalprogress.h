@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// The command line's progress on a terminal: one line redrawn in place for the whole run, and one
+// summary line for each text that ends. The texts of the hops are not shown here.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace inkturn {
+
+// Where the run stands; a count of 0 or an empty optional is left out of the line.
+struct RunProgress {
+    int textsDone = 0, texts = 0;
+    int level = 0;         // 1 to 3
+    int hop = 0, hops = 0; // the hop in flight, k of N
+    int requestsDone = 0, requests = 0;
+    std::optional<qint64> msLeft;
+};
+
+// How one text ended; the parts a run does not have (no rounds, no cache) stay empty.
+struct TextSummary {
+    std::optional<double> sharePercent;       // same as the original, in long runs
+    std::optional<double> afterRoundsPercent; // the same after the rounds; shown with the share
+    std::optional<int> requests;
+    std::optional<qint64> billedChars;
+    std::optional<int> cachedLines;
+};
+
+// "已完成 1/3　高级去重　第 4/9 步　请求 12/40　剩余约 1分20秒"
+[[nodiscard]] QString progressLine(const RunProgress &now);
+// "完成：相同比例 54.2%（轮后 12.0%），请求 9 次，计费 1234 字符，缓存 3 行"
+[[nodiscard]] QString summaryLine(const TextSummary &summary);
+// "45秒", "3分05秒", "1小时02分", rounded up to the second.
+[[nodiscard]] QString timeLeftText(qint64 ms);
+// Terminal cells the text takes, Chinese characters and full-width forms two each.
+[[nodiscard]] int cellsOf(const QString &text);
+// Cut to fit `columns` terminal cells, Chinese characters taking two; columns <= 0: no limit.
+[[nodiscard]] QString fitToColumns(const QString &line, int columns);
+
+// Whether standard error is a terminal, and how wide; 0 when unknown.
+[[nodiscard]] bool standardErrorIsTerminal();
+[[nodiscard]] int terminalColumns();
+
+// Draws the progress line at most once an interval (a terminal redrawn at every request costs
+// more than the run); the latest state missed in an interval is drawn when it ends. A line is
+// redrawn by a carriage return and cleared to its end, and one column is left free so that it
+// never wraps.
+class TerminalProgress : public QObject {
+    Q_OBJECT
+public:
+    using Write = std::function<void(const QByteArray &bytes)>;
+    explicit TerminalProgress(Write write, int columns = 0, int intervalMs = 100,
+                              QObject *parent = nullptr);
+
+    void update(const RunProgress &now);
+    // A line of its own above the progress line: a text's summary, a failure.
+    void print(const QString &line);
+    // Clears the progress line for good, before the program's last words.
+    void finish();
+
+private:
+    void draw();
+
+    Write write_;
+    const int columns_;
+    const int intervalMs_;
+    QElapsedTimer sinceDraw_;
+    QTimer pending_; // draws the state an interval held back
+    QString line_;   // the line in force, drawn or not
+    bool shown_ = false;
+    bool finished_ = false;
+};
+
+} // namespace inkturn

@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: MIT
+#include "docx/body.h"
+
+#include "docx/marks.h"
+#include "docx/scanner.h"
+#include "docx/styles.h"
+
+#include <map>
+
+namespace inkturn {
+namespace {
+
+// What a child of a paragraph is to the rewording.
+enum class ItemKind {
+    Text,   // a run of plain text: reworded
+    Anchor, // stays where it is, as it was
+    Marker, // a bookmark or comment range: kept, at the end of its stretch
+    Dropped // a proofing mark, meaningless once the text is new
+};
+
+struct Run {
+    int openEnd = 0; // end of the w:r start tag
+    int propsFrom = -1, propsTo = -1;
+    int textOpenFrom = -1, textOpenTo = -1; // the first w:t start tag with text after it
+    QString prefix;
+    QString text;
+    int emphasis = 0;     // bold 1, italic 2, underline 4
+    bool shifted = false; // superscript or subscript
+    bool plain = true;    // nothing in it but properties and text, outside any field
+};
+
+struct Item {
+    ItemKind kind = ItemKind::Anchor;
+    int from = 0, to = 0;
+    Run run;
+};
+
+// Short runs set apart by their emphasis keep their place: terms, labels, names.
+constexpr int shortRunChars = 12;
+
+const char *const markerNames[] = {"bookmarkStart",   "bookmarkEnd", "commentRangeStart",
+                                   "commentRangeEnd", "permStart",   "permEnd"};
+const char *const emphasisNames[] = {"b", "i", "u"};
+
+int outlineLevel(const QString &value)
+{
+    bool ok = false;
+    const int level = value.toInt(&ok);
+    return ok && level >= 0 && level <= 8 ? level : -1;
+}
+
+bool toggleOn(const PartScanner &scanner, int bit)
+{
+    const QString value = scanner.wordAttribute();
+    if (bit == 2)
+        return value != QLatin1String("none");
+    return value.isEmpty() || value == QLatin1String("1") || value == QLatin1String("true") ||
+           value == QLatin1String("on");
+}
+
+// Text as one line: no line breaks or control characters.
+QString asLine(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+bool hasWords(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isLetter())
+            return true;
+    }
+    return false;
+}
+
+QString escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else if (c.unicode() < 0x20 || c.unicode() >= 0xFFFE)
+            out += QLatin1Char(' '); // not allowed in XML 1.0 text
+        else
+            out += c;
+    }
+    return out;
+}
+
+class BodyReader {
+public:
+    BodyReader(const QString &xml, const BodyOptions &options)
+        : xml(xml), options(options), scanner(xml)
+    {
+    }
+
+    std::variant<Body, QString> read();
+
+private:
+    const QString &xml;
+    const BodyOptions &options;
+    PartScanner scanner;
+    Body body;
+    bool inReferences = false;
+    int referencesLevel = 0;
+
+    void readParagraph();
+    void readProperties(QString &style, int &ownLevel);
+    Run readRun();
+    void readRunProperties(Run &run);
+    void readText(Run &run);
+    bool keptAsReference(const QString &style, int ownLevel, const QString &text);
+    void spliceParagraph(QVector<Item> &items);
+    void spliceStretch(const QVector<Item> &items, int first, int last);
+};
+
+std::variant<Body, QString> BodyReader::read()
+{
+    // Paragraphs of the body's flow: the body itself and table cells, at any depth of tables.
+    // Those inside content controls, text boxes and the like stay as they are.
+    QStringList path;
+    while (!scanner.reader.atEnd()) {
+        const auto token = scanner.next();
+        if (token == QXmlStreamReader::StartElement) {
+            const bool word = scanner.reader.namespaceUri() == wordNamespace;
+            const QString name = word ? scanner.reader.name().toString() : QString();
+            bool inFlow = path.size() >= 2 && path[0] == QLatin1String("document") &&
+                          path[1] == QLatin1String("body");
+            for (int i = 2; inFlow && i < path.size(); ++i)
+                inFlow = path[i] == QLatin1String("tbl") || path[i] == QLatin1String("tr") ||
+                         path[i] == QLatin1String("tc");
+            if (inFlow && name == QLatin1String("p"))
+                readParagraph();
+            else
+                path.append(name);
+        } else if (token == QXmlStreamReader::EndElement && !path.isEmpty()) {
+            path.removeLast();
+        }
+    }
+    if (scanner.reader.hasError())
+        return QStringLiteral(
+                   "文档正文的 XML 格式有误（第 %1 行：%2），请用 Word 打开并另存后再试。")
+            .arg(scanner.reader.lineNumber())
+            .arg(scanner.reader.errorString());
+    if (scanner.revised)
+        return QStringLiteral("请先接受或拒绝文档中的修订");
+    body.xml = xml;
+    return body;
+}
+
+void BodyReader::readParagraph()
+{
+    QString style;
+    int ownLevel = -2;
+    QVector<Item> items;
+    QString text;
+    for (;;) {
+        const auto token = scanner.next();
+        if (token == QXmlStreamReader::EndElement || scanner.reader.atEnd())
+            break;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        Item item;
+        item.from = scanner.start;
+        if (scanner.isWord("pPr")) {
+            readProperties(style, ownLevel);
+            continue;
+        }
+        if (scanner.isWord("r")) {
+            item.run = readRun();
+            item.kind = item.run.plain ? ItemKind::Text : ItemKind::Anchor;
+            text += item.run.text;
+        } else if (scanner.isWord("proofErr")) {
+            scanner.skipElement();
+            item.kind = ItemKind::Dropped;
+        } else {
+            item.kind = ItemKind::Anchor;
+            for (const char *name : markerNames) {
+                if (scanner.isWord(name))
+                    item.kind = ItemKind::Marker;
+            }
+            scanner.skipElement();
+        }
+        item.to = scanner.end;
+        items.append(item);
+    }
+    if (!keptAsReference(style, ownLevel, text))
+        spliceParagraph(items);
+}
+
+void BodyReader::readProperties(QString &style, int &ownLevel)
+{
+    for (int depth = 1; depth > 0 && !scanner.reader.atEnd();) {
+        const auto token = scanner.next();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2 && scanner.isWord("pStyle"))
+                style = scanner.wordAttribute();
+            else if (depth == 2 && scanner.isWord("outlineLvl"))
+                ownLevel = outlineLevel(scanner.wordAttribute());
+        }
+    }
+}
+
+Run BodyReader::readRun()
+{
+    Run run;
+    run.openEnd = scanner.end;
+    run.prefix = scanner.reader.prefix().toString();
+    const int fieldDepth = scanner.fieldDepth;
+    for (;;) {
+        const auto token = scanner.next();
+        if (token == QXmlStreamReader::EndElement || scanner.reader.atEnd())
+            break;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (scanner.isWord("rPr")) {
+            readRunProperties(run);
+        } else if (scanner.isWord("t")) {
+            readText(run);
+        } else {
+            // A layout hint is harmless; tabs, breaks, fields, notes, drawings are anchors.
+            if (!scanner.isWord("lastRenderedPageBreak"))
+                run.plain = false;
+            scanner.skipElement();
+        }
+    }
+    if (fieldDepth > 0 || scanner.fieldDepth > 0 || run.shifted)
+        run.plain = false;
+    return run;
+}
+
+void BodyReader::readRunProperties(Run &run)
+{
+    run.propsFrom = scanner.start;
+    for (int depth = 1; depth > 0 && !scanner.reader.atEnd();) {
+        const auto token = scanner.next();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth != 2)
+            continue;
+        for (int bit = 0; bit < 3; ++bit) {
+            if (!scanner.isWord(emphasisNames[bit]))
+                continue;
+            if (toggleOn(scanner, bit))
+                run.emphasis |= 1 << bit;
+            else
+                run.emphasis &= ~(1 << bit);
+        }
+        if (scanner.isWord("vertAlign")) {
+            const QString value = scanner.wordAttribute();
+            run.shifted =
+                value == QLatin1String("superscript") || value == QLatin1String("subscript");
+        }
+    }
+    run.propsTo = scanner.end;
+}
+
+void BodyReader::readText(Run &run)
+{
+    const int tagFrom = scanner.start, tagTo = scanner.end;
+    QString text;
+    for (int depth = 1; depth > 0 && !scanner.reader.atEnd();) {
+        const auto token = scanner.next();
+        if (token == QXmlStreamReader::StartElement)
+            ++depth;
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+        else if (token == QXmlStreamReader::Characters)
+            text += scanner.reader.text();
+    }
+    if (run.textOpenFrom < 0 && !text.isEmpty()) {
+        run.textOpenFrom = tagFrom;
+        run.textOpenTo = tagTo;
+    }
+    run.text += text;
+}
+
+// The reference list runs from its heading to the next heading of the same level or higher.
+bool BodyReader::keptAsReference(const QString &style, int ownLevel, const QString &text)
+{
+    int level = ownLevel;
+    if (level == -2)
+        level = options.headingStyles.value(style, levelByStyleName(style));
+    const bool namesList = namesReferenceList(text);
+    if (namesList && level < 0)
+        level = 0; // a heading by its words alone
+    if (inReferences && level >= 0 && level <= referencesLevel)
+        inReferences = false;
+    if (namesList && options.keepReferenceList) {
+        inReferences = true;
+        referencesLevel = level;
+    }
+    return inReferences;
+}
+
+void BodyReader::spliceParagraph(QVector<Item> &items)
+{
+    // The paragraph's emphasis: that of most of its plain text.
+    std::map<int, int> charsByEmphasis;
+    for (const Item &item : items) {
+        if (item.kind == ItemKind::Text)
+            charsByEmphasis[item.run.emphasis] += item.run.text.size();
+    }
+    int emphasis = 0, most = -1;
+    for (const auto &[kind, chars] : charsByEmphasis) {
+        if (chars > most) {
+            most = chars;
+            emphasis = kind;
+        }
+    }
+    for (Item &item : items) {
+        if (item.kind == ItemKind::Text && item.run.emphasis != emphasis &&
+            item.run.text.size() <= shortRunChars)
+            item.kind = ItemKind::Anchor;
+    }
+
+    // Stretches between anchors, without the markers at their edges, which stay where they are.
+    for (int first = 0; first < items.size();) {
+        while (first < items.size() && items[first].kind != ItemKind::Text)
+            ++first;
+        int last = first;
+        for (int i = first; i < items.size() && items[i].kind != ItemKind::Anchor; ++i) {
+            if (items[i].kind == ItemKind::Text)
+                last = i;
+        }
+        if (first < items.size())
+            spliceStretch(items, first, last);
+        first = last + 1;
+    }
+}
+
+void BodyReader::spliceStretch(const QVector<Item> &items, int first, int last)
+{
+    // The stretch's text, with where each run's text starts and where each marker stands.
+    QString text;
+    QVector<int> at(last - first + 1, -1);
+    for (int i = first; i <= last; ++i) {
+        if (items[i].kind == ItemKind::Text || items[i].kind == ItemKind::Marker)
+            at[i - first] = text.size();
+        if (items[i].kind == ItemKind::Text)
+            text += items[i].run.text;
+    }
+
+    // Cut at the citation marks; each piece is written in the formatting of the run it starts in.
+    struct Piece {
+        int from, to;
+        bool mark;
+    };
+    QVector<Piece> pieces;
+    int done = 0;
+    for (const auto &[from, length] : citationMarks(text)) {
+        if (from > done)
+            pieces.append({done, from, false});
+        pieces.append({from, from + length, true});
+        done = from + length;
+    }
+    if (done < text.size())
+        pieces.append({done, text.size(), false});
+
+    Splice splice;
+    splice.from = items[first].from;
+    splice.to = items[last].to;
+    QStringList lines;
+    for (const Piece &piece : pieces) {
+        int source = first;
+        for (int i = first; i <= last; ++i) {
+            if (items[i].kind == ItemKind::Text && at[i - first] <= piece.from &&
+                !items[i].run.text.isEmpty())
+                source = i;
+        }
+        const Run &run = items[source].run;
+        RebuiltRun rebuilt;
+        rebuilt.prefix = run.prefix.isEmpty() ? QString() : run.prefix + QLatin1Char(':');
+        rebuilt.runOpen = xml.mid(items[source].from, run.openEnd - items[source].from);
+        if (run.propsFrom >= 0)
+            rebuilt.runOpen += xml.midRef(run.propsFrom, run.propsTo - run.propsFrom);
+        rebuilt.textOpen = xml.mid(run.textOpenFrom, run.textOpenTo - run.textOpenFrom);
+        const QString pieceText = text.mid(piece.from, piece.to - piece.from);
+        const QString line = asLine(pieceText).trimmed();
+        if (!piece.mark && hasWords(line)) {
+            const int leading = asLine(pieceText).indexOf(line);
+            rebuilt.lead = pieceText.left(leading);
+            rebuilt.trail = pieceText.mid(leading + line.size());
+            rebuilt.line = body.lines.size() + lines.size();
+            lines.append(line);
+        } else {
+            rebuilt.text = pieceText;
+        }
+        splice.runs.append(rebuilt);
+    }
+    if (lines.isEmpty())
+        return; // nothing to reword here: the stretch stays as it was
+
+    // Bookmarks and comment ranges go to the end of the piece they stood in.
+    for (int i = first; i <= last; ++i) {
+        if (items[i].kind != ItemKind::Marker)
+            continue;
+        int piece = 0;
+        while (piece + 1 < pieces.size() && pieces[piece + 1].from < at[i - first])
+            ++piece;
+        splice.runs[piece].moved += xml.midRef(items[i].from, items[i].to - items[i].from);
+    }
+    // Proofing marks inside the stretch are dropped with the runs they marked.
+    body.lines += lines;
+    body.splices.append(splice);
+}
+
+} // namespace
+
+QString Body::rebuilt(const QStringList &reworded) const
+{
+    QString out;
+    out.reserve(xml.size() + xml.size() / 4);
+    int at = 0;
+    for (const Splice &splice : splices) {
+        out += xml.midRef(at, splice.from - at);
+        for (const RebuiltRun &run : splice.runs) {
+            const QString text =
+                run.line >= 0 ? run.lead + asLine(reworded.value(run.line)) + run.trail : run.text;
+            QString textOpen = run.textOpen;
+            const bool edgeSpace =
+                !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+            if (edgeSpace && !textOpen.contains(QLatin1String("preserve")))
+                textOpen = QStringLiteral("<%1t xml:space=\"preserve\">").arg(run.prefix);
+            out += run.runOpen;
+            out += textOpen;
+            out += escaped(text);
+            out += QStringLiteral("</%1t></%1r>").arg(run.prefix);
+            out += run.moved;
+        }
+        at = splice.to;
+    }
+    out += xml.midRef(at);
+    return out;
+}
+
+std::variant<Body, QString> readBody(const QString &xml, const BodyOptions &options)
+{
+    return BodyReader(xml, options).read();
+}
+
+} // namespace inkturn

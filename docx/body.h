@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// The main document part read as stretches of paragraph text to reword, and written back with
+// the reworded text spliced in: everything outside those stretches stays as it was, character for
+// character.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <variant>
+
+namespace inkturn {
+
+struct BodyOptions {
+    bool keepReferenceList = true;     // the paragraphs under "参考文献" stay as they are
+    QHash<QString, int> headingStyles; // style ID to outline level (docx/styles.h)
+};
+
+// A run the splice writes: a stretch of reworded text, or text that keeps its place inside a
+// reworded stretch (a citation mark), in the formatting of the run it starts in.
+struct RebuiltRun {
+    int line = -1;       // the line whose reworded text it carries, or -1: `text` as it was
+    QString text;        // with line -1
+    QString lead, trail; // the whitespace around the line in the paragraph, kept
+    QString runOpen;     // that run's start tag and properties, as they were
+    QString textOpen;    // its first w:t start tag, as it was
+    QString prefix;      // the prefix of w:r and w:t with its colon ("w:")
+    QString moved;       // bookmarks and comment ranges that were inside the stretch, as they were
+};
+
+// A range of the part, in UTF-16 positions of its text, that the splice writes anew.
+struct Splice {
+    int from = 0;
+    int to = 0;
+    QVector<RebuiltRun> runs;
+};
+
+struct Body {
+    QString xml; // the main part as it was read
+    QStringList lines;
+    QVector<Splice> splices; // in order, not overlapping
+
+    // The part with line i of the body replaced by reworded[i]; as many lines as `lines`.
+    [[nodiscard]] QString rebuilt(const QStringList &reworded) const;
+};
+
+// The body's paragraphs outside the reference list, cut at the runs that must keep their place;
+// a Chinese sentence for malformed XML or tracked changes.
+[[nodiscard]] std::variant<Body, QString> readBody(const QString &xml, const BodyOptions &options);
+
+} // namespace inkturn

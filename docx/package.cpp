@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include "docx/package.h"
+
+#include <QBuffer>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
+#include <quazipnewinfo.h>
+#include <unzip.h>
+#include <zlib.h>
+
+namespace inkturn {
+namespace {
+
+const QByteArray compoundFileSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+QByteArray utf16le(const char *latin)
+{
+    QByteArray out;
+    for (const char *c = latin; *c; ++c)
+        out.append(*c).append('\0');
+    return out;
+}
+
+// Both a password-protected .docx and an old .doc are compound files; the names of their
+// streams tell which.
+QString compoundFileRefusal(const QByteArray &bytes)
+{
+    if (bytes.contains(utf16le("EncryptedPackage")))
+        return QStringLiteral("这个文档设有打开密码（已加密），请在 Word 中取消密码并保存后再试。");
+    if (bytes.contains(utf16le("WordDocument")))
+        return QStringLiteral("这是旧版 Word 文档（.doc），请在 Word 中另存为 .docx 后再试。");
+    return QStringLiteral("这个文件是加密的文档或旧版 Office 文件，不是 .docx，请在 Word "
+                          "中取消密码并另存为 .docx 后再试。");
+}
+
+QString notAPackage()
+{
+    return QStringLiteral(
+        "这个文件不是 .docx 文档（不是 zip 压缩包），请选择用 Word 保存的 .docx 文件。");
+}
+
+QString tooLarge(qint64 limit)
+{
+    return QStringLiteral(
+               "文档解压后超过 %1 MiB，可能是恶意构造的压缩包，未作处理，请检查文件来源。")
+        .arg(limit >> 20);
+}
+
+QString damaged(const QString &part)
+{
+    return QStringLiteral("文档压缩包已损坏（%1 无法读取），请用 Word 打开修复并另存后再试。")
+        .arg(part);
+}
+
+// The parts whose inflated bytes the reader keeps: XML and relationships, never media.
+bool keepsInflated(const QString &name)
+{
+    return name.endsWith(QLatin1String(".rels")) || name.endsWith(QLatin1String(".xml"));
+}
+
+} // namespace
+
+std::variant<Package, QString> readPackage(const QByteArray &bytes, const DocxLimits &limits)
+{
+    if (bytes.startsWith(compoundFileSignature))
+        return compoundFileRefusal(bytes);
+    if (!bytes.startsWith("PK\x03\x04"))
+        return notAPackage();
+
+    QBuffer device;
+    device.setData(bytes);
+    QuaZip zip(&device);
+    if (!zip.open(QuaZip::mdUnzip))
+        return notAPackage();
+    if (zip.getEntriesCount() > limits.maxParts)
+        return QStringLiteral("文档压缩包里的部分超过 %1 个，未作处理，请检查文件来源。")
+            .arg(limits.maxParts);
+
+    Package package;
+    package.comment = zip.getComment();
+    qint64 total = 0;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return notAPackage();
+        if (info.isEncrypted())
+            return QStringLiteral(
+                       "文档中的“%1”设有 zip 密码，无法读取，请在 Word 中另存为 .docx 后再试。")
+                .arg(info.name);
+        if (info.method != 0 && info.method != Z_DEFLATED)
+            return QStringLiteral(
+                       "文档中的“%1”用了不支持的压缩方式，请在 Word 中另存为 .docx 后再试。")
+                .arg(info.name);
+        // The declared sizes first, then the bytes that really come out while inflating.
+        if (qint64(info.uncompressedSize) > limits.maxPartBytes)
+            return tooLarge(limits.maxPartBytes);
+
+        PackagePart part;
+        part.name = info.name;
+        part.crc = info.crc;
+        part.size = qint64(info.uncompressedSize);
+        part.time = info.dateTime;
+        part.internalAttr = info.internalAttr;
+        part.externalAttr = info.externalAttr;
+        part.comment = info.comment;
+        part.extra = info.extra;
+
+        QuaZipFile raw(&zip);
+        if (!raw.open(QIODevice::ReadOnly, &part.method, &part.level, true))
+            return damaged(info.name);
+        part.compressed = raw.readAll();
+        raw.close();
+        if (raw.getZipError() != UNZ_OK || part.compressed.size() != qint64(info.compressedSize))
+            return damaged(info.name);
+
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly))
+            return damaged(info.name);
+        QByteArray inflated;
+        const bool keep = keepsInflated(info.name);
+        qint64 partBytes = 0;
+        for (;;) {
+            const qint64 got = file.read(chunk.data(), chunk.size());
+            if (got < 0)
+                return damaged(info.name);
+            if (got == 0)
+                break;
+            partBytes += got;
+            total += got;
+            if (partBytes > limits.maxPartBytes)
+                return tooLarge(limits.maxPartBytes);
+            if (total > limits.maxPackageBytes)
+                return tooLarge(limits.maxPackageBytes);
+            if (keep)
+                inflated.append(chunk.constData(), int(got));
+        }
+        file.close();
+        // The checksum is verified on close.
+        if (file.getZipError() != UNZ_OK || partBytes != part.size)
+            return damaged(info.name);
+        if (keep)
+            package.inflated.insert(info.name, inflated);
+        package.parts.append(part);
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return notAPackage();
+    return package;
+}
+
+std::variant<QByteArray, QString> writePackage(const Package &package, const QString &replaced,
+                                               const QByteArray &content)
+{
+    const QString failed = QStringLiteral("无法生成新的 .docx 压缩包，请重试。");
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    QuaZip zip(&device);
+    if (!zip.open(QuaZip::mdCreate))
+        return failed;
+    zip.setComment(package.comment);
+    for (const PackagePart &part : package.parts) {
+        QuaZipNewInfo info(part.name);
+        info.dateTime = part.time;
+        info.internalAttr = part.internalAttr;
+        info.externalAttr = part.externalAttr;
+        info.comment = part.comment;
+        info.extraGlobal = part.extra;
+        QuaZipFile file(&zip);
+        bool written = false;
+        if (part.name == replaced) {
+            info.uncompressedSize = ulong(content.size());
+            written = file.open(QIODevice::WriteOnly, info, nullptr, 0, part.method,
+                                Z_DEFAULT_COMPRESSION) &&
+                      file.write(content) == content.size();
+        } else {
+            info.uncompressedSize = ulong(part.size);
+            written = file.open(QIODevice::WriteOnly, info, nullptr, part.crc, part.method,
+                                part.level, true) &&
+                      file.write(part.compressed) == part.compressed.size();
+        }
+        file.close();
+        if (!written || file.getZipError() != ZIP_OK)
+            return failed;
+    }
+    zip.close();
+    if (zip.getZipError() != ZIP_OK)
+        return failed;
+    return device.data();
+}
+
+} // namespace inkturn

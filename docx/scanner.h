@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// QXmlStreamReader over the main part that knows where each token starts and ends in the text,
+// and notes what the whole part holds on the way: tracked changes, the depth of complex fields.
+#pragma once
+
+#include <QString>
+#include <QXmlStreamReader>
+
+namespace inkturn {
+
+extern const QString wordNamespace;
+
+class PartScanner {
+public:
+    explicit PartScanner(const QString &xml) : reader(xml) {}
+
+    QXmlStreamReader reader;
+    int start = 0; // the current token's range in the text
+    int end = 0;
+    int fieldDepth = 0;   // inside how many complex fields (w:fldChar begin … end)
+    bool revised = false; // a tracked change was seen
+
+    QXmlStreamReader::TokenType next();
+    // Reads on to the end of the element whose start was just read.
+    void skipElement();
+    // The element just started is w:<name>.
+    bool isWord(const char *name) const;
+    // The value of the w:val (or another w:) attribute of the element just started.
+    QString wordAttribute(const char *name = "val") const;
+};
+
+} // namespace inkturn

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// Small .docx packages written part by part, for the tests and the benchmark: the body's XML is
+// given, the rest (styles, a footnote, an image, relationships) is the same in every package.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+namespace docxfixture {
+
+// The body's content (paragraphs and tables) wrapped in a main part with a section.
+QString mainPart(const QString &body);
+
+// The parts of a whole package around that main part, in the order Word writes them.
+QList<QPair<QString, QByteArray>> partsAround(const QString &body);
+
+// That package. `stored` keeps every part uncompressed.
+QByteArray package(const QString &body, bool stored = false);
+
+// The parts of a package by name: inflated, or as stored in the zip.
+QMap<QString, QByteArray> parts(const QByteArray &package, bool inflated = true);
+
+// A package of the given parts, in this order.
+QByteArray zipOf(const QList<QPair<QString, QByteArray>> &parts, bool stored = false);
+
+} // namespace docxfixture

@@ -1,0 +1,420 @@
+// SPDX-License-Identifier: MIT
+// Word documents in and out: the lines read from a .docx, and the package written back with the
+// reworded lines in place and everything else as it was.
+#include "docx/docx.h"
+
+#include "docxfixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace inkturn;
+
+namespace {
+
+QString r(const QString &text)
+{
+    return QStringLiteral("<w:r><w:t>%1</w:t></w:r>").arg(text);
+}
+QString p(const QString &runs)
+{
+    return QStringLiteral("<w:p>%1</w:p>").arg(runs);
+}
+QString heading(const QString &style, const QString &text)
+{
+    return QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"%1\"/></w:pPr>%2</w:p>")
+        .arg(style, r(text));
+}
+
+const QString superscriptOne =
+    QStringLiteral("<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:t>[1]</w:t></w:r>");
+const QString drawing = QStringLiteral(
+    "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+    "<wp:extent cx=\"457200\" cy=\"457200\"/><wp:docPr id=\"1\" name=\"图片 1\"/>"
+    "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+    "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"1\" name=\"image1.png\"/><pic:cNvPicPr/></pic:nvPicPr>"
+    "<pic:blipFill><a:blip "
+    "r:embed=\"rIdImage\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+    "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"457200\" cy=\"457200\"/></a:xfrm>"
+    "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
+    "</a:graphic></wp:inline></w:drawing></w:r>");
+const QString pageField =
+    QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                   "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+                   "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+                   "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+const QString footnoteReference =
+    QStringLiteral("<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference "
+                   "w:id=\"1\"/></w:r>");
+const QString tableOf = QStringLiteral(
+    "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol "
+    "w:w=\"3000\"/>"
+    "<w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/>"
+    "</w:tcPr>%1</w:tc><w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>%2</w:tc></w:tr>"
+    "</w:tbl>");
+
+// One thing each: the body, its lines, what must come out as it was, and what LibreOffice reads
+// from the result when every line is reworded to 〈line〉.
+struct Fixture {
+    const char *name;
+    QString body;
+    QStringList lines;
+    QStringList kept;
+    QString libreOfficeText;
+    bool keepReferenceList = true;
+};
+
+QVector<Fixture> fixtures()
+{
+    return {
+        {"heading and prose",
+         heading("1", "第一章 绪论") +
+             p("<w:r><w:rPr><w:rFonts w:hint=\"eastAsia\"/></w:rPr><w:t xml:space=\"preserve\">"
+               "近年来，机器翻译</w:t></w:r><w:proofErr w:type=\"spellStart\"/>" +
+               r("发展迅速。") + "<w:proofErr w:type=\"spellEnd\"/>"),
+         {"第一章 绪论", "近年来，机器翻译发展迅速。"},
+         {"<w:pPr><w:pStyle w:val=\"1\"/></w:pPr>", "<w:proofErr w:type=\"spellEnd\"/></w:p>"},
+         "〈第一章 绪论〉\n〈近年来，机器翻译发展迅速。〉"},
+        {"table",
+         tableOf.arg(p(r("样本数量")), p(r("120"))) +
+             tableOf.arg(p(r("平均年龄")), p(r("三十岁"))) + "<w:p/>",
+         {"样本数量", "平均年龄", "三十岁"},
+         {"<w:tcW w:w=\"3000\" w:type=\"dxa\"/>", r("120")},
+         "〈样本数量〉\n120\n〈平均年龄〉\n〈三十岁〉"},
+        {"citation superscript between sentences",
+         p(r("前人研究表明该方法有效") + superscriptOne + r("，但成本较高。")),
+         {"前人研究表明该方法有效", "，但成本较高。"},
+         {superscriptOne},
+         "〈前人研究表明该方法有效〉[1]〈，但成本较高。〉"},
+        {"citation marks in the text",
+         p("<w:r><w:rPr><w:i/></w:rPr><w:t>如文献[2-4]所述，结果（张三，2020）可信。</w:t></w:r>"),
+         {"如文献", "所述，结果", "可信。"},
+         {"<w:r><w:rPr><w:i/></w:rPr><w:t>[2-4]</w:t></w:r>"},
+         "〈如文献〉[2-4]〈所述，结果〉（张三，2020）〈可信。〉"},
+        {"field",
+         p(r("本页为第") + pageField + r("页，共两页。")),
+         {"本页为第", "页，共两页。"},
+         {pageField},
+         "〈本页为第〉1〈页，共两页。〉"},
+        {"simple field and hyperlink",
+         p(r("详见") + "<w:hyperlink r:id=\"rIdLink\">" + r("官网") + "</w:hyperlink>" +
+           r("说明，共") + "<w:fldSimple w:instr=\" NUMPAGES \">" + r("1") + "</w:fldSimple>" +
+           r("页。")),
+         {"详见", "说明，共", "页。"},
+         {"<w:hyperlink r:id=\"rIdLink\">" + r("官网") + "</w:hyperlink>"},
+         "〈详见〉官网〈说明，共〉1〈页。〉"},
+        {"image",
+         p(r("如图所示，") + drawing + r("曲线平滑。")),
+         {"如图所示，", "曲线平滑。"},
+         {drawing},
+         "〈如图所示，〉〈曲线平滑。〉"},
+        {"footnote",
+         p(r("该结论已被证实") + footnoteReference + r("。")),
+         {"该结论已被证实"},
+         {footnoteReference, r("。")},
+         "〈该结论已被证实〉1。"}, // the note's text is in its own part
+        {"equation, tab and content control",
+         p(r("设") + "<m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>" + r("为变量") +
+           "<w:r><w:tab/></w:r>" + r("见文献") +
+           "<w:sdt><w:sdtPr><w:alias w:val=\"CSL_CITATION\"/></w:sdtPr><w:sdtContent>" +
+           r("(Li 2021)") + "</w:sdtContent></w:sdt>" + r("。")),
+         {"设", "为变量", "见文献"},
+         {"<m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>", "<w:r><w:tab/></w:r>",
+          "<w:sdtContent>" + r("(Li 2021)") + "</w:sdtContent>"},
+         "〈设〉〈为变量〉\t〈见文献〉(Li 2021)。"}, // no text export for the equation
+        {"short emphasis and bookmark",
+         p(r("这种方法称为") + "<w:r><w:rPr><w:b/></w:rPr><w:t>回译</w:t></w:r>" + r("，前半句") +
+           "<w:bookmarkStart w:id=\"0\" w:name=\"mark\"/>" + r("后半句。") +
+           "<w:bookmarkEnd w:id=\"0\"/>"),
+         {"这种方法称为", "，前半句后半句。"},
+         {"<w:r><w:rPr><w:b/></w:rPr><w:t>回译</w:t></w:r>",
+          "</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"mark\"/><w:bookmarkEnd "
+          "w:id=\"0\"/></w:p>"},
+         "〈这种方法称为〉回译〈，前半句后半句。〉"},
+        {"characters beyond the basic plane",
+         p(r("𠮷野家的例子") + superscriptOne + r("说明了问题𠮷。")),
+         {"𠮷野家的例子", "说明了问题𠮷。"},
+         {superscriptOne},
+         "〈𠮷野家的例子〉[1]〈说明了问题𠮷。〉"},
+        {"escaped text and spaces",
+         p("<w:r><w:t xml:space=\"preserve\">  A&amp;B 与 C&lt;D 的比较 </w:t></w:r>" +
+           superscriptOne),
+         {"A&B 与 C<D 的比较"},
+         {superscriptOne},
+         "  〈A&B 与 C<D 的比较〉 [1]"},
+        {"reference list",
+         heading("1", "结论") + p(r("本文提出了新方法。")) + heading("Chapter", "参考文献") +
+             p(r("[1] 张三. 机器翻译研究[J]. 计算机学报, 2020.")) + heading("2", "附录说明") +
+             p(r("这一节仍属参考文献。")) + heading("1", "致谢") + p(r("感谢导师的指导。")),
+         {"结论", "本文提出了新方法。", "致谢", "感谢导师的指导。"},
+         {r("[1] 张三. 机器翻译研究[J]. 计算机学报, 2020."), r("这一节仍属参考文献。")},
+         "〈结论〉\n〈本文提出了新方法。〉\n参考文献\n[1] 张三. 机器翻译研究[J]. 计算机学报, "
+         "2020.\n附录说明\n这一节仍属参考文献。\n〈致谢〉\n〈感谢导师的指导。〉"},
+        {"reference list by its words",
+         p(r("正文一句。")) + p(r("References")) + p(r("Li, Translation, 2021.")),
+         {"正文一句。"},
+         {r("Li, Translation, 2021.")},
+         "〈正文一句。〉\nReferences\nLi, Translation, 2021."},
+        {"reference list reworded when asked",
+         p(r("正文一句。")) + heading("1", "参考文献") + p(r("[1] 张三. 研究.")),
+         {"正文一句。", "参考文献", "张三. 研究."},
+         {"<w:r><w:t>[1]</w:t></w:r>"},
+         "〈正文一句。〉\n〈参考文献〉\n[1] 〈张三. 研究.〉",
+         false},
+    };
+}
+
+// The main part's text, as the package holds it.
+QString mainText(const QByteArray &package)
+{
+    return QString::fromUtf8(docxfixture::parts(package).value("word/document.xml"));
+}
+
+QStringList bracketed(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        out << QStringLiteral("〈%1〉").arg(line);
+    return out;
+}
+
+// Elements that must never be inside a stretch that is written anew.
+const char *const anchorNames[] = {
+    "vertAlign", "fldChar", "instrText", "fldSimple", "hyperlink", "drawing", "footnoteReference",
+    "oMath",     "w:tab",   "w:sdt",     "w:pPr",     "w:tbl",     "w:b/"};
+
+} // namespace
+
+class DocxTest : public QObject {
+    Q_OBJECT
+private slots:
+    void splices_data();
+    void splices();
+    void storedPartsCopied();
+    void refuses_data();
+    void refuses();
+    void lineCountChecked();
+    void libreOfficeReadsResults();
+};
+
+void DocxTest::splices_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<bool>("keepReferenceList");
+    for (const Fixture &fixture : fixtures())
+        QTest::newRow(fixture.name)
+            << fixture.body << fixture.lines << fixture.kept << fixture.keepReferenceList;
+}
+
+void DocxTest::splices()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, kept);
+    QFETCH(bool, keepReferenceList);
+    const QByteArray input = docxfixture::package(body);
+    DocxOptions options;
+    options.keepReferenceList = keepReferenceList;
+    const auto opened = openDocx(input, options);
+    QVERIFY2(std::holds_alternative<DocxDocument>(opened),
+             qPrintable(std::get_if<QString>(&opened) ? *std::get_if<QString>(&opened) : ""));
+    const DocxDocument &document = std::get<DocxDocument>(opened);
+    QCOMPARE(document.lines(), lines);
+
+    const auto written = document.withReworded(bracketed(lines));
+    QVERIFY(std::holds_alternative<QByteArray>(written));
+    const QByteArray output = std::get<QByteArray>(written);
+
+    // Every other part's stored bytes as they were.
+    const auto before = docxfixture::parts(input, false), after = docxfixture::parts(output, false);
+    QCOMPARE(after.keys(), before.keys());
+    for (const QString &name : before.keys()) {
+        if (name != QLatin1String("word/document.xml"))
+            QVERIFY2(after[name] == before[name], qPrintable(name));
+    }
+
+    // The main part: the same outside the stretches written anew, which hold no anchor and are
+    // replaced by runs and the bookmarks they held.
+    const QString original = document.body().xml, result = mainText(output);
+    QCOMPARE(original, docxfixture::mainPart(body));
+    const QRegularExpression rebuiltRuns(QStringLiteral(
+        "^(?:<w:r>(?:<w:rPr>.*?</w:rPr>)?<w:t(?: xml:space=\"preserve\")?>[^<]*</w:t></w:r>"
+        "|<w:bookmark(?:Start|End)[^>]*/>)+$"));
+    int at = 0, resultAt = 0;
+    const QVector<Splice> &splices = document.body().splices;
+    for (int i = 0; i < splices.size(); ++i) {
+        const Splice &splice = splices[i];
+        const QString before = original.mid(at, splice.from - at);
+        QVERIFY2(result.midRef(resultAt).startsWith(before), qPrintable(before));
+        resultAt += before.size();
+        const QString replaced = original.mid(splice.from, splice.to - splice.from);
+        for (const char *anchor : anchorNames)
+            QVERIFY2(!replaced.contains(QLatin1String(anchor)), qPrintable(replaced));
+        // The next kept stretch starts with a tag the rebuilt runs never hold.
+        const int next = i + 1 < splices.size() ? splices[i + 1].from : original.size();
+        const QString following = original.mid(splice.to, next - splice.to);
+        const int resumes = result.indexOf(following, resultAt);
+        QVERIFY(resumes >= resultAt);
+        const QString rebuilt = result.mid(resultAt, resumes - resultAt);
+        QVERIFY2(rebuiltRuns.match(rebuilt).hasMatch(), qPrintable(rebuilt));
+        resultAt = resumes;
+        at = splice.to;
+    }
+    QCOMPARE(result.mid(resultAt), original.mid(at));
+    for (const QString &piece : kept)
+        QVERIFY2(result.contains(piece), qPrintable(piece));
+
+    // The result reads back as the reworded lines, and nothing else changed.
+    const auto reread = openDocx(output, options);
+    QVERIFY(std::holds_alternative<DocxDocument>(reread));
+    QCOMPARE(std::get<DocxDocument>(reread).lines(), bracketed(lines));
+}
+
+void DocxTest::storedPartsCopied()
+{
+    // Parts stored without compression stay stored, and the main part keeps its method too.
+    const QByteArray input = docxfixture::package(p(r("一句话。")), true);
+    const auto opened = openDocx(input);
+    QVERIFY(std::holds_alternative<DocxDocument>(opened));
+    const QByteArray output =
+        std::get<QByteArray>(std::get<DocxDocument>(opened).withReworded({"改写后的一句话。"}));
+    const auto before = docxfixture::parts(input, false), after = docxfixture::parts(output, false);
+    QCOMPARE(after.value("word/media/image1.png"), before.value("word/media/image1.png"));
+    QVERIFY(after.value("word/document.xml").contains("改写后的一句话。"));
+}
+
+void DocxTest::refuses_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<qint64>("maxPackageBytes");
+
+    const auto utf16 = [](const char *name) {
+        QByteArray out;
+        for (const char *c = name; *c; ++c)
+            out.append(*c).append('\0');
+        return out;
+    };
+    const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const qint64 noLimit = 0;
+    QTest::newRow("plain text") << QByteArray("这不是文档") << "不是 zip 压缩包" << noLimit;
+    QTest::newRow("truncated zip")
+        << docxfixture::package(p(r("一句。"))).left(200) << "不是 zip 压缩包" << noLimit;
+    QTest::newRow("encrypted docx") << compoundFile + QByteArray(500, '\0') +
+                                           utf16("EncryptionInfo") + utf16("EncryptedPackage")
+                                    << "设有打开密码" << noLimit;
+    QTest::newRow("old doc") << compoundFile + QByteArray(500, '\0') + utf16("WordDocument")
+                             << "旧版 Word 文档（.doc）" << noLimit;
+    QTest::newRow("no main part") << docxfixture::zipOf({{"[Content_Types].xml", "<Types/>"},
+                                                         {"word/styles.xml", "<x/>"}})
+                                  << "没有 Word 正文" << noLimit;
+    QTest::newRow("malformed XML")
+        << docxfixture::zipOf({{"word/document.xml", "<w:document><w:body></w:document>"}})
+        << "XML 格式有误" << noLimit;
+    QTest::newRow("tracked insertion")
+        << docxfixture::package(
+               p(r("一句") + "<w:ins w:id=\"1\" w:author=\"甲\">" + r("新增") + "</w:ins>"))
+        << "请先接受或拒绝文档中的修订" << noLimit;
+    QTest::newRow("tracked deletion")
+        << docxfixture::package(p("<w:del w:id=\"1\" w:author=\"甲\"><w:r><w:delText>删去"
+                                  "</w:delText></w:r></w:del>"))
+        << "请先接受或拒绝文档中的修订" << noLimit;
+    // Each part within the bound for one part, together far beyond the package's.
+    QList<QPair<QString, QByteArray>> zeros;
+    for (int i = 0; i < 8; ++i)
+        zeros.append({QStringLiteral("word/media/zero%1.bin").arg(i), QByteArray(1 << 20, '\0')});
+    zeros.append({"word/document.xml", docxfixture::mainPart(p(r("一句。"))).toUtf8()});
+    // A part that says it inflates to 100 bytes and holds a megabyte: read up to what it says, and
+    // refused by its checksum.
+    QByteArray lying = docxfixture::zipOf(zeros.mid(0, 1) + zeros.mid(8));
+    const int central = lying.indexOf("PK\x01\x02");
+    QVERIFY(central > 0);
+    lying.replace(central + 24, 4, QByteArray("\x64\0\0\0", 4));
+    QTest::newRow("declared size smaller than the part") << lying << "已损坏" << noLimit;
+    QTest::newRow("inflates beyond the bound")
+        << docxfixture::zipOf(zeros) << "解压后超过 4 MiB" << (qint64(4) << 20);
+}
+
+void DocxTest::refuses()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, said);
+    QFETCH(qint64, maxPackageBytes);
+    DocxOptions options;
+    if (maxPackageBytes > 0)
+        options.limits.maxPackageBytes = maxPackageBytes;
+    const auto opened = openDocx(input, options);
+    QVERIFY(std::holds_alternative<QString>(opened));
+    const QString message = std::get<QString>(opened);
+    QVERIFY2(message.contains(said), qPrintable(message));
+    if (said == QLatin1String("请先接受或拒绝文档中的修订"))
+        QCOMPARE(message, said);
+}
+
+void DocxTest::lineCountChecked()
+{
+    const auto opened = openDocx(docxfixture::package(p(r("一句。")) + p(r("两句。"))));
+    const auto written = std::get<DocxDocument>(opened).withReworded({"只有一行。"});
+    QVERIFY(std::holds_alternative<QString>(written));
+    QCOMPARE(std::get<QString>(written),
+             QStringLiteral("改写结果有 1 行，文档需要 2 行，未生成文档，请重试。"));
+}
+
+void DocxTest::libreOfficeReadsResults()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("soffice not found: install libreoffice-writer-nogui for the LibreOffice check");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList files;
+    const QVector<Fixture> all = fixtures();
+    for (int i = 0; i < all.size(); ++i) {
+        DocxOptions options;
+        options.keepReferenceList = all[i].keepReferenceList;
+        const auto opened = openDocx(docxfixture::package(all[i].body), options);
+        const auto &document = std::get<DocxDocument>(opened);
+        QFile file(dir.filePath(QStringLiteral("fixture%1.docx").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(std::get<QByteArray>(document.withReworded(bracketed(document.lines()))));
+        files << file.fileName();
+    }
+
+    // One start of LibreOffice for all of them, in a profile of its own.
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(soffice, QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"),
+                                      "--headless", "--convert-to", "txt:Text (encoded):UTF8",
+                                      "--outdir", dir.filePath("text")} +
+                              files);
+    QVERIFY(office.waitForFinished(180000));
+    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+
+    // Every difference at once: one start of LibreOffice is slow enough.
+    QStringList differences;
+    for (int i = 0; i < all.size(); ++i) {
+        QFile text(dir.filePath(QStringLiteral("text/fixture%1.txt").arg(i)));
+        QVERIFY2(text.open(QIODevice::ReadOnly), all[i].name);
+        QString read = QString::fromUtf8(text.readAll());
+        if (read.startsWith(QChar(0xFEFF)))
+            read.remove(0, 1);
+        while (read.endsWith(QLatin1Char('\n')) || read.endsWith(QLatin1Char('\r')))
+            read.chop(1);
+        read.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QString expected = all[i].libreOfficeText;
+        while (expected.endsWith(QLatin1Char('\n')))
+            expected.chop(1);
+        if (read != expected)
+            differences << QStringLiteral("%1: LibreOffice read\n%2\ninstead of\n%3")
+                               .arg(all[i].name, read, expected);
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join("\n\n")));
+}
+
+QTEST_GUILESS_MAIN(DocxTest)
+#include "tst_docx.moc"
