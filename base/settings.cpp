@@ -68,9 +68,36 @@ QString keptOr(const std::optional<QString> &value, const char *variable, const 
     return value.value_or(QString::fromUtf8(builtDefault));
 }
 
+} // namespace
+
+void keepSecretsFromEnvironment()
+{
+    KeptSecrets &secrets = kept();
+    secrets.appid = take("INKTURN_APPID");
+    secrets.secret = take("INKTURN_SECRET");
+    secrets.userSecret = take("INKTURN_USER_SECRET");
+    secrets.taken = true;
+}
+
+QString programVersion()
+{
+    return QStringLiteral(INKTURN_VERSION);
+}
+QString default_appid()
+{
+    return keptOr(kept().appid, "INKTURN_APPID", INKTURN_BUILD_APPID);
+}
 QString default_secret()
 {
     return keptOr(kept().secret, "INKTURN_SECRET", INKTURN_BUILD_SECRET);
+}
+std::optional<QString> userSecretSetting()
+{
+    if (kept().taken)
+        return kept().userSecret;
+    if (!qEnvironmentVariableIsSet("INKTURN_USER_SECRET"))
+        return std::nullopt;
+    return qEnvironmentVariable("INKTURN_USER_SECRET");
 }
 QString base_url_setting()
 {
@@ -84,56 +111,6 @@ QString credit_url()
 {
     return setting("INKTURN_CREDIT_URL", INKTURN_BUILD_CREDIT_URL);
 }
-int runChars()
-{
-    static std::once_flag warned;
-    return numberSetting("INKTURN_RUN_CHARS", 1, INKTURN_BUILD_RUN_CHARS, warned);
-}
-int startingQps()
-{
-    if (!qEnvironmentVariableIsSet("INKTURN_QPS"))
-        return 0;
-    const QString text = qEnvironmentVariable("INKTURN_QPS");
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (ok && (value == 1 || value == 10 || value == 100))
-        return value;
-    static std::once_flag warned;
-    std::call_once(warned, [&] {
-        const QString line = QStringLiteral("环境变量INKTURN_QPS的值“%1”无效（应为1、10或100），"
-                                            "改用默认值：从服务的应答学习频率\n")
-                                 .arg(text);
-        std::fputs(line.toLocal8Bit().constData(), stderr);
-    });
-    return 0;
-}
-
-} // namespace
-
-QString programVersion()
-{
-    return QStringLiteral(INKTURN_VERSION);
-}
-void keepSecretsFromEnvironment()
-{
-    KeptSecrets &secrets = kept();
-    secrets.appid = take("INKTURN_APPID");
-    secrets.secret = take("INKTURN_SECRET");
-    secrets.userSecret = take("INKTURN_USER_SECRET");
-    secrets.taken = true;
-}
-std::optional<QString> userSecretSetting()
-{
-    if (kept().taken)
-        return kept().userSecret;
-    if (!qEnvironmentVariableIsSet("INKTURN_USER_SECRET"))
-        return std::nullopt;
-    return qEnvironmentVariable("INKTURN_USER_SECRET");
-}
-QString default_appid()
-{
-    return keptOr(kept().appid, "INKTURN_APPID", INKTURN_BUILD_APPID);
-}
 int requestTimeoutMs()
 {
     // A limit of 0 would fail every request at once.
@@ -145,6 +122,11 @@ int pauseMs()
     // 0 is valid: no pause at all, which the tests rely on.
     static std::once_flag warned;
     return numberSetting("INKTURN_PAUSE_MS", 0, 1000, warned);
+}
+int runChars()
+{
+    static std::once_flag warned;
+    return numberSetting("INKTURN_RUN_CHARS", 1, INKTURN_BUILD_RUN_CHARS, warned);
 }
 int maxChars()
 {
@@ -175,6 +157,25 @@ int maxInputMb()
     return numberSetting("INKTURN_MAX_INPUT_MB", 1, 50, warned);
 }
 
+int startingQps()
+{
+    if (!qEnvironmentVariableIsSet("INKTURN_QPS"))
+        return 0;
+    const QString text = qEnvironmentVariable("INKTURN_QPS");
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (ok && (value == 1 || value == 10 || value == 100))
+        return value;
+    static std::once_flag warned;
+    std::call_once(warned, [&] {
+        const QString line = QStringLiteral("环境变量INKTURN_QPS的值“%1”无效（应为1、10或100），"
+                                            "改用默认值：从服务的应答学习频率\n")
+                                 .arg(text);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    });
+    return 0;
+}
+
 Settings Settings::fromEnvironment()
 {
     Settings settings;
@@ -188,6 +189,7 @@ Settings Settings::fromEnvironment()
     settings.runChars = inkturn::runChars();
     settings.maxChars = inkturn::maxChars();
     settings.qps = startingQps();
+    settings.maxInputMb = inkturn::maxInputMb();
     settings.cacheOn = cacheEnabled();
     settings.cacheMegabytes = inkturn::cacheMegabytes();
     settings.monthlyChars = inkturn::monthlyChars();

@@ -15,28 +15,22 @@ struct Settings {
     QString baseUrl;       // INKTURN_BASE_URL: the translation endpoint
     QString updateUrl;     // INKTURN_UPDATE_URL: the version file; empty, no version gate
     QString creditUrl;     // INKTURN_CREDIT_URL
-    // Limit on one HTTP exchange, in milliseconds (INKTURN_TIMEOUT_MS).
+    // The numbers below as the functions further down describe them.
     int timeoutMs = 15000;
-    // The pause between hops and between repeated requests (INKTURN_PAUSE_MS); tests shorten it
-    // so that they count pauses instead of sitting through them.
     int pauseMs = 1000;
-    // Length of the shared runs that count as unchanged, in characters (INKTURN_RUN_CHARS, 13 by
-    // default: what duplicate checkers are commonly said to flag).
     int runChars = 13;
-    // Characters of text in one request (INKTURN_MAX_CHARS, 1000 by default, which every tier of
-    // the service accepts); a longer text goes in pieces.
     int maxChars = 1000;
     // The requests a second the user's own pair starts with (INKTURN_QPS: 1, 10 or 100, the
     // service's tiers); 0, unset, means the rate is learned from the service's first refusal.
     int qps = 0;
-    // The line cache (INKTURN_CACHE, INKTURN_CACHE_MB) and the free characters a month
-    // (INKTURN_MONTHLY_CHARS); see the functions below.
+    int maxInputMb = 50;
     bool cacheOn = true;
     int cacheMegabytes = 200;
     int monthlyChars = 50000;
 
-    // Reads the environment over the build's defaults. A value that is set but unusable is named
-    // once on standard error: the program still runs, and the operator learns why it ignores it.
+    // Reads the environment (and the secrets kept from it) over the build's defaults. A value
+    // that is set but unusable is named once on standard error: the program still runs, and the
+    // operator learns why it ignores it.
     static Settings fromEnvironment();
     // A build or deployment with no update address has no version gate: distribution packages
     // leave updates to the package manager and never call home.
@@ -48,20 +42,33 @@ QString programVersion();
 
 // Takes INKTURN_APPID, INKTURN_SECRET and INKTURN_USER_SECRET out of the environment and keeps
 // them for the run: no child the program starts (the browser, for one) inherits the key. Called
-// first thing in main, before any thread; until then Settings::fromEnvironment() and
-// userSecretSetting() read the environment.
+// first thing in main, before any thread; until then the functions below read the environment.
 void keepSecretsFromEnvironment();
+
+QString default_appid();  // INKTURN_APPID
+QString default_secret(); // INKTURN_SECRET
 // INKTURN_USER_SECRET, the key of the user's own pair, when it was set.
 std::optional<QString> userSecretSetting();
+QString base_url_setting(); // INKTURN_BASE_URL
+QString update_url();       // INKTURN_UPDATE_URL
+QString credit_url();       // INKTURN_CREDIT_URL
 
-// Single settings, for the code that reads them where it needs them.
-QString default_appid();
+// Limit on one HTTP exchange, in milliseconds (INKTURN_TIMEOUT_MS, 15 s by default).
 int requestTimeoutMs();
+// Length of the pause between hops and between repeated requests (INKTURN_PAUSE_MS, 1 s by
+// default); tests shorten it so that they count pauses instead of sitting through them.
 int pauseMs();
+// Length of the shared runs that count as unchanged, in characters (INKTURN_RUN_CHARS, 13 by
+// default: what duplicate checkers are commonly said to flag).
+int runChars();
+// Characters of text in one request (INKTURN_MAX_CHARS, 1000 by default, which every tier of the
+// service accepts); a longer text goes in pieces.
 int maxChars();
 // Largest input the command line reads, in MiB (INKTURN_MAX_INPUT_MB, 50 by default): a device or
 // a runaway pipe is refused before anything is sent.
 int maxInputMb();
+// INKTURN_QPS, 0 when unset or not one of the tiers.
+int startingQps();
 
 // The line cache: on unless INKTURN_CACHE is 0; bounded to INKTURN_CACHE_MB megabytes (200 by
 // default), beyond which the least recently used lines go first.

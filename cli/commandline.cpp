@@ -77,15 +77,15 @@ QString rewordedName(const QString &path)
 std::optional<QString> readKeyFile(const QString &path, QString &why)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("无法读取密钥文件 %1：%2").arg(path, file.errorString());
-        return std::nullopt;
-    }
     struct stat status {};
     // As ssh does with keys: read all the same, but say that others can read it too.
     if (::stat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & 077) != 0)
         tell(QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限")
                  .arg(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("无法读取密钥文件 %1：%2").arg(path, file.errorString());
+        return std::nullopt;
+    }
     QString key = QString::fromUtf8(file.readAll());
     // The line end that an editor or `echo` adds is not part of the key.
     if (key.endsWith(QLatin1Char('\n')))
@@ -155,7 +155,6 @@ public:
             ++number;
             const std::size_t index = records->lines.size();
             records->lines.emplace_back();
-            // A blank line stays as written, so that output lines keep their input's positions.
             if (line.kind == JsonLine::Kind::Blank) {
                 records->lines[index] = recordWithError(line, number, QString()) + '\n';
                 continue;
@@ -171,14 +170,14 @@ public:
             reword(group, line.text,
                    [this, line, records, index, group, number](const JobResult &result) {
                        if (result.ok()) {
-                           records->lines[index] =
-                               recordWithResult(line, result.text, level_) + '\n';
+                           records->lines[index] = recordWithResult(line, result.text, level_);
                        } else {
                            records->lines[index] =
-                               recordWithError(line, number, result.failure.message) + '\n';
+                               recordWithError(line, number, result.failure.message);
                            log_.write(group, QStringLiteral("第%1行去重失败").arg(number),
                                       LogKind::Failure);
                        }
+                       records->lines[index] += '\n';
                        log_.close(group);
                        records->oneDone();
                    });
@@ -195,25 +194,21 @@ public:
             log_.close(group);
             return;
         }
-        const auto output = [this](int outputGroup, const QByteArray &result) {
-            if (const std::optional<QString> failure = writeStandardOutput(result))
-                fail(outputGroup, *failure);
-        };
         if (jsonLines) {
-            // The records' lines come before what becomes of the output.
             log_.close(group);
-            rewordLines(*input.bytes, [this, output, last = log_.open()](QByteArray result) {
+            // Opened once every record has its group: the output's failure comes after them.
+            rewordLines(*input.bytes, [this](const QByteArray &result) {
+                const int last = log_.open();
                 output(last, result);
                 log_.close(last);
             });
             return;
         }
-        rewordDocument(group, *input.bytes,
-                       [this, group, output](std::optional<QByteArray> result) {
-                           if (result)
-                               output(group, *result);
-                           log_.close(group);
-                       });
+        rewordDocument(group, *input.bytes, [this, group](std::optional<QByteArray> result) {
+            if (result)
+                output(group, *result);
+            log_.close(group);
+        });
     }
 
     void rewordFile(const QString &path, bool jsonLines)
@@ -237,7 +232,7 @@ public:
         if (!jsonLines) {
             rewordDocument(
                 group, *input.bytes,
-                [this, group, path, target, permissions](std::optional<QByteArray> result) {
+                [this, group, path, target, permissions](const std::optional<QByteArray> &result) {
                     save(group, path, target, result, permissions);
                     log_.close(group);
                 });
@@ -245,14 +240,20 @@ public:
         }
         // The records' lines come between the file's first line and its last.
         log_.close(group);
-        rewordLines(*input.bytes,
-                    [this, path, target, permissions, last = log_.open()](QByteArray result) {
-                        save(last, path, target, result, permissions);
-                        log_.close(last);
-                    });
+        rewordLines(*input.bytes, [this, path, target, permissions](const QByteArray &result) {
+            const int last = log_.open();
+            save(last, path, target, result, permissions);
+            log_.close(last);
+        });
     }
 
 private:
+    void output(int group, const QByteArray &result)
+    {
+        if (const std::optional<QString> failure = writeStandardOutput(result))
+            fail(group, *failure);
+    }
+
     void save(int group, const QString &path, const QString &target,
               const std::optional<QByteArray> &result, mode_t permissions)
     {

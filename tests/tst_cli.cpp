@@ -94,6 +94,7 @@ private slots:
     void jsonLines();
     void jsonLinesSideBySide_data();
     void jsonLinesSideBySide();
+    void jsonLinesFileLogInOrder();
     void exitStatus_data();
     void exitStatus();
     void ownPair_data();
@@ -394,6 +395,24 @@ void CliTest::jsonLinesSideBySide()
     QCOMPARE(record(3).value("reworded").toString(), roundTrip(1, last));
     if (!ownPair)
         QCOMPARE(mostInFlight, 1);
+}
+
+void CliTest::jsonLinesFileLogInOrder()
+{
+    // A JSON Lines file: its first line, its records' lines, then where its result went.
+    const QString path = write("records.jsonl", R"({"text":"我们很好"})"
+                                                "\n"
+                                                R"({"text":"他们很好"})"
+                                                "\n");
+    const Run done = run(
+        {"--level", "1", "--jsonl", path}, {},
+        {QString("INKTURN_USER_APPID=") + userAppid, QString("INKTURN_USER_SECRET=") + userSecret});
+    QCOMPARE(done.status, 0);
+    const QString target = dir.filePath("records.reworded.jsonl");
+    QStringList expected{"已经是最新版本！", "处理文件：" + path};
+    expected << levelLog(1, "我们很好", false) << levelLog(1, "他们很好", false)
+             << "结果已写入 " + target << "";
+    QCOMPARE(done.err.split('\n'), expected);
 }
 
 void CliTest::exitStatus_data()
