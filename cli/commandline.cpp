@@ -113,7 +113,7 @@ public:
 
     // One text of a file or of standard input: the result keeps the text's final line end.
     void rewordDocument(int group, const QByteArray &bytes,
-                        std::function<void(std::optional<QByteArray>)> whenDone)
+                        const std::function<void(std::optional<QByteArray>)> &whenDone)
     {
         const std::optional<QString> text = decodeUtf8(bytes);
         if (!text) {
@@ -271,7 +271,7 @@ private:
 
     // Runs the level on one text as a job; the shared pair's jobs run one after another, so that
     // the pair sends one request at a time.
-    void reword(int group, const QString &text, Done done)
+    void reword(int group, const QString &text, const Done &done)
     {
         if (text.isEmpty()) {
             JobResult empty;

@@ -274,17 +274,17 @@ void TranslationRequest::parse()
     result.answered = 1;
     result.charsSent = words().size();
     trace(result.text.toUtf8());
-    finish(std::move(result));
+    finish(result);
 }
 
 void TranslationRequest::fail(Failure::Kind kind, const QString &message)
 {
     Translated result;
     result.failure = {kind, message};
-    finish(std::move(result));
+    finish(result);
 }
 
-void TranslationRequest::finish(Translated result)
+void TranslationRequest::finish(const Translated &result)
 {
     if (done_)
         return;

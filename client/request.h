@@ -96,7 +96,7 @@ private:
     void take(qint64 more);
     void parse();
     void fail(Failure::Kind kind, const QString &message);
-    void finish(Translated result);
+    void finish(const Translated &result);
     void dropReply();
 
     const Service service_;

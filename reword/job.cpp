@@ -125,7 +125,7 @@ void RewordJob::sendNext(int piece)
         in_.service, in_.limits, at.step.cut.pieces[std::size_t(sub)].text.split(QLatin1Char('\n')),
         QString::fromLatin1(hop.from), QString::fromLatin1(hop.to), in_.pool, in_.network, rate,
         this);
-    at.step.requests.push_back(sent);
+    at.step.requests.emplace_back(sent);
     connect(sent, &TranslationRequest::logged, this,
             [this, hopIndex, piece](const QString &text, LogKind kind) {
                 note(hopIndex, piece, text, kind);
@@ -225,8 +225,8 @@ void RewordJob::walkLog()
         const Hop &hop = in_.chain->hops[std::size_t(logHop_)];
         std::vector<QString> &results = hopResults_[std::size_t(logHop_)];
         QStringList texts;
-        for (QString &result : results)
-            texts << std::move(result);
+        for (const QString &result : results)
+            texts << result;
         results.clear();
         text_ = joinPieces(cut_, texts, withinLineFor(QString::fromLatin1(hop.to)));
         // A hop far longer than the text could grow by translation is a broken answer: going on
@@ -247,7 +247,7 @@ void RewordJob::walkLog()
     emit logged(QString::fromUtf8(in_.chain->completion), LogKind::Progress);
     JobResult done = result_;
     done.text = text_;
-    finish(std::move(done));
+    finish(done);
 }
 
 void RewordJob::note(int hop, int piece, const QString &text, LogKind kind)
@@ -292,7 +292,7 @@ void RewordJob::cancel()
     emit logged(stopped, LogKind::Progress);
     JobResult result = result_;
     result.failure = {Failure::Cancelled, stopped};
-    finish(std::move(result));
+    finish(result);
 }
 
 void RewordJob::pauseThen(std::function<void()> next, int shownHop)
@@ -346,7 +346,7 @@ void RewordJob::stopAll()
     }
 }
 
-void RewordJob::finish(JobResult result)
+void RewordJob::finish(const JobResult &result)
 {
     if (ended_)
         return;

@@ -83,7 +83,7 @@ private:
     void pauseThen(std::function<void()> next, int shownHop = -1);
     void report(Progress::Stage stage, int pauseMs = 0, int shownHop = -1);
     void stopAll();
-    void finish(JobResult result);
+    void finish(const JobResult &result);
     QString route(int hop) const;
 
     JobInput in_;

@@ -232,14 +232,11 @@ void RewordTest::levelOneLogLiterally()
     w->form.easy->setChecked(true);
     press();
     QCOMPARE(w->log(), lines({credentialsAdvice(), "选择了简单去重",
-                              "中文>>>英文完成：[en] 我们认为这个方法很重要\n"
-                              "[en] 第二行 a+b&c=d",
+                              "中文>>>英文完成：[en] 我们认为这个方法很重要\n[en] 第二行 a+b&c=d",
                               "延时1s后继续，稍等...",
-                              "英文>>>德语完成：[de] 我们认为这个方法很重要\n"
-                              "[de] 第二行 a+b&c=d",
+                              "英文>>>德语完成：[de] 我们认为这个方法很重要\n[de] 第二行 a+b&c=d",
                               "延时1s后继续，稍等...",
-                              "德语>>>中文完成：咱们觉得这个办法挺关键\n"
-                              "第二行 a+b&c=d",
+                              "德语>>>中文完成：咱们觉得这个办法挺关键\n第二行 a+b&c=d",
                               "简单去重已完成！请查看输出窗口"}));
     QCOMPARE(w->form.textEdit_2->toPlainText(),
              QStringLiteral("咱们觉得这个办法挺关键\n第二行 a+b&c=d"));

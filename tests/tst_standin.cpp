@@ -707,6 +707,7 @@ void StandinTest::accessLimitUnderConcurrency()
     standin::Service limited(standin::Config{{{appid, secret}}, "1.1", "#", 5});
     const standin::Request request = signedRequest("很好");
     std::vector<std::future<std::string>> answers;
+    answers.reserve(20);
     for (int i = 0; i < 20; ++i)
         answers.push_back(
             std::async(std::launch::async, [&] { return limited.handle(request).body; }));
