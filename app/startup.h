@@ -10,6 +10,12 @@ namespace inkturn {
 // then lost); returns the exit status.
 int runEventLoop(const QMainWindow &window);
 
+class MainWindow;
+
+// The version gate stopped start-up: for a newer version, shows its address until the user
+// closes the box. Returns the exit status.
+int stoppedAtGate(MainWindow &window);
+
 // The whole program: returns the process's exit status.
 int run(int &argc, char **argv);
 

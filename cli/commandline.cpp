@@ -7,7 +7,7 @@
 #include "cli/groupedlog.h"
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
-#include "cli/resultfile.h"
+#include "base/resultfile.h"
 #include "client/service.h"
 #include "reword/job.h"
 #include "reword/levels.h"

@@ -2,7 +2,7 @@
 #include "cli/inputs.h"
 
 #include "base/settings.h"
-#include "cli/resultfile.h"
+#include "base/resultfile.h"
 
 #include <QFile>
 #include <QFileInfo>
