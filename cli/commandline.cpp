@@ -3,11 +3,11 @@
 
 #include "base/escape.h"
 #include "base/log.h"
+#include "base/resultfile.h"
 #include "base/settings.h"
 #include "cli/groupedlog.h"
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
-#include "base/resultfile.h"
 #include "client/service.h"
 #include "reword/job.h"
 #include "reword/levels.h"

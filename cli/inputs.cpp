@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/inputs.h"
 
-#include "base/settings.h"
 #include "base/resultfile.h"
+#include "base/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
