@@ -2,6 +2,7 @@
 // From process start to the event loop.
 #pragma once
 
+class QApplication;
 class QMainWindow;
 
 namespace inkturn {
@@ -11,6 +12,10 @@ namespace inkturn {
 int runEventLoop(const QMainWindow &window);
 
 class MainWindow;
+
+// What the application needs before the window: Qt's own texts in Chinese, the desktop entry
+// and the icon.
+void prepareApplication(QApplication &app);
 
 // The version gate stopped start-up: for a newer version, shows its address until the user
 // closes the box. Returns the exit status.

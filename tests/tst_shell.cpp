@@ -36,6 +36,8 @@ private slots:
     void settingsFromEnvironment();
     void startingRate_data();
     void startingRate();
+    // Late: Qt's Chinese texts stay installed for the rest of the process.
+    void qtTextsInChinese();
     // Last: a quit outside the event loop stays in force for the rest of the process.
     void quitEntryClosesWindow();
 
@@ -319,6 +321,23 @@ void ShellTest::startingRate()
         qputenv("INKTURN_QPS", value);
     QCOMPARE(Settings::fromEnvironment().qps, qps);
     qunsetenv("INKTURN_QPS");
+}
+
+void ShellTest::qtTextsInChinese()
+{
+    prepareApplication(*qApp);
+    TestWindow w;
+    QVERIFY(w.window.startUp());
+    QuestionAnswerer answerer(QStringLiteral("确定"));
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text();
+    });
+    w.form.notes->actions()[0]->trigger();
+    QCOMPARE(buttons, QStringList{"确定"});
+    QCOMPARE(answerer.asked.size(), 1); // and it was closed by that button
 }
 
 void ShellTest::quitEntryClosesWindow()
