@@ -2,13 +2,12 @@
 #include "app/mainwindow.h"
 
 #include "app/keptpair.h"
+#include "app/openfile.h"
 #include "app/shell.h"
 #include "app/status.h"
 #include "base/escape.h"
-#include "base/readfailure.h"
 #include "base/resultfile.h"
 #include "base/textcodec.h"
-#include "docx/docx.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -20,7 +19,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -33,9 +31,6 @@
 
 namespace inkturn {
 namespace {
-
-// Beyond this a text box holds a file uncomfortably; the command line takes any size.
-constexpr qint64 largestFileBytes = 2 * 1024 * 1024;
 
 // The first local file among dropped addresses, or nothing.
 QString droppedFile(const QMimeData *mime)
@@ -348,7 +343,7 @@ bool MainWindow::openFile(const QString &path)
     Ui_MainWindow &form = *form_;
     const QFileInfo info(path);
     const QString name = info.fileName();
-    if (info.isFile() && info.size() > largestFileBytes) {
+    if (info.isFile() && info.size() > largestFileForWindow) {
         const QString message = QStringLiteral("%1超过2 MB，窗口的文本框不便容纳；"
                                                "请用命令行处理：inkturn --level 1 文件名")
                                     .arg(name);
@@ -356,48 +351,20 @@ bool MainWindow::openFile(const QString &path)
         QMessageBox::warning(this, QStringLiteral("文件太大"), message);
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path, file.error())),
-            LogKind::Failure);
+    const auto read = readFileForWindow(path);
+    if (const QString *why = std::get_if<QString>(&read)) {
+        log(*why, LogKind::Failure);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        log(QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path, file.error())),
-            LogKind::Failure);
-        return false;
-    }
-    QString text;
-    QString what;
-    if (info.suffix().compare(QLatin1String("docx"), Qt::CaseInsensitive) == 0) {
-        auto document = openDocx(bytes);
-        if (const QString *why = std::get_if<QString>(&document)) {
-            log(QStringLiteral("无法打开%1：%2").arg(name, *why), LogKind::Failure);
-            return false;
-        }
-        const QStringList &lines = std::get<DocxDocument>(document).lines();
-        text = lines.join(QLatin1Char('\n'));
-        what = QStringLiteral("Word文档，%1段；窗口只取文字，改写.docx本身请用命令行")
-                   .arg(lines.size());
-    } else {
-        const std::optional<DecodedText> decoded = decodeText(bytes);
-        if (!decoded) {
-            log(QStringLiteral("无法打开%1：不是UTF-8、UTF-16或GB18030编码的文本文件").arg(name),
-                LogKind::Failure);
-            return false;
-        }
-        text = decoded->text;
-        what = QStringLiteral("编码：") + encodingName(decoded->encoding);
-    }
+    const FileText &opened = std::get<FileText>(read);
     if (!form.textEdit->toPlainText().isEmpty() &&
         QMessageBox::question(this, QStringLiteral("打开文件"),
                               QStringLiteral("原文框里已有文字，用%1的内容替换吗？").arg(name)) !=
             QMessageBox::Yes)
         return false;
-    form.textEdit->setPlainText(text);
+    form.textEdit->setPlainText(opened.text);
     openedPath_ = info.absoluteFilePath();
-    log(QStringLiteral("已打开%1（%2）").arg(name, what));
+    log(QStringLiteral("已打开%1（%2）").arg(name, opened.how));
     return true;
 }
 
