@@ -24,6 +24,7 @@ struct Answer {
 
 const QString keyringService = QStringLiteral("InkTurn");
 const QString appidSetting = QStringLiteral("appid");
+const QString neverAskSetting = QStringLiteral("neverAskToKeep");
 
 QSettings programSettings()
 {
@@ -99,8 +100,10 @@ void KeptPair::fillFields(Ui_MainWindow &form)
     else if (answer->key.isEmpty())
         why = reason(QKeychain::EntryNotFound);
     if (!why.isEmpty()) {
-        emit logged(QStringLiteral("未能载入上次保存的appid和密钥：") + why +
-                        QStringLiteral("。请重新填写。"),
+        // The app ID is kept outside the keyring: only the key needs typing again.
+        form.textEdit_3->setPlainText(kept);
+        emit logged(QStringLiteral("未能载入上次保存的密钥：") + why +
+                        QStringLiteral("。请重新填写密钥。"),
                     LogKind::Failure);
         return;
     }
@@ -110,7 +113,7 @@ void KeptPair::fillFields(Ui_MainWindow &form)
     keptKey_ = answer->key;
 }
 
-void KeptPair::keep(const Ui_MainWindow &form, const Service &pair)
+bool KeptPair::isNew(const Ui_MainWindow &form, const Service &pair) const
 {
     // Only a pair the user typed, that signed the command just done: the fields may have been
     // edited while it ran.
@@ -118,9 +121,26 @@ void KeptPair::keep(const Ui_MainWindow &form, const Service &pair)
     const QString &appseceret = pair.key;
     if (form.textEdit_3->toPlainText() != appid || form.textEdit_4->text() != appseceret ||
         appid.isEmpty() || appseceret.isEmpty() || pair.shared)
+        return false;
+    return appid != keptAppid_ || appseceret != keptKey_;
+}
+
+bool KeptPair::askingDeclined() const
+{
+    return programSettings().value(neverAskSetting, false).toBool();
+}
+
+void KeptPair::declineAsking()
+{
+    programSettings().setValue(neverAskSetting, true);
+}
+
+void KeptPair::keep(const Ui_MainWindow &form, const Service &pair)
+{
+    if (!isNew(form, pair))
         return;
-    if (appid == keptAppid_ && appseceret == keptKey_)
-        return;
+    const QString &appid = pair.appid;
+    const QString &appseceret = pair.key;
     QSettings settings = programSettings();
     const QString earlier = settings.value(appidSetting).toString();
     settings.setValue(appidSetting, appid);

@@ -29,6 +29,12 @@ public:
     // After a command succeeded: keeps the pair that signed it when it is the user's own, as
     // still typed in the fields.
     void keep(const Ui_MainWindow &form, const Service &pair);
+    // Whether keep() would write anything: the pair signed a successful command, is the user's
+    // own as still typed, and is not the one kept.
+    bool isNew(const Ui_MainWindow &form, const Service &pair) const;
+    // The user chose "不再询问": no pair is offered for keeping again, in any later run.
+    bool askingDeclined() const;
+    void declineAsking();
     // Clears the kept app ID and key, and empties the fields.
     void forget(Ui_MainWindow &form);
 

@@ -2,9 +2,12 @@
 #include "app/mainwindow.h"
 
 #include "app/keptpair.h"
+#include "app/openfile.h"
 #include "app/shell.h"
 #include "app/status.h"
 #include "base/escape.h"
+#include "base/resultfile.h"
+#include "base/textcodec.h"
 #include "client/network.h"
 #include "client/rate.h"
 #include "reword/job.h"
@@ -13,14 +16,33 @@
 #include "ui_mainwindow.h"
 #include "update/update.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextCursor>
 
 namespace inkturn {
 namespace {
+
+// The first local file among dropped addresses, or nothing.
+QString droppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
 
 // Marks the overlap's spans with a light background, as presentation only: the box's text stays.
 void highlightRuns(QTextEdit &box, const Overlap &overlap)
@@ -48,6 +70,7 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     status_ = new CommandStatus(*this);
     connect(status_, &CommandStatus::stopClicked, this, &MainWindow::stopCommand);
     connect(kept_, &KeptPair::logged, this, &MainWindow::log);
+    addKeys();
 }
 
 MainWindow::~MainWindow()
@@ -72,9 +95,17 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     show();
     form.textEdit->setAcceptRichText(false);
     form.textEdit_2->setReadOnly(true);
+    // Its text is longer than one line of its box with Debian's fonts.
+    form.label_6->setWordWrap(true);
+    form.label_6->setText(sharedPairText(hasDefaultPair()));
     addMenuEntries();
+    form.textEdit->viewport()->installEventFilter(this);
+    form.textEdit_2->viewport()->installEventFilter(this);
 
-    form.textBrowser->setPlainText(QStringLiteral("即将开始检查更新..."));
+    if (settings_.versionGateEnabled())
+        form.textBrowser->setPlainText(QStringLiteral("即将开始检查更新..."));
+    else
+        form.textBrowser->clear();
     QCoreApplication::processEvents(); // the window's first paint, before the waits below
 
     kept_->fillFields(form);
@@ -89,7 +120,7 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     // The pair that signed a command is still in force when it ends: the button waits for it.
     connect(this, &MainWindow::commandFinished, kept_, [this](const JobResult &result) {
         if (result.ok())
-            kept_->keep(*form_, pairInForce());
+            offerToKeep(pairInForce());
     });
     return true;
 }
@@ -103,8 +134,27 @@ bool MainWindow::passVersionGate(EarlyFetch &versionFile)
         log(message.text, message.kind);
     if (judgement.verdict == Verdict::UpToDate)
         return true;
+    newerVersion_ = judgement.verdict == Verdict::NewerVersion;
     openInBrowser(newUrl_);
     return false;
+}
+
+void MainWindow::showNewVersion()
+{
+    // The browser may not have opened (none installed, or it failed after starting): the
+    // address is shown where it can be copied.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("有新版本"),
+                    QStringLiteral("有新版本发布了，请到下面的地址下载：\n") + newUrl_,
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("newVersionBox"));
+    box.setTextFormat(Qt::PlainText); // the address comes from the network
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
+bool MainWindow::hasDefaultPair() const
+{
+    return !settings_.defaultAppid.isEmpty() && !settings_.defaultSecret.isEmpty();
 }
 
 void MainWindow::addMenuEntries()
@@ -120,6 +170,15 @@ void MainWindow::addMenuEntries()
     });
     connect(form.tools->addAction(QStringLiteral("忘记我的appid和密钥")), &QAction::triggered, this,
             [this] { kept_->forget(*form_); });
+    QAction *open = form.tools->addAction(QStringLiteral("打开文件…"));
+    open->setShortcut(QKeySequence::Open);
+    connect(open, &QAction::triggered, this, &MainWindow::chooseFileToOpen);
+    QAction *save = form.tools->addAction(QStringLiteral("保存结果…"));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &MainWindow::chooseWhereToSave);
+    QAction *copy = form.tools->addAction(QStringLiteral("复制结果"));
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(copy, &QAction::triggered, this, &MainWindow::copyResult);
     connect(form.notes->addAction(QStringLiteral("必读说明")), &QAction::triggered, this,
             &MainWindow::note);
 }
@@ -145,7 +204,7 @@ void MainWindow::refreshCredentials()
     const QString typedAppid = form_->textEdit_3->toPlainText();
     const QString typedSecret = form_->textEdit_4->text();
     if (typedAppid.isEmpty() || typedSecret.isEmpty()) {
-        log(credentialsAdvice());
+        log(credentialsAdvice(hasDefaultPair()));
         return;
     }
     appid_ = typedAppid;
@@ -158,9 +217,15 @@ void MainWindow::startCommand()
         return;
     Ui_MainWindow &form = *form_;
     refreshCredentials();
+    // A build with no default pair has nothing to sign with until the user's own is typed:
+    // sending an empty app ID only earns the service's refusal.
+    if (appid_.isEmpty() || appseceret_.isEmpty()) {
+        refuse(QStringLiteral("请先在右侧填入自己的appid和密钥"));
+        return;
+    }
     const QString text = form.textEdit->toPlainText();
     if (text.isEmpty()) {
-        log(QStringLiteral("翻译内容为空！"), LogKind::Failure);
+        refuse(QStringLiteral("翻译内容为空！"));
         return;
     }
     // The radio buttons in the order of the levels they pick; the first checked one counts.
@@ -169,11 +234,15 @@ void MainWindow::startCommand()
         std::find_if(std::begin(buttons), std::end(buttons),
                      [](const QRadioButton *button) { return button->isChecked(); });
     if (checked == std::end(buttons)) {
-        log(QStringLiteral("请先选择等级！"), LogKind::Failure);
+        refuse(QStringLiteral("请先选择等级！"));
         return;
     }
     const Level &level = levels().at(std::size_t(checked - std::begin(buttons)));
     const QString levelName = QString::fromUtf8(level.name);
+    // Disabling the focused button would hand the focus to the next field (the app ID), where
+    // the next keystrokes would land: the original box takes it instead.
+    if (form.pushButton->hasFocus())
+        form.textEdit->setFocus();
     form.pushButton->setEnabled(false);
     status_->started(levelName);
     form.textEdit_2->setExtraSelections({});
@@ -221,9 +290,164 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source)
         status_->succeeded(overlap);
     } else {
         // The earlier result stays in place.
-        status_->failed(result.failure.kind == Failure::Cancelled);
+        if (result.failure.kind == Failure::Cancelled)
+            status_->stopped();
+        else
+            status_->failed(result.failure.message);
     }
     emit commandFinished(result);
+}
+
+void MainWindow::refuse(const QString &reason)
+{
+    log(reason, LogKind::Failure);
+    status_->refused(reason);
+}
+
+void MainWindow::addKeys()
+{
+    Ui_MainWindow &form = *form_;
+    // Tab leaves the field: a tab is never wanted in an app ID, and the original box would
+    // otherwise trap the focus.
+    form.textEdit->setTabChangesFocus(true);
+    form.textEdit_3->setTabChangesFocus(true);
+    // Enter on the focused start button presses it, as in a dialog.
+    form.pushButton->setAutoDefault(true);
+    // Exactly as the start button, from anywhere in the window, the original box included.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, form.pushButton,
+                &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (job_)
+            status_->pressStop();
+    });
+}
+
+void MainWindow::offerToKeep(const Service &pair)
+{
+    if (!kept_->isNew(*form_, pair) || keepDeclined_ || kept_->askingDeclined())
+        return;
+    // Asked first: the keyring may put up a dialog of its own, which must not come unbidden.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("记住appid和密钥"),
+                    QStringLiteral("记住这个appid和密钥吗？密钥保存在系统钥匙环里。"),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("keepQuestion"));
+    QPushButton *keep = box.addButton(QStringLiteral("记住"), QMessageBox::AcceptRole);
+    QPushButton *notNow = box.addButton(QStringLiteral("这次不"), QMessageBox::RejectRole);
+    QPushButton *never = box.addButton(QStringLiteral("不再询问"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(notNow);
+    box.exec();
+    if (box.clickedButton() == keep)
+        kept_->keep(*form_, pair);
+    else if (box.clickedButton() == never)
+        kept_->declineAsking();
+    else
+        keepDeclined_ = true;
+}
+
+bool MainWindow::openFile(const QString &path)
+{
+    Ui_MainWindow &form = *form_;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (info.isFile() && info.size() > largestFileForWindow) {
+        const QString message = QStringLiteral("%1超过2 MB，窗口的文本框不便容纳；"
+                                               "请用命令行处理：inkturn --level 1 文件名")
+                                    .arg(name);
+        log(message, LogKind::Failure);
+        QMessageBox::warning(this, QStringLiteral("文件太大"), message);
+        return false;
+    }
+    const auto read = readFileForWindow(path);
+    if (const QString *why = std::get_if<QString>(&read)) {
+        log(*why, LogKind::Failure);
+        return false;
+    }
+    const FileText &opened = std::get<FileText>(read);
+    if (!form.textEdit->toPlainText().isEmpty() &&
+        QMessageBox::question(this, QStringLiteral("打开文件"),
+                              QStringLiteral("原文框里已有文字，用%1的内容替换吗？").arg(name)) !=
+            QMessageBox::Yes)
+        return false;
+    form.textEdit->setPlainText(opened.text);
+    openedPath_ = info.absoluteFilePath();
+    log(QStringLiteral("已打开%1（%2）").arg(name, opened.how));
+    return true;
+}
+
+bool MainWindow::saveResult(const QString &path)
+{
+    const QString result = form_->textEdit_2->toPlainText();
+    if (result.isEmpty()) {
+        log(QStringLiteral("输出框是空的，没有可保存的结果。"), LogKind::Failure);
+        return false;
+    }
+    // The file dialog has asked before replacing a file: the write may replace it.
+    const std::optional<QString> problem =
+        writeResultFile(path, encodeText(result, TextEncoding::Utf8), true, 0644);
+    if (problem) {
+        log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
+        return false;
+    }
+    log(QStringLiteral("结果已保存到") + QDir::toNativeSeparators(path));
+    return true;
+}
+
+QString MainWindow::proposedResultPath() const
+{
+    if (openedPath_.isEmpty())
+        return QDir::home().filePath(QStringLiteral("result.reworded.txt"));
+    const QFileInfo opened(openedPath_);
+    return opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".reworded.txt"));
+}
+
+void MainWindow::copyResult()
+{
+    QApplication::clipboard()->setText(form_->textEdit_2->toPlainText());
+    log(QStringLiteral("结果已复制。"));
+}
+
+void MainWindow::chooseFileToOpen()
+{
+    const QString dir = openedPath_.isEmpty() ? QDir::homePath() : QFileInfo(openedPath_).path();
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开文件"), dir,
+        QStringLiteral("文本文件和Word文档 (*.txt *.docx);;所有文件 (*)"));
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void MainWindow::chooseWhereToSave()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("保存结果"), proposedResultPath(),
+                                     QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    if (!path.isEmpty())
+        saveResult(path);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool box =
+        watched == form_->textEdit->viewport() || watched == form_->textEdit_2->viewport();
+    if (box && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!droppedFile(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (box && event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString path = droppedFile(drop->mimeData());
+        if (!path.isEmpty()) {
+            drop->acceptProposedAction();
+            openFile(path);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::stopCommand()
@@ -240,7 +464,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::note()
 {
-    QMessageBox::information(this, QStringLiteral("去重等级说明"), noteText());
+    QMessageBox::information(this, QStringLiteral("去重等级说明"),
+                             noteText(settings_.versionGateEnabled()));
 }
 
 void MainWindow::openCredit()

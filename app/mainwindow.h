@@ -68,6 +68,24 @@ public:
     void note();
     void openCredit();
 
+    // Whether the build carries a shared default pair; without one, the user's own is needed.
+    bool hasDefaultPair() const;
+    // The gate found a newer version: the program stops, after showing its address.
+    bool newerVersionPublished() const { return newerVersion_; }
+    // When the gate stopped the program for a newer version: a box giving its address, which
+    // the browser may not have opened. Returns when the user closes it.
+    void showNewVersion();
+
+    // Puts a text file (UTF-8, UTF-16 with BOM, GB18030) or a .docx's paragraphs into the
+    // original box, asking first when the box holds text; logs the encoding read or the reason it
+    // could not be. True when the box was filled.
+    bool openFile(const QString &path);
+    // Writes the output box to path as UTF-8, whole or not at all; logs the outcome.
+    bool saveResult(const QString &path);
+    // Where "保存结果…" proposes to save: NAME.reworded.txt beside the opened file.
+    QString proposedResultPath() const;
+    void copyResult();
+
 signals:
     // A command's job is about to start: what connects now sees all it reports.
     void commandStarting(inkturn::RewordJob *job);
@@ -77,6 +95,8 @@ signals:
 protected:
     // Closing the window stops a running command.
     void closeEvent(QCloseEvent *event) override;
+    // Files dropped on the text boxes open as files instead of being inserted as their address.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void addMenuEntries();
@@ -84,6 +104,13 @@ private:
     Service pairInForce() const;
     RateLimiter *rateFor(const QString &appid);
     void commandEnded(const JobResult &result, const QString &source);
+    // Refuses a command before anything is sent: the log and the status bar say why.
+    void refuse(const QString &reason);
+    void addKeys();
+    void chooseFileToOpen();
+    void chooseWhereToSave();
+    // After a successful command with a pair not kept yet: asks whether to keep it.
+    void offerToKeep(const Service &pair);
 
     const Settings settings_;
     std::unique_ptr<Ui_MainWindow> form_;
@@ -96,6 +123,9 @@ private:
     QString appseceret_;
     QString newUrl_ = QStringLiteral("#");
     RewordJob *job_ = nullptr;
+    bool newerVersion_ = false;
+    QString openedPath_;        // the file last opened, for the name the result is saved under
+    bool keepDeclined_ = false; // "这次不": not asked again in this run
 };
 
 } // namespace inkturn

@@ -6,20 +6,36 @@
 
 namespace inkturn {
 
-QString credentialsAdvice()
+QString credentialsAdvice(bool sharedPair)
 {
+    if (!sharedPair)
+        return QStringLiteral("请在右侧填入你自己的appid和密钥：\n"
+                              "本程序没有默认的appid，不填就无法翻译。\n"
+                              "百度翻译开放平台（fanyi-api.baidu.com）可以免费申请appid和密钥，"
+                              "填好后立即生效。");
     return QStringLiteral("建议在右侧填入你自己的appid和密钥：\n"
                           "默认appid使用的人很多，经常超出频率限制，翻译会变慢或出错。\n"
                           "百度翻译开放平台可以免费申请appid和密钥，填好后立即生效。");
 }
 
-QString noteText()
+QString sharedPairText(bool sharedPair)
 {
-    return QStringLiteral(
-        "本应用每次打开会自动检查更新。完全免费，请勿用于非法用途\n"
-        "-- 简单去重：中->英->德->中 --\n"
-        "-- 中级去重：中->英->德->日->葡萄牙->中  --\n"
-        "-- 超级去重：中->英->德->日->葡萄牙->意大利->波兰->保加利亚->爱沙尼亚->中 -- \n");
+    return sharedPair ? QStringLiteral("我的appid调用人数过多，经常出现异常")
+                      : QStringLiteral("本程序没有默认的appid，须用你自己的，"
+                                       "可在百度翻译开放平台（fanyi-api.baidu.com）免费申请");
+}
+
+QString noteText(bool versionGate)
+{
+    // Only a build with a version gate checks for updates at every start.
+    const QString updates =
+        versionGate ? QStringLiteral("本应用每次打开会自动检查更新。") : QString();
+    return updates +
+           QStringLiteral(
+               "完全免费，请勿用于非法用途\n"
+               "-- 简单去重：中->英->德->中 --\n"
+               "-- 中级去重：中->英->德->日->葡萄牙->中  --\n"
+               "-- 超级去重：中->英->德->日->葡萄牙->意大利->波兰->保加利亚->爱沙尼亚->中 -- \n");
 }
 
 bool openInBrowser(const QString &address)

@@ -6,10 +6,13 @@
 
 namespace inkturn {
 
-// The advice logged while a credential field is empty.
-QString credentialsAdvice();
-// The text of the notes box.
-QString noteText();
+// The advice logged while a credential field is empty; without a shared default pair in the
+// build, it says the user's own pair is needed and where to get one.
+QString credentialsAdvice(bool sharedPair = true);
+// label_6's text: why one's own pair is better, or, with no shared pair, that it is needed.
+QString sharedPairText(bool sharedPair);
+// The text of the notes box; only a build with a version gate says it checks for updates.
+QString noteText(bool versionGate = true);
 
 // Hands an address to the system's browser, but only an absolute http or https one.
 bool openInBrowser(const QString &address);

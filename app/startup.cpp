@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/mainwindow.h"
+#include "base/qttranslations.h"
 #include "base/settings.h"
 #include "update/update.h"
 
@@ -15,22 +16,36 @@ int runEventLoop(const QMainWindow &window)
     return window.isVisible() ? QApplication::exec() : 0;
 }
 
+void prepareApplication(QApplication &app)
+{
+    // The window is Chinese throughout: Qt's own buttons and dialogs too (确定, 取消).
+    installQtTranslations(app);
+    // The installed menu entry and icon: lets the desktop match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.inkturn"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("inkturn")));
+}
+
+int stoppedAtGate(MainWindow &window)
+{
+    if (window.newerVersionPublished())
+        window.showNewVersion();
+    return 0;
+}
+
 int run(int &argc, char **argv)
 {
     // Before the application exists: the designed layout then scales as a whole on HiDPI screens.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    prepareApplication(app);
     const Settings settings = Settings::fromEnvironment();
     // Sent as soon as Qt can take it, before even the window exists: created earlier, the
     // thread's network races the application's own construction.
     EarlyFetch versionFile = requestVersionFile(settings.updateUrl);
-    // The installed menu entry and icon: lets the desktop match the window to them.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.inkturn"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("inkturn")));
     MainWindow window(settings);
     if (!window.startUp(versionFile))
-        return 0;
+        return stoppedAtGate(window);
     return runEventLoop(window);
 }
 

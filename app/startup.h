@@ -2,6 +2,7 @@
 // From process start to the event loop.
 #pragma once
 
+class QApplication;
 class QMainWindow;
 
 namespace inkturn {
@@ -9,6 +10,16 @@ namespace inkturn {
 // Runs the event loop unless the window was closed while start-up ran outside it (its quit is
 // then lost); returns the exit status.
 int runEventLoop(const QMainWindow &window);
+
+class MainWindow;
+
+// What the application needs before the window: Qt's own texts in Chinese, the desktop entry
+// and the icon.
+void prepareApplication(QApplication &app);
+
+// The version gate stopped start-up: for a newer version, shows its address until the user
+// closes the box. Returns the exit status.
+int stoppedAtGate(MainWindow &window);
 
 // The whole program: returns the process's exit status.
 int run(int &argc, char **argv);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/status.h"
 
+#include "base/settings.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
 
@@ -52,16 +53,23 @@ CommandStatus::CommandStatus(QMainWindow &window)
     // Nothing shows until the first command: the status bar starts as empty as the form has it.
     bar_->hide();
     stop_->hide();
+    // Until the first command, which version this is.
+    stage_->setText(QStringLiteral("墨转 %1").arg(programVersion()));
     QStatusBar *bar = window.statusBar();
     bar->addWidget(stage_, 1);
     bar->addPermanentWidget(bar_);
     bar->addPermanentWidget(stop_);
-    QObject::connect(stop_, &QPushButton::clicked, this, [this] {
-        stop_->setEnabled(false);
-        emit stopClicked();
-    });
+    QObject::connect(stop_, &QPushButton::clicked, this, &CommandStatus::pressStop);
     showLater_.setSingleShot(true);
     QObject::connect(&showLater_, &QTimer::timeout, this, [this] { showNow(); });
+}
+
+void CommandStatus::pressStop()
+{
+    if (!running_ || !stop_->isEnabled())
+        return;
+    stop_->setEnabled(false);
+    emit stopClicked();
 }
 
 void CommandStatus::started(const QString &levelName)
@@ -136,13 +144,33 @@ void CommandStatus::succeeded(const Overlap &overlap)
     bar_->setValue(requests_);
 }
 
-void CommandStatus::failed(bool stopped)
+void CommandStatus::failed(const QString &reason)
 {
     ended();
-    const QString what = stopped ? QStringLiteral("已停止") : QStringLiteral("失败");
-    stage_->setText(level_ + what + (last_.hop > 0 ? QStringLiteral("：") + hopText(last_) : ""));
-    bar_->setValue(0);
-    bar_->setFormat(what);
+    // As text: a bar reading "失败" looks like a button.
+    bar_->hide();
+    stage_->setText(level_ + QStringLiteral("失败") + where() + QStringLiteral("：") +
+                    reason.section(QLatin1Char('\n'), 0, 0));
+}
+
+void CommandStatus::stopped()
+{
+    ended();
+    bar_->hide();
+    stage_->setText(level_ + QStringLiteral("已停止") + where() +
+                    QStringLiteral("，输出框保留上次的结果"));
+}
+
+void CommandStatus::refused(const QString &reason)
+{
+    showLater_.stop();
+    bar_->hide();
+    stage_->setText(reason);
+}
+
+QString CommandStatus::where() const
+{
+    return last_.hop > 0 ? QStringLiteral("（") + hopText(last_) + QStringLiteral("）") : QString();
 }
 
 void CommandStatus::ended()

@@ -29,9 +29,16 @@ public:
     // A command of the named level starts: shows the stop button.
     void started(const QString &levelName);
     void succeeded(const Overlap &overlap);
-    // Failed or stopped: says which in a few words and resets the progress.
-    void failed(bool stopped);
+    // Failed: the reason, as text in place of the bar.
+    void failed(const QString &reason);
+    // Stopped by the user: the output box keeps the earlier result, and the status bar says so.
+    void stopped();
+    // Refused before anything was sent (no text, no level, no pair): the reason replaces
+    // whatever the previous command left.
+    void refused(const QString &reason);
     bool running() const { return running_; }
+    // The same as a click on "停止" (Esc).
+    void pressStop();
 
     // One progress report: the text of the status, the bar and the time left.
     void report(const Progress &now);
@@ -46,6 +53,8 @@ signals:
 
 private:
     void ended();
+    // The hop the command had reached, for the text of its end.
+    QString where() const;
     // Puts text_, done_ and total_ on the widgets, at most ten times a second.
     void showSoon();
     void showNow();

@@ -3,11 +3,12 @@
 
 #include "base/escape.h"
 #include "base/log.h"
+#include "base/resultfile.h"
 #include "base/settings.h"
 #include "cli/groupedlog.h"
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
-#include "cli/resultfile.h"
+#include "base/resultfile.h"
 #include "client/network.h"
 #include "client/rate.h"
 #include "client/service.h"

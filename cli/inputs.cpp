@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/inputs.h"
 
+#include "base/resultfile.h"
 #include "base/settings.h"
-#include "cli/resultfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "testwindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 const char *const defaultAppid = "20260000000000001";
 const char *const defaultSecret = "DefaultKey0123456789";
@@ -52,6 +56,32 @@ BrowserRecorder::~BrowserRecorder()
 {
     for (const char *scheme : schemes)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+QuestionAnswerer::QuestionAnswerer(QString button) : button(std::move(button))
+{
+    qApp->installEventFilter(this);
+}
+
+QuestionAnswerer::~QuestionAnswerer()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool QuestionAnswerer::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *box = qobject_cast<QMessageBox *>(watched);
+    if (box && event->type() == QEvent::Show) {
+        asked << box->text();
+        // Once the box's own event loop runs.
+        QTimer::singleShot(0, box, [box, this] {
+            for (QAbstractButton *choice : box->buttons())
+                if (choice->text() == button)
+                    return choice->click();
+            box->reject();
+        });
+    }
+    return false;
 }
 
 QStringList lines(const QStringList &messages)

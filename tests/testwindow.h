@@ -43,6 +43,20 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
+// Answers the window's modal questions as they appear: clicks the button with the given text
+// and records each question's text. Installed on the application while it lives.
+class QuestionAnswerer : public QObject {
+    Q_OBJECT
+public:
+    explicit QuestionAnswerer(QString button);
+    ~QuestionAnswerer() override;
+    QString button;
+    QStringList asked;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
 // Lines of messages, as the log shows them (a message may span lines).
 QStringList lines(const QStringList &messages);
 

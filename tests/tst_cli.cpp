@@ -805,14 +805,26 @@ void CliTest::browserGetsNoKey()
         QStringLiteral("#!/bin/sh\nenv > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
     browser.close();
     QVERIFY(browser.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
-    const Run done =
-        run({}, {},
-            {"QT_QPA_PLATFORM=vnc:size=800x600:port=0",
-             "PATH=" + here.filePath("bin") + ":" + qgetenv("PATH"),
-             "INKTURN_UPDATE_URL=" + server->url("/inkturn/newer.json"),
-             QString("INKTURN_USER_SECRET=") + userSecret, "XDG_CONFIG_HOME=" + here.path(),
-             "XDG_DATA_HOME=" + here.path(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
-    QCOMPARE(done.status, 0);
+    // The program then waits on the box giving the address, which nobody here closes: it is
+    // ended once the browser has run.
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("INKTURN_APPID", defaultAppid);
+    env.insert("INKTURN_SECRET", defaultSecret);
+    env.insert("INKTURN_PAUSE_MS", "0");
+    env.insert("QT_QPA_PLATFORM", "vnc:size=800x600:port=0");
+    env.insert("PATH", here.filePath("bin") + ":" + qgetenv("PATH"));
+    env.insert("INKTURN_UPDATE_URL", server->url("/inkturn/newer.json"));
+    env.insert("INKTURN_USER_SECRET", userSecret);
+    env.insert("XDG_CONFIG_HOME", here.path());
+    env.insert("XDG_DATA_HOME", here.path());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(INKTURN_EXE), QStringList());
+    const auto end = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
     QFile recorded(record);
     QVERIFY(recorded.open(QIODevice::ReadOnly));

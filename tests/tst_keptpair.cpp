@@ -78,6 +78,8 @@ private slots:
     void failedCommandKeepsNothing_data();
     void failedCommandKeepsNothing();
     void forgetEntryClearsBoth();
+    void keepingAsksFirst_data();
+    void keepingAsksFirst();
     void keyNotKeptWithoutKeyring();
     void hangingKeyringDoesNotHoldStartUp();
 
@@ -113,7 +115,10 @@ private:
     QAction *forgetEntry(TestWindow &w) { return w.form.tools->actions().value(2); }
 
     std::unique_ptr<TestServer> server;
+    std::unique_ptr<QuestionAnswerer> answerer; // says "记住" unless a test says otherwise
 };
+
+const QString keepQuestion = QStringLiteral("记住这个appid和密钥吗？密钥保存在系统钥匙环里。");
 
 void KeptPairTest::initTestCase()
 {
@@ -128,6 +133,7 @@ void KeptPairTest::initTestCase()
 
 void KeptPairTest::init()
 {
+    answerer = std::make_unique<QuestionAnswerer>(QStringLiteral("记住"));
     QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn")).clear();
     if (runsWith({"unlocked"})) {
         QKeychain::DeletePasswordJob job(QStringLiteral("InkTurn"));
@@ -218,6 +224,49 @@ void KeptPairTest::forgetEntryClearsBoth()
     QCOMPARE(next->log(), lines({readyLog[0], credentialsAdvice(), readyLog[1], readyLog[2]}));
 }
 
+void KeptPairTest::keepingAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("askedAtNextStart");
+    QTest::newRow("记住") << "记住" << userAppid << false;
+    QTest::newRow("这次不") << "这次不"
+                            << "" << true;
+    QTest::newRow("不再询问") << "不再询问"
+                              << "" << false;
+}
+
+void KeptPairTest::keepingAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, kept);
+    QFETCH(bool, askedAtNextStart);
+    if (!runsWith({"unlocked"}))
+        QSKIP("needs an unlocked keyring");
+    answerer->button = answer;
+    {
+        auto w = start();
+        QVERIFY(w);
+        // Nothing is asked about the shared pair or before a success.
+        QVERIFY(command(*w));
+        QVERIFY(!command(*w, userAppid, "WrongKey000000000000"));
+        QCOMPARE(answerer->asked, QStringList());
+        QVERIFY(command(*w, userAppid, userSecret));
+        QCOMPARE(answerer->asked, QStringList{keepQuestion});
+        // Asked once about a pair, whatever the answer.
+        QVERIFY(command(*w, userAppid, userSecret));
+        QCOMPARE(answerer->asked.size(), 1);
+    }
+    QCOMPARE(keptAppid(), kept);
+    QCOMPARE(keyringEntry(userAppid).first,
+             kept.isEmpty() ? QKeychain::EntryNotFound : QKeychain::NoError);
+    answerer->asked.clear();
+    auto w = start();
+    QVERIFY(w);
+    QVERIFY(command(*w, userAppid, userSecret));
+    QCOMPARE(answerer->asked.size(), askedAtNextStart ? 1 : 0);
+}
+
 void KeptPairTest::keyNotKeptWithoutKeyring()
 {
     if (!runsWith({"nobus", "noservice"}))
@@ -243,9 +292,11 @@ void KeptPairTest::keyNotKeptWithoutKeyring()
     auto w = start();
     QVERIFY(w);
     QCOMPARE(w->log(),
-             lines({readyLog[0], "未能载入上次保存的appid和密钥：系统钥匙环无法使用。请重新填写。",
+             lines({readyLog[0], "未能载入上次保存的密钥：系统钥匙环无法使用。请重新填写密钥。",
                     credentialsAdvice(), readyLog[1], readyLog[2]}));
-    QVERIFY(w->form.textEdit_3->toPlainText().isEmpty());
+    // The app ID is kept outside the keyring: only the key is to be typed again.
+    QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
+    QVERIFY(w->form.textEdit_4->text().isEmpty());
     QCOMPARE(w->window.appid(), QString::fromLatin1(defaultAppid));
 }
 
@@ -261,10 +312,10 @@ void KeptPairTest::hangingKeyringDoesNotHoldStartUp()
     QVERIFY(w);
     qInfo("start-up took %lld ms", clock.elapsed());
     // Only the bounded wait gives this reason: the silent service never answers.
-    QCOMPARE(
-        w->log(),
-        lines({readyLog[0], "未能载入上次保存的appid和密钥：系统钥匙环2秒内没有应答。请重新填写。",
-               credentialsAdvice(), readyLog[1], readyLog[2]}));
+    QCOMPARE(w->log(), lines({readyLog[0],
+                              "未能载入上次保存的密钥：系统钥匙环2秒内没有应答。请重新填写密钥。",
+                              credentialsAdvice(), readyLog[1], readyLog[2]}));
+    QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
     QCOMPARE(w->window.appid(), QString::fromLatin1(defaultAppid));
 }
 

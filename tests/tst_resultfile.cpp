@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A result written whole or not at all, and the name taken by one writer only.
-#include "cli/resultfile.h"
+#include "base/resultfile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

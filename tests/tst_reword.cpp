@@ -105,6 +105,10 @@ private slots:
     void growingAnswersStopChain();
     void learnedRate();
     void quitDuringCommandEndsEventLoop();
+    void keysStart_data();
+    void keysStart();
+    void tabLeavesField_data();
+    void tabLeavesField();
 
 private:
     // Presses the start button and waits for the command's end; onStart may watch its job.
@@ -145,6 +149,12 @@ private:
     QPushButton *stopButton() const { return w->window.findChild<QPushButton *>("stopButton"); }
     QLabel *stage() const { return w->window.findChild<QLabel *>("commandStage"); }
     QProgressBar *bar() const { return w->window.findChild<QProgressBar *>("commandProgress"); }
+    void showActive()
+    {
+        w->window.show();
+        w->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w->window));
+    }
     void typeOwnPair()
     {
         w->form.textEdit_3->setPlainText(userAppid);
@@ -263,6 +273,8 @@ void RewordTest::nothingSent()
     QCOMPARE(w->log(), lines({credentialsAdvice(), logged}));
     QVERIFY(server->requests().empty());
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
+    QCOMPARE(stage()->text(), logged);
+    QVERIFY(bar()->isHidden());
 }
 
 void RewordTest::spacesOnlyAreSent()
@@ -457,8 +469,13 @@ void RewordTest::stop_data()
     QTest::addColumn<bool>("inPause"); // else while the second hop's request is in flight
     QTest::addColumn<std::size_t>("sent");
     QTest::addColumn<QString>("status");
-    QTest::newRow("mid-hop") << false << std::size_t(2) << "中级去重已停止：第2/5步 英文>>>德语";
-    QTest::newRow("mid-pause") << true << std::size_t(1) << "中级去重已停止：第1/5步 中文>>>英文";
+    QTest::addColumn<bool>("byEscape"); // else the stop button
+    const QString midHop = "中级去重已停止（第2/5步 英文>>>德语），输出框保留上次的结果";
+    const QString midPause = "中级去重已停止（第1/5步 中文>>>英文），输出框保留上次的结果";
+    QTest::newRow("mid-hop") << false << std::size_t(2) << midHop << false;
+    QTest::newRow("mid-pause") << true << std::size_t(1) << midPause << false;
+    QTest::newRow("mid-hop, Esc") << false << std::size_t(2) << midHop << true;
+    QTest::newRow("mid-pause, Esc") << true << std::size_t(1) << midPause << true;
 }
 
 void RewordTest::stop()
@@ -466,7 +483,15 @@ void RewordTest::stop()
     QFETCH(bool, inPause);
     QFETCH(std::size_t, sent);
     QFETCH(QString, status);
-    const auto clickStop = [this] { later(stopButton(), [this] { stopButton()->click(); }); };
+    QFETCH(bool, byEscape);
+    const auto clickStop = [this, byEscape] {
+        later(stopButton(), [this, byEscape] {
+            if (byEscape)
+                QTest::keyClick(w->form.textEdit, Qt::Key_Escape);
+            else
+                stopButton()->click();
+        });
+    };
     standin::Service service(
         standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
     HeldAnswers held;
@@ -483,6 +508,8 @@ void RewordTest::stop()
     // The default pair pauses between hops; this pause would last a minute.
     settings.pauseMs = 60000;
     rebuild(settings);
+    if (byEscape)
+        showActive();
     if (!inPause)
         typeOwnPair();
     w->form.radioButton->setChecked(true);
@@ -500,8 +527,7 @@ void RewordTest::stop()
     QVERIFY(w->form.pushButton->isEnabled());
     QVERIFY(stopButton()->isHidden());
     QCOMPARE(stage()->text(), status);
-    QCOMPARE(bar()->value(), 0);
-    QCOMPARE(bar()->text(), QStringLiteral("已停止"));
+    QVERIFY(bar()->isHidden());
 }
 
 void RewordTest::progress_data()
@@ -630,11 +656,18 @@ void RewordTest::statusAfterSuccessAndFailure()
 
     failing = true;
     press();
-    QCOMPARE(stage()->text(), QStringLiteral("简单去重失败：第1/3步 中文>>>英文"));
-    QCOMPARE(bar()->value(), 0);
-    QCOMPARE(bar()->text(), QStringLiteral("失败"));
+    // As text, with the reason; not a bar reading "失败".
+    QVERIFY2(
+        stage()->text().startsWith(QStringLiteral("简单去重失败（第1/3步 中文>>>英文）：翻译")),
+        qPrintable(stage()->text()));
+    QVERIFY(bar()->isHidden());
     QCOMPARE(box->toPlainText(), result);
     QVERIFY(box->extraSelections().isEmpty());
+
+    // A command refused before sending replaces the failure with its own reason.
+    w->form.textEdit->clear();
+    press();
+    QCOMPARE(stage()->text(), QStringLiteral("翻译内容为空！"));
 }
 
 void RewordTest::quitDuringCommandEndsEventLoop()
@@ -665,6 +698,69 @@ void RewordTest::quitDuringCommandEndsEventLoop()
     QTRY_COMPARE(w->log().last(), QStringLiteral("已停止"));
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
     QVERIFY(w->form.pushButton->isEnabled());
+}
+
+void RewordTest::keysStart_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focusedAfter"); // where the next keystrokes land while it runs
+    QTest::newRow("Ctrl+Enter in the original box")
+        << "textEdit" << int(Qt::Key_Return) << int(Qt::ControlModifier) << "textEdit";
+    QTest::newRow("Ctrl+keypad Enter in the original box")
+        << "textEdit" << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier)
+        << "textEdit";
+    QTest::newRow("Ctrl+Enter in the app ID field")
+        << "textEdit_3" << int(Qt::Key_Return) << int(Qt::ControlModifier) << "textEdit_3";
+    QTest::newRow("Ctrl+Enter on a level")
+        << "easy" << int(Qt::Key_Return) << int(Qt::ControlModifier) << "easy";
+    // The button is disabled while the command runs: the focus goes to the original box.
+    QTest::newRow("Enter on the start button")
+        << "pushButton" << int(Qt::Key_Return) << int(Qt::NoModifier) << "textEdit";
+    QTest::newRow("space on the start button")
+        << "pushButton" << int(Qt::Key_Space) << int(Qt::NoModifier) << "textEdit";
+}
+
+void RewordTest::keysStart()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focusedAfter);
+    showActive();
+    w->form.easy->setChecked(true);
+    auto *widget = w->window.findChild<QWidget *>(focused);
+    widget->setFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    const QString typed = w->form.textEdit->toPlainText();
+    QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(w->window.job());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focusedAfter);
+    QCOMPARE(w->form.textEdit->toPlainText(), typed); // no line break typed
+    QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(w->log().last(), QStringLiteral("简单去重已完成！请查看输出窗口"));
+}
+
+void RewordTest::tabLeavesField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("original box") << "textEdit";
+    QTest::newRow("app ID field") << "textEdit_3";
+}
+
+void RewordTest::tabLeavesField()
+{
+    QFETCH(QString, field);
+    showActive();
+    auto *box = w->window.findChild<QTextEdit *>(field);
+    box->setPlainText(QStringLiteral("2026"));
+    box->moveCursor(QTextCursor::End);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(box->toPlainText(), QStringLiteral("2026"));
+    QVERIFY(!box->hasFocus());
 }
 
 QTEST_MAIN(RewordTest)

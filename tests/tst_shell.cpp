@@ -25,6 +25,9 @@ private slots:
     void menuEntries();
     void windowClosedDuringStartUpEndsProgram();
     void notesBox();
+    void textsTrueInEveryBuild_data();
+    void textsTrueInEveryBuild();
+    void noPairInForceSendsNothing();
     void refreshCredentials_data();
     void refreshCredentials();
     void clearedFieldKeepsEarlierPair();
@@ -33,6 +36,8 @@ private slots:
     void settingsFromEnvironment();
     void startingRate_data();
     void startingRate();
+    // Late: Qt's Chinese texts stay installed for the rest of the process.
+    void qtTextsInChinese();
     // Last: a quit outside the event loop stays in force for the rest of the process.
     void quitEntryClosesWindow();
 
@@ -77,7 +82,8 @@ void ShellTest::menuEntries()
     auto w = gatedWindow();
     QVERIFY(w->window.startUp());
     const QList<QAction *> tools = w->form.tools->actions();
-    QCOMPARE(tools.size(), 3);
+    QCOMPARE(tools.size(), 6); // the file entries follow these
+
     QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
     QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
     QCOMPARE(w->form.notes->actions().size(), 1);
@@ -130,6 +136,79 @@ void ShellTest::notesBox()
             "-- 超级去重：中->英->德->日->葡萄牙->意大利->波兰->保加利亚->爱沙尼亚->中 -- \n"));
     QCOMPARE(parentName, QStringLiteral("MainWindow"));
     QCOMPARE(buttons, 1);
+}
+
+void ShellTest::textsTrueInEveryBuild_data()
+{
+    QTest::addColumn<bool>("defaultPair");
+    QTest::addColumn<bool>("gate");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QString>("reason"); // label_6
+    QTest::addColumn<QString>("notesStart");
+    const QString shared = QStringLiteral("我的appid调用人数过多，经常出现异常");
+    const QString own = QStringLiteral("本程序没有默认的appid，须用你自己的，"
+                                       "可在百度翻译开放平台（fanyi-api.baidu.com）免费申请");
+    const QString checks = QStringLiteral("本应用每次打开会自动检查更新。完全免费");
+    const QString free = QStringLiteral("完全免费");
+    QTest::newRow("default pair, gate")
+        << true << true
+        << lines({"即将开始检查更新...", credentialsAdvice(true), "已经是最新版本！", "准备就绪！"})
+        << shared << checks;
+    QTest::newRow("default pair, no gate")
+        << true << false << lines({credentialsAdvice(true), "准备就绪！"}) << shared << free;
+    QTest::newRow("no default pair, gate")
+        << false << true
+        << lines(
+               {"即将开始检查更新...", credentialsAdvice(false), "已经是最新版本！", "准备就绪！"})
+        << own << checks;
+    QTest::newRow("no default pair, no gate")
+        << false << false << lines({credentialsAdvice(false), "准备就绪！"}) << own << free;
+}
+
+void ShellTest::textsTrueInEveryBuild()
+{
+    QFETCH(bool, defaultPair);
+    QFETCH(bool, gate);
+    QFETCH(QStringList, logged);
+    QFETCH(QString, reason);
+    QFETCH(QString, notesStart);
+    Settings settings = testSettings({}, gate ? server->url("/inkturn/version.json") : "");
+    if (!defaultPair)
+        settings.defaultAppid = settings.defaultSecret = QString();
+    TestWindow w(settings);
+    QVERIFY(w.window.startUp());
+    QCOMPARE(w.log(), logged);
+    QCOMPARE(w.form.label_6->text(), reason);
+    QVERIFY(w.form.label_6->wordWrap());
+    // Advice that speaks of a shared pair only where there is one; where to get one's own always.
+    QCOMPARE(w.log().join('\n').contains(QStringLiteral("默认appid使用的人很多")), defaultPair);
+    QVERIFY(w.log().join('\n').contains(QStringLiteral("百度翻译开放平台")));
+    QCOMPARE(w.window.findChild<QLabel *>("commandStage")->text(),
+             QStringLiteral("墨转 ") + programVersion());
+    QString notes;
+    QuestionAnswerer answerer(QStringLiteral("OK"));
+    w.form.notes->actions()[0]->trigger();
+    QCOMPARE(answerer.asked.size(), 1);
+    QVERIFY2(answerer.asked[0].startsWith(notesStart), qPrintable(answerer.asked[0]));
+}
+
+void ShellTest::noPairInForceSendsNothing()
+{
+    Settings settings = testSettings(server->url("/api/trans/vip/translate"));
+    settings.defaultAppid = settings.defaultSecret = QString();
+    TestWindow w(settings);
+    QVERIFY(w.window.startUp());
+    w.form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要"));
+    w.form.easy->setChecked(true);
+    const std::size_t before = server->requests().size();
+    w.form.pushButton->click();
+    QVERIFY(!w.window.job());
+    QCOMPARE(server->requests().size(), before);
+    QCOMPARE(w.log().mid(w.log().size() - 4),
+             lines({credentialsAdvice(false), "请先在右侧填入自己的appid和密钥"}));
+    QCOMPARE(w.window.findChild<QLabel *>("commandStage")->text(),
+             QStringLiteral("请先在右侧填入自己的appid和密钥"));
+    QVERIFY(w.form.pushButton->isEnabled());
 }
 
 void ShellTest::refreshCredentials_data()
@@ -242,6 +321,23 @@ void ShellTest::startingRate()
         qputenv("INKTURN_QPS", value);
     QCOMPARE(Settings::fromEnvironment().qps, qps);
     qunsetenv("INKTURN_QPS");
+}
+
+void ShellTest::qtTextsInChinese()
+{
+    prepareApplication(*qApp);
+    TestWindow w;
+    QVERIFY(w.window.startUp());
+    QuestionAnswerer answerer(QStringLiteral("确定"));
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text();
+    });
+    w.form.notes->actions()[0]->trigger();
+    QCOMPARE(buttons, QStringList{"确定"});
+    QCOMPARE(answerer.asked.size(), 1); // and it was closed by that button
 }
 
 void ShellTest::quitEntryClosesWindow()

@@ -9,6 +9,7 @@
 #include "testwindow.h"
 #include "update/update.h"
 
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTcpServer>
@@ -24,6 +25,8 @@ private slots:
     void gate();
     void unreachable();
     void closedGateEndsExecutable();
+    void newVersionShownUntilClosed_data();
+    void newVersionShownUntilClosed();
     void noGateWithoutAddress();
     void endlessVersionFile_data();
     void endlessVersionFile();
@@ -114,9 +117,9 @@ void UpdateTest::unreachable()
 
 void UpdateTest::closedGateEndsExecutable()
 {
-    // A newer version makes the real program end with status 0 at once: were it to enter the
+    // A failed check makes the real program end with status 0 at once: were it to enter the
     // event loop, it would keep running with its window open.
-    TestServer server(standin::Config{{}, "1.2", "#", 0});
+    TestServer server([](const standin::Request &) { return reply(500, "{}"); });
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -127,6 +130,48 @@ void UpdateTest::closedGateEndsExecutable()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+void UpdateTest::newVersionShownUntilClosed_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown"); // the box's text, or empty for no box
+    QTest::newRow("newer version")
+        << QByteArray(R"({"version_code":"1.2","newUrl":"https://example.org/<b>1.2</b>"})")
+        << "有新版本发布了，请到下面的地址下载：\nhttps://example.org/<b>1.2</b>";
+    QTest::newRow("failed check") << QByteArray("[]") << "";
+}
+
+void UpdateTest::newVersionShownUntilClosed()
+{
+    // No browser may be there to open the page: the address stays in view until the box closes.
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    TestServer server([&](const standin::Request &) { return reply(200, body); });
+    BrowserRecorder browser;
+    TestWindow w(testSettings({}, server.url("/inkturn/version.json")));
+    QVERIFY(!w.window.startUp());
+    QString text;
+    bool selectable = false;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer closer; // gone with the test when no box took its turn
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        format = box->textFormat();
+        selectable = box->textInteractionFlags() & Qt::TextSelectableByMouse;
+        box->accept();
+    });
+    closer.start(0);
+    QCOMPARE(stoppedAtGate(w.window), 0);
+    QCOMPARE(text, shown);
+    if (!shown.isEmpty()) {
+        QVERIFY(selectable);
+        QCOMPARE(format, Qt::PlainText);
+    }
 }
 
 void UpdateTest::noGateWithoutAddress()
@@ -140,7 +185,8 @@ void UpdateTest::noGateWithoutAddress()
     BrowserRecorder browser;
     TestWindow w(settings);
     QVERIFY(w.window.startUp());
-    QCOMPARE(w.log(), lines({"即将开始检查更新...", credentialsAdvice(), "准备就绪！"}));
+    // Nothing is checked, so nothing says it is.
+    QCOMPARE(w.log(), lines({credentialsAdvice(), "准备就绪！"}));
     QCOMPARE(server.requests().size(), std::size_t(0));
     QVERIFY(browser.opened.isEmpty());
     QVERIFY(w.window.isVisible());

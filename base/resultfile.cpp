@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/resultfile.h"
+#include "base/resultfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+// The window's files: opening a text file or a .docx into the original box, saving and copying
+// the result, and files dropped on the window.
+#include "docxfixture.h"
+#include "testwindow.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace inkturn;
+
+namespace {
+
+const QString chinese = QStringLiteral("我们认为这个方法很重要\n第二行");
+
+QByteArray utf16Le(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+} // namespace
+
+class FilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void menuEntries();
+    void opens_data();
+    void opens();
+    void refused_data();
+    void refused();
+    void asksBeforeReplacing_data();
+    void asksBeforeReplacing();
+    void savesWhole();
+    void saveProposesNameBesideOpened();
+    void copiesResult();
+    void dropOpensFile_data();
+    void dropOpensFile();
+
+private:
+    std::unique_ptr<TestWindow> w;
+    QTemporaryDir dir;
+};
+
+void FilesTest::init()
+{
+    w = std::make_unique<TestWindow>();
+    QVERIFY(w->window.startUp());
+}
+
+void FilesTest::menuEntries()
+{
+    // After the designed entries, whose order stays.
+    QStringList texts, keys;
+    for (QAction *action : w->form.tools->actions()) {
+        texts << action->text();
+        keys << action->shortcut().toString();
+    }
+    QCOMPARE(texts.mid(1),
+             (QStringList{"退出", "忘记我的appid和密钥", "打开文件…", "保存结果…", "复制结果"}));
+    QCOMPARE(keys.mid(3), (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+C"}));
+}
+
+void FilesTest::opens_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    QTest::newRow("UTF-8") << "a.txt" << chinese.toUtf8() << chinese
+                           << "已打开a.txt（编码：UTF-8）";
+    QTest::newRow("UTF-8 with BOM") << "b.txt" << QByteArray("\xEF\xBB\xBF") + chinese.toUtf8()
+                                    << chinese << "已打开b.txt（编码：UTF-8（带BOM））";
+    QTest::newRow("UTF-16") << "c.txt" << utf16Le(chinese) << chinese
+                            << "已打开c.txt（编码：UTF-16）";
+    QTest::newRow("GB18030") << "d.txt" << gb18030->fromUnicode(chinese) << chinese
+                             << "已打开d.txt（编码：GB18030）";
+    QTest::newRow(".docx")
+        << "e.docx"
+        << docxfixture::package("<w:p><w:r><w:t>第一段</w:t></w:r></w:p>"
+                                "<w:p><w:r><w:t>第二段</w:t></w:r></w:p>")
+        << "第一段\n第二段"
+        << "已打开e.docx（Word文档，2段；窗口只取文字，改写.docx本身请用命令行）";
+}
+
+void FilesTest::opens()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QVERIFY(w->window.openFile(write(dir, name, bytes)));
+    QCOMPARE(w->form.textEdit->toPlainText(), text);
+    QCOMPARE(w->log().last(), logged);
+}
+
+void FilesTest::refused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<bool>("box");
+    QTest::newRow("over 2 MB") << "big.txt" << QByteArray(2 * 1024 * 1024 + 1, 'a')
+                               << "big.txt超过2 MB，窗口的文本框不便容纳；"
+                                  "请用命令行处理：inkturn --level 1 文件名"
+                               << true;
+    QTest::newRow("not text") << "bin.txt" << QByteArray("\x00\x01\x02", 3)
+                              << "无法打开bin.txt：不是UTF-8、UTF-16或GB18030编码的文本文件"
+                              << false;
+    QTest::newRow("broken .docx") << "bad.docx" << QByteArray("PK not a zip") << "" << false;
+    QTest::newRow("missing") << "" << QByteArray() << "无法读取none.txt：文件不存在" << false;
+}
+
+void FilesTest::refused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, logged);
+    QFETCH(bool, box);
+    const QString path = name.isEmpty() ? dir.filePath("none.txt") : write(dir, name, bytes);
+    w->form.textEdit->setPlainText(QStringLiteral("原来的文字"));
+    QuestionAnswerer answerer(QStringLiteral("OK"));
+    QVERIFY(!w->window.openFile(path));
+    QCOMPARE(w->form.textEdit->toPlainText(), QStringLiteral("原来的文字"));
+    if (logged.isEmpty())
+        QVERIFY(w->log().last().startsWith(QStringLiteral("无法打开bad.docx：")));
+    else
+        QCOMPARE(w->log().last(), logged);
+    // Only the size is refused in a box: the user asked for a file and has the window's word.
+    QCOMPARE(answerer.asked, box ? QStringList{logged} : QStringList());
+}
+
+void FilesTest::asksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("yes") << "&Yes" << chinese;
+    QTest::newRow("no") << "&No"
+                        << "原来的文字";
+}
+
+void FilesTest::asksBeforeReplacing()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, text);
+    const QString path = write(dir, "a.txt", chinese.toUtf8());
+    w->form.textEdit->setPlainText(QStringLiteral("原来的文字"));
+    QuestionAnswerer answerer(answer);
+    QCOMPARE(w->window.openFile(path), text == chinese);
+    QCOMPARE(answerer.asked, QStringList{"原文框里已有文字，用a.txt的内容替换吗？"});
+    QCOMPARE(w->form.textEdit->toPlainText(), text);
+}
+
+void FilesTest::savesWhole()
+{
+    const QTemporaryDir dir;
+    w->form.textEdit_2->setPlainText(chinese);
+    const QString path = dir.filePath("out.txt");
+    QVERIFY(w->window.saveResult(path));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), chinese.toUtf8());
+    QCOMPARE(w->log().last(), QStringLiteral("结果已保存到") + path);
+
+    // A folder that is not there: no file, and the reason in the log.
+    const QString nowhere = dir.filePath("none/out.txt");
+    QVERIFY(!w->window.saveResult(nowhere));
+    QVERIFY(!QFile::exists(nowhere));
+    QVERIFY(w->log().last().startsWith(QStringLiteral("结果未能保存：")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.txt"});
+
+    w->form.textEdit_2->clear();
+    QVERIFY(!w->window.saveResult(path));
+    QCOMPARE(w->log().last(), QStringLiteral("输出框是空的，没有可保存的结果。"));
+}
+
+void FilesTest::saveProposesNameBesideOpened()
+{
+    QVERIFY(w->window.openFile(write(dir, "论文.v2.txt", chinese.toUtf8())));
+    QCOMPARE(w->window.proposedResultPath(), dir.filePath("论文.v2.reworded.txt"));
+}
+
+void FilesTest::copiesResult()
+{
+    w->form.textEdit_2->setHtml(QStringLiteral("<b>结果</b>"));
+    w->form.tools->actions().at(5)->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("结果"));
+    QVERIFY(!QApplication::clipboard()->mimeData()->hasHtml());
+}
+
+void FilesTest::dropOpensFile_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("original box") << "textEdit";
+    QTest::newRow("output box") << "textEdit_2";
+}
+
+void FilesTest::dropOpensFile()
+{
+    QFETCH(QString, box);
+    const QString path = write(dir, "dropped.txt", chinese.toUtf8());
+    QWidget *target = w->window.findChild<QTextEdit *>(box)->viewport();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCOMPARE(w->form.textEdit->toPlainText(), chinese);
+    QCOMPARE(w->log().last(), QStringLiteral("已打开dropped.txt（编码：UTF-8）"));
+}
+
+QTEST_MAIN(FilesTest)
+#include "tst_files.moc"
