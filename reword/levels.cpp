@@ -65,6 +65,11 @@ QString languageName(const QString &code)
         {QStringLiteral("pl"), QStringLiteral("波兰语")},
         {QStringLiteral("bul"), QStringLiteral("保加利亚语")},
         {QStringLiteral("est"), QStringLiteral("爱沙尼亚语")},
+        {QStringLiteral("fra"), QStringLiteral("法语")},
+        {QStringLiteral("ru"), QStringLiteral("俄语")},
+        {QStringLiteral("spa"), QStringLiteral("西班牙语")},
+        {QStringLiteral("th"), QStringLiteral("泰语")},
+        {QStringLiteral("kor"), QStringLiteral("韩语")},
     };
     return names.value(code, code);
 }
@@ -105,7 +110,9 @@ std::optional<QString> runChain(const Chain &chain, const QString &text)
             pause();
         }
     }
-    logLine(QString::fromUtf8(chain.completion));
+    // The round chains end quietly: the rounds write their own line.
+    if (*chain.completion)
+        logLine(QString::fromUtf8(chain.completion));
     return current;
 }
 
