@@ -20,6 +20,10 @@ struct Settings {
     int runChars = 13;
     int maxChars = 1000;
     int qps = 0; // the starting rate of a user's own pair; 0: learn it from the service
+    // Rounds on the sentences that still match stop once the share is at or below this, in
+    // percent (INKTURN_TARGET_SHARE), or after this many rounds.
+    double targetShare = 5.0;
+    int rounds = 3;
 
     // Reads the environment over the build's defaults; a value that cannot be used is named on
     // standard error and its default taken.
@@ -62,6 +66,9 @@ int maxChars();
 // The requests a second the user's own pair may start with (INKTURN_QPS: 1, 10 or 100, the
 // service's tiers); 0, unset, means the rate is learned from the service's first refusal.
 int startingQps();
+// The share of a result in runs shared with its original that rounds aim for, in percent
+// (INKTURN_TARGET_SHARE, 5.0 by default, from 0 to 100).
+double targetShare();
 // Largest input the command line reads, in MiB (INKTURN_MAX_INPUT_MB, 50 by default): a device or
 // a runaway pipe is refused before anything is sent.
 int maxInputMb();
