@@ -21,7 +21,10 @@ class CommandStatus;
 class EarlyFetch;
 class KeptPair;
 class RewordJob;
+class RoundsJob;
 struct JobResult;
+struct Overlap;
+struct RoundsResult;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -51,6 +54,8 @@ public:
     const QString &newUrl() const { return newUrl_; }
     // The running command's job, or null between commands.
     RewordJob *job() const { return job_; }
+    // The running rounds, or null.
+    RoundsJob *rounds() const { return rounds_; }
 
     // Appends one message, always as plain text, to the live log.
     void log(const QString &text, LogKind kind = LogKind::Progress);
@@ -60,6 +65,9 @@ public:
     // The start button's command: checks the text and the level, then runs the level's chain as a
     // job; its result goes to the output box when it ends.
     void startCommand();
+    // Rounds on the output box's sentences that still match the original of the run that made
+    // it; the original box is never changed.
+    void startRounds();
     // Stops the running command, if any: its job ends as stopped and the output box stays.
     void stopCommand();
 
@@ -69,6 +77,8 @@ public:
 signals:
     // A command's job ended and its result is shown.
     void commandFinished(const inkturn::JobResult &result);
+    // Rounds ended; the output box holds their last whole round.
+    void roundsFinished(const inkturn::RoundsResult &result);
 
 protected:
     // Closing the window stops a running command.
@@ -79,6 +89,9 @@ private:
     // The pair in force, where it sends and whether it is the shared one.
     Service pairInForce() const;
     void commandEnded(const JobResult &result, const QString &source);
+    void roundsEnded(const RoundsResult &result);
+    // Offers rounds when the output box's share is above the target and its original stands.
+    void offerRounds(const Overlap &overlap);
 
     const Settings settings_;
     std::unique_ptr<Ui_MainWindow> form_;
@@ -89,6 +102,8 @@ private:
     QString appseceret_;
     QString newUrl_ = QStringLiteral("#");
     RewordJob *job_ = nullptr;
+    RoundsJob *rounds_ = nullptr;
+    QString madeFrom_; // the original of the run that made the output box's text
 };
 
 } // namespace inkturn

@@ -29,6 +29,14 @@ public:
     // A command of the named level starts: shows the stop button.
     void started(const QString &levelName);
     void succeeded(const Overlap &overlap);
+    // After a success above the target: the button for rounds on the still matching sentences,
+    // with the characters a round would send; disabled with the reason when it cannot run.
+    void offerRounds(qint64 roundChars);
+    void refuseRounds(const QString &why);
+    void hideRounds();
+    // Rounds: "第r/R轮" while they run, the share before and after when they end.
+    void roundStarted(int round, int rounds);
+    void roundsEnded(const Overlap &before, const Overlap &after, int rounds, bool stopped);
     // Failed or stopped: says which in a few words and resets the progress.
     void failed(bool stopped);
     bool running() const { return running_; }
@@ -43,6 +51,8 @@ public:
 signals:
     // The user pressed "停止".
     void stopClicked();
+    // The user pressed "改写仍相同的句子".
+    void roundsClicked();
 
 private:
     void ended();
@@ -53,6 +63,7 @@ private:
     QLabel *stage_;
     QProgressBar *bar_;
     QPushButton *stop_;
+    QPushButton *rounds_;
     bool running_ = false;
     QString level_;
     Progress last_;       // the latest report of the running command
