@@ -13,6 +13,7 @@
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
+#include "reword/roundsjob.h"
 #include "ui_mainwindow.h"
 #include "update/update.h"
 
@@ -71,11 +72,23 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     connect(status_, &CommandStatus::stopClicked, this, &MainWindow::stopCommand);
     connect(kept_, &KeptPair::logged, this, &MainWindow::log);
     addKeys();
+    connect(status_, &CommandStatus::roundsClicked, this, &MainWindow::startRounds);
+    // Rounds measure against the original that made the result: an edited one no longer fits.
+    connect(form_->textEdit, &QTextEdit::textChanged, this, [this] {
+        if (!madeFrom_.isNull() && form_->textEdit->toPlainText() != madeFrom_)
+            status_->refuseRounds(
+                QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
+    });
 }
 
 MainWindow::~MainWindow()
 {
     // A job still running ends with the window, without reporting to it.
+    if (rounds_) {
+        rounds_->disconnect(this);
+        rounds_->cancel();
+        delete rounds_;
+    }
     if (job_) {
         job_->disconnect(this);
         job_->cancel();
@@ -213,7 +226,7 @@ void MainWindow::refreshCredentials()
 
 void MainWindow::startCommand()
 {
-    if (job_) // one command at a time
+    if (job_ || rounds_) // one command at a time
         return;
     Ui_MainWindow &form = *form_;
     refreshCredentials();
@@ -244,6 +257,7 @@ void MainWindow::startCommand()
     if (form.pushButton->hasFocus())
         form.textEdit->setFocus();
     form.pushButton->setEnabled(false);
+    status_->hideRounds();
     status_->started(levelName);
     form.textEdit_2->setExtraSelections({});
     log(QStringLiteral("选择了") + levelName);
@@ -288,6 +302,8 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source)
         const Overlap overlap = measureOverlap(source, result.text, settings_.runChars);
         highlightRuns(*form.textEdit_2, overlap);
         status_->succeeded(overlap);
+        madeFrom_ = source;
+        offerRounds(overlap);
     } else {
         // The earlier result stays in place.
         if (result.failure.kind == Failure::Cancelled)
@@ -319,7 +335,7 @@ void MainWindow::addKeys()
         connect(new QShortcut(keys, this), &QShortcut::activated, form.pushButton,
                 &QPushButton::click);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
-        if (job_)
+        if (job_ || rounds_)
             status_->pressStop();
     });
 }
@@ -450,10 +466,65 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::offerRounds(const Overlap &overlap)
+{
+    if (overlap.percent() <= settings_.targetShare || settings_.rounds <= 0)
+        return;
+    status_->offerRounds(
+        RoundsJob::estimateRound(madeFrom_, form_->textEdit_2->toPlainText(), settings_.runChars));
+    if (form_->textEdit->toPlainText() != madeFrom_)
+        status_->refuseRounds(
+            QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
+}
+
+void MainWindow::startRounds()
+{
+    if (job_ || rounds_ || madeFrom_.isNull() || form_->textEdit->toPlainText() != madeFrom_)
+        return;
+    refreshCredentials();
+    RoundsInput input;
+    input.service = pairInForce();
+    input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
+    input.original = madeFrom_;
+    input.result = form_->textEdit_2->toPlainText();
+    input.runChars = settings_.runChars;
+    input.targetPercent = settings_.targetShare;
+    input.maxRounds = settings_.rounds;
+    input.pool = pool_;
+    input.rate = rateFor(input.service.appid);
+    form_->pushButton->setEnabled(false);
+    log(QStringLiteral("改写仍相同的句子"));
+    rounds_ = new RoundsJob(std::move(input), this);
+    connect(rounds_, &RoundsJob::logged, this, &MainWindow::log);
+    connect(rounds_, &RoundsJob::progressed, status_, &CommandStatus::report);
+    connect(rounds_, &RoundsJob::roundStarted, status_, &CommandStatus::roundStarted);
+    connect(rounds_, &RoundsJob::finished, this, &MainWindow::roundsEnded);
+    rounds_->start();
+}
+
+void MainWindow::roundsEnded(const RoundsResult &result)
+{
+    rounds_->deleteLater();
+    rounds_ = nullptr;
+    Ui_MainWindow &form = *form_;
+    form.pushButton->setEnabled(true);
+    if (result.rounds > 0)
+        form.textEdit_2->setPlainText(result.text);
+    highlightRuns(*form.textEdit_2, result.after);
+    if (!result.ok() && result.failure.kind != Failure::Cancelled && result.rounds == 0)
+        status_->failed(result.failure.message);
+    else
+        status_->roundsEnded(result.before, result.after, result.rounds,
+                             result.failure.kind == Failure::Cancelled);
+    emit roundsFinished(result);
+}
+
 void MainWindow::stopCommand()
 {
     if (job_)
         job_->cancel();
+    if (rounds_)
+        rounds_->cancel();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

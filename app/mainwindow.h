@@ -23,7 +23,10 @@ class KeptPair;
 class NetworkPool;
 class RateLimiter;
 class RewordJob;
+class RoundsJob;
 struct JobResult;
+struct Overlap;
+struct RoundsResult;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -53,6 +56,8 @@ public:
     const QString &newUrl() const { return newUrl_; }
     // The running command's job, or null between commands.
     RewordJob *job() const { return job_; }
+    // The running rounds, or null.
+    RoundsJob *rounds() const { return rounds_; }
 
     // Appends one message, always as plain text, to the live log.
     void log(const QString &text, LogKind kind = LogKind::Progress);
@@ -62,6 +67,9 @@ public:
     // The start button's command: checks the text and the level, then runs the level's chain as a
     // job; its result goes to the output box when it ends.
     void startCommand();
+    // Rounds on the output box's sentences that still match the original of the run that made
+    // it; the original box is never changed.
+    void startRounds();
     // Stops the running command, if any: its job ends as stopped and the output box stays.
     void stopCommand();
 
@@ -91,6 +99,8 @@ signals:
     void commandStarting(inkturn::RewordJob *job);
     // A command's job ended and its result is shown.
     void commandFinished(const inkturn::JobResult &result);
+    // Rounds ended; the output box holds their last whole round.
+    void roundsFinished(const inkturn::RoundsResult &result);
 
 protected:
     // Closing the window stops a running command.
@@ -111,6 +121,9 @@ private:
     void chooseWhereToSave();
     // After a successful command with a pair not kept yet: asks whether to keep it.
     void offerToKeep(const Service &pair);
+    void roundsEnded(const RoundsResult &result);
+    // Offers rounds when the output box's share is above the target and its original stands.
+    void offerRounds(const Overlap &overlap);
 
     const Settings settings_;
     std::unique_ptr<Ui_MainWindow> form_;
@@ -126,6 +139,8 @@ private:
     bool newerVersion_ = false;
     QString openedPath_;        // the file last opened, for the name the result is saved under
     bool keepDeclined_ = false; // "这次不": not asked again in this run
+    RoundsJob *rounds_ = nullptr;
+    QString madeFrom_; // the original of the run that made the output box's text
 };
 
 } // namespace inkturn

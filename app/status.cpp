@@ -40,8 +40,13 @@ QString hopText(const Progress &at)
 
 CommandStatus::CommandStatus(QMainWindow &window)
     : QObject(&window), stage_(new QLabel), bar_(new QProgressBar),
-      stop_(new QPushButton(QStringLiteral("停止")))
+      stop_(new QPushButton(QStringLiteral("停止"))),
+      rounds_(new QPushButton(QStringLiteral("改写仍相同的句子")))
 {
+    rounds_->setObjectName(QStringLiteral("roundsButton"));
+    rounds_->setAccessibleDescription(
+        QStringLiteral("只把仍与原文连续相同的句子再经其他语言改写，直到相同比例达到目标"));
+    rounds_->hide();
     stage_->setObjectName(QStringLiteral("commandStage"));
     bar_->setObjectName(QStringLiteral("commandProgress"));
     stop_->setObjectName(QStringLiteral("stopButton"));
@@ -57,9 +62,14 @@ CommandStatus::CommandStatus(QMainWindow &window)
     stage_->setText(QStringLiteral("墨转 %1").arg(programVersion()));
     QStatusBar *bar = window.statusBar();
     bar->addWidget(stage_, 1);
+    bar->addPermanentWidget(rounds_);
     bar->addPermanentWidget(bar_);
     bar->addPermanentWidget(stop_);
     QObject::connect(stop_, &QPushButton::clicked, this, &CommandStatus::pressStop);
+    QObject::connect(rounds_, &QPushButton::clicked, this, [this] {
+        rounds_->hide();
+        emit roundsClicked();
+    });
     showLater_.setSingleShot(true);
     QObject::connect(&showLater_, &QTimer::timeout, this, [this] { showNow(); });
 }
@@ -140,6 +150,57 @@ void CommandStatus::succeeded(const Overlap &overlap)
 {
     ended();
     stage_->setText(overlapText(overlap) + gap + lengthText(overlap));
+    bar_->setRange(0, std::max(requests_, 1));
+    bar_->setValue(requests_);
+}
+
+void CommandStatus::offerRounds(qint64 roundChars)
+{
+    rounds_->setEnabled(true);
+    rounds_->setToolTip(QStringLiteral("每轮约发送%1个字符").arg(roundChars));
+    rounds_->show();
+}
+
+void CommandStatus::refuseRounds(const QString &why)
+{
+    if (rounds_->isHidden())
+        return;
+    rounds_->setEnabled(false);
+    rounds_->setToolTip(why);
+}
+
+void CommandStatus::hideRounds()
+{
+    rounds_->hide();
+}
+
+void CommandStatus::roundStarted(int round, int rounds)
+{
+    hideRounds();
+    const QString name = QStringLiteral("第%1/%2轮").arg(round).arg(rounds);
+    if (running_ && round > 1) {
+        // The same command goes on: keep its requests and clock.
+        level_ = name;
+        text_ = name;
+        showSoon();
+        return;
+    }
+    started(name);
+}
+
+void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int rounds,
+                                bool stopped)
+{
+    ended();
+    const QString change = QStringLiteral("相同比例 %1% → %2%")
+                               .arg(before.percent(), 0, 'f', 1)
+                               .arg(after.percent(), 0, 'f', 1);
+    stage_->setText(
+        (stopped ? QStringLiteral("已停止，保留%1轮后的结果：") : QStringLiteral("%1轮后："))
+            .arg(rounds) +
+        change + gap + lengthText(after));
+    // As text: a bar reading "已停止" looks like a button.
+    bar_->setVisible(!stopped);
     bar_->setRange(0, std::max(requests_, 1));
     bar_->setValue(requests_);
 }

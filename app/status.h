@@ -36,6 +36,14 @@ public:
     // Refused before anything was sent (no text, no level, no pair): the reason replaces
     // whatever the previous command left.
     void refused(const QString &reason);
+    // After a success above the target: the button for rounds on the still matching sentences,
+    // with the characters a round would send; disabled with the reason when it cannot run.
+    void offerRounds(qint64 roundChars);
+    void refuseRounds(const QString &why);
+    void hideRounds();
+    // Rounds: "第r/R轮" while they run, the share before and after when they end.
+    void roundStarted(int round, int rounds);
+    void roundsEnded(const Overlap &before, const Overlap &after, int rounds, bool stopped);
     bool running() const { return running_; }
     // The same as a click on "停止" (Esc).
     void pressStop();
@@ -50,6 +58,8 @@ public:
 signals:
     // The user pressed "停止".
     void stopClicked();
+    // The user pressed "改写仍相同的句子".
+    void roundsClicked();
 
 private:
     void ended();
@@ -62,6 +72,7 @@ private:
     QLabel *stage_;
     QProgressBar *bar_;
     QPushButton *stop_;
+    QPushButton *rounds_;
     bool running_ = false;
     QString level_;
     Progress last_;       // the latest report of the running command

@@ -128,6 +128,27 @@ int runChars()
     static std::once_flag warned;
     return numberSetting("INKTURN_RUN_CHARS", 1, INKTURN_BUILD_RUN_CHARS, warned);
 }
+double targetShare()
+{
+    constexpr double fallback = 5.0;
+    if (!qEnvironmentVariableIsSet("INKTURN_TARGET_SHARE"))
+        return fallback;
+    const QString text = qEnvironmentVariable("INKTURN_TARGET_SHARE");
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (ok && value >= 0 && value <= 100)
+        return value;
+    static std::once_flag warned;
+    std::call_once(warned, [&] {
+        const QString line =
+            QStringLiteral("环境变量INKTURN_TARGET_SHARE的值“%1”无效（应为0到100之间的数），"
+                           "改用默认值%2\n")
+                .arg(text)
+                .arg(fallback);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    });
+    return fallback;
+}
 int maxChars()
 {
     // A character outside the basic plane takes two units: a piece needs room for at least one.
@@ -193,6 +214,7 @@ Settings Settings::fromEnvironment()
     settings.cacheOn = cacheEnabled();
     settings.cacheMegabytes = inkturn::cacheMegabytes();
     settings.monthlyChars = inkturn::monthlyChars();
+    settings.targetShare = inkturn::targetShare();
     return settings;
 }
 

@@ -27,6 +27,10 @@ struct Settings {
     bool cacheOn = true;
     int cacheMegabytes = 200;
     int monthlyChars = 50000;
+    // Rounds on the sentences that still match stop once the share is at or below this, in
+    // percent (INKTURN_TARGET_SHARE), or after this many rounds.
+    double targetShare = 5.0;
+    int rounds = 3;
 
     // Reads the environment (and the secrets kept from it) over the build's defaults. A value
     // that is set but unusable is named once on standard error: the program still runs, and the
@@ -64,6 +68,9 @@ int runChars();
 // Characters of text in one request (INKTURN_MAX_CHARS, 1000 by default, which every tier of the
 // service accepts); a longer text goes in pieces.
 int maxChars();
+// The share of a result in runs shared with its original that rounds aim for, in percent
+// (INKTURN_TARGET_SHARE, 5.0 by default, from 0 to 100).
+double targetShare();
 // Largest input the command line reads, in MiB (INKTURN_MAX_INPUT_MB, 50 by default): a device or
 // a runaway pipe is refused before anything is sent.
 int maxInputMb();

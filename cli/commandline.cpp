@@ -8,13 +8,13 @@
 #include "cli/groupedlog.h"
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
-#include "base/resultfile.h"
 #include "client/network.h"
 #include "client/rate.h"
 #include "client/service.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
+#include "reword/roundsjob.h"
 #include "update/update.h"
 
 #include <QCommandLineParser>
@@ -96,13 +96,21 @@ std::optional<QString> readKeyFile(const QString &path, QString &why)
 
 // Runs the texts of one invocation as jobs, side by side, and writes each text's log lines
 // together, in input order.
+// Rounds on the still matching sentences, when asked for.
+struct RoundsPlan {
+    double target = 5.0;
+    int rounds = 3;
+};
+
 class CommandLine {
 public:
-    using Done = std::function<void(const JobResult &)>;
+    // The result, and what the rounds made of it when they ran.
+    using Done = std::function<void(const JobResult &, const std::optional<RoundsFields> &)>;
 
-    CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet)
+    CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet,
+                std::optional<RoundsPlan> rounds)
         : settings_(settings), service_(std::move(service)), level_(level), force_(force),
-          log_(&tell, quiet), rate_(settings.qps)
+          rounds_(rounds), log_(&tell, quiet), rate_(settings.qps)
     {
     }
     CommandLine(const CommandLine &) = delete;
@@ -129,10 +137,11 @@ public:
                                                           : QStringLiteral("\n");
             body.chop(ending.size());
         }
-        reword(group, body, [whenDone, ending](const JobResult &result) {
-            whenDone(result.ok() ? std::optional<QByteArray>((result.text + ending).toUtf8())
-                                 : std::nullopt);
-        });
+        reword(group, body,
+               [whenDone, ending](const JobResult &result, const std::optional<RoundsFields> &) {
+                   whenDone(result.ok() ? std::optional<QByteArray>((result.text + ending).toUtf8())
+                                        : std::nullopt);
+               });
     }
 
     // JSON Lines: one output line per input line, the result or the reason it failed. Each
@@ -169,9 +178,11 @@ public:
             }
             ++records->waiting;
             reword(group, line.text,
-                   [this, line, records, index, group, number](const JobResult &result) {
+                   [this, line, records, index, group,
+                    number](const JobResult &result, const std::optional<RoundsFields> &rounds) {
                        if (result.ok()) {
-                           records->lines[index] = recordWithResult(line, result.text, level_);
+                           records->lines[index] =
+                               recordWithResult(line, result.text, level_, rounds);
                        } else {
                            records->lines[index] =
                                recordWithError(line, number, result.failure.message);
@@ -277,7 +288,7 @@ private:
         if (text.isEmpty()) {
             JobResult empty;
             empty.failure = {Failure::Input, fail(group, QStringLiteral("翻译内容为空！"))};
-            done(empty);
+            done(empty, std::nullopt);
             return;
         }
         const Level &level = levels().at(std::size_t(level_ - 1));
@@ -302,10 +313,14 @@ private:
                     log_.write(group,
                                overlapText(overlap) + QStringLiteral("　") + lengthText(overlap),
                                LogKind::Progress);
+                    if (rounds_) {
+                        runRounds(group, text, result, done);
+                        return;
+                    }
                 } else {
                     anyFailed_ = true;
                 }
-                done(result);
+                done(result, std::nullopt);
                 jobEnded();
             });
         ++running_;
@@ -313,6 +328,51 @@ private:
             waiting_.push_back(job);
             return;
         }
+        job->start();
+    }
+
+    // The level's result goes round the round chains, sentence by sentence where it still
+    // matches; the text's job counts as running until the rounds end.
+    void runRounds(int group, const QString &original, const JobResult &level, const Done &done)
+    {
+        RoundsInput input;
+        input.service = service_;
+        input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
+        input.original = original;
+        input.result = level.text;
+        input.runChars = settings_.runChars;
+        input.targetPercent = rounds_->target;
+        input.maxRounds = rounds_->rounds;
+        input.pool = &pool_;
+        input.rate = &rate_;
+        auto *job = new RoundsJob(std::move(input));
+        QObject::connect(job, &RoundsJob::logged, [this, group](const QString &line, LogKind kind) {
+            log_.write(group, line, kind);
+        });
+        QObject::connect(
+            job, &RoundsJob::finished, [this, job, group, level, done](const RoundsResult &rounds) {
+                job->deleteLater();
+                // A failed round leaves the last whole round's text, which is still a result.
+                if (!rounds.ok()) {
+                    anyFailed_ = true;
+                    log_.write(group,
+                               QStringLiteral("改写仍相同的句子未完成，保留第%1轮后的结果")
+                                   .arg(rounds.rounds),
+                               LogKind::Failure);
+                }
+                log_.write(group,
+                           QStringLiteral("%1轮后：").arg(rounds.rounds) +
+                               overlapText(rounds.after) + QStringLiteral("　") +
+                               lengthText(rounds.after),
+                           LogKind::Progress);
+                JobResult result = level;
+                result.text = rounds.text;
+                result.requests += rounds.requests;
+                result.charsSent += rounds.charsSent;
+                result.cachedLines += rounds.cachedLines;
+                done(result, RoundsFields{rounds.after.percent(), rounds.rounds});
+                jobEnded();
+            });
         job->start();
     }
 
@@ -339,6 +399,7 @@ private:
     const Service service_;
     const int level_;
     const bool force_;
+    const std::optional<RoundsPlan> rounds_;
     GroupedLog log_;
     // Shared by the texts run side by side: one app ID, so one rate.
     NetworkPool pool_;
@@ -379,7 +440,16 @@ int runCommandLine(int &argc, char **argv)
     const QCommandLineOption secretOption(QStringLiteral("secret-file"),
                                           QStringLiteral("从文件读取自己的密钥。"),
                                           QStringLiteral("FILE"));
-    parser.addOptions({levelOption, jsonlOption, forceOption, quietOption, secretOption});
+    const QCommandLineOption targetOption(
+        QStringLiteral("target"),
+        QStringLiteral("结果与原文连续相同部分的目标比例（百分数，默认取环境变量"
+                       "INKTURN_TARGET_SHARE，否则5）：高于它时，把仍相同的句子再改写几轮。"),
+        QStringLiteral("PERCENT"));
+    const QCommandLineOption roundsOption(
+        QStringLiteral("rounds"), QStringLiteral("改写仍相同的句子最多几轮（默认3；0：不改写）。"),
+        QStringLiteral("N"));
+    parser.addOptions({levelOption, jsonlOption, forceOption, quietOption, secretOption,
+                       targetOption, roundsOption});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("要去重的文本文件。"),
                                  QStringLiteral("[FILE...]"));
 
@@ -412,6 +482,20 @@ int runCommandLine(int &argc, char **argv)
         return usageError(QStringLiteral("请用 --level 1、2 或 3 选择去重等级。"));
 
     const Settings settings = Settings::fromEnvironment();
+    // Rounds run only when asked for by either option.
+    std::optional<RoundsPlan> rounds;
+    if (parser.isSet(targetOption) || parser.isSet(roundsOption)) {
+        rounds = RoundsPlan{settings.targetShare, settings.rounds};
+        bool ok = true;
+        if (parser.isSet(targetOption))
+            rounds->target = parser.value(targetOption).toDouble(&ok);
+        if (!ok || rounds->target < 0 || rounds->target > 100)
+            return usageError(QStringLiteral("请用 --target 给出0到100之间的百分数。"));
+        if (parser.isSet(roundsOption))
+            rounds->rounds = parser.value(roundsOption).toInt(&ok, 10);
+        if (!ok || rounds->rounds < 0)
+            return usageError(QStringLiteral("请用 --rounds 给出不小于0的整数。"));
+    }
     Service service{settings.defaultAppid, settings.defaultSecret, settings.baseUrl, false};
     const QString ownAppid = qEnvironmentVariable("INKTURN_USER_APPID");
     std::optional<QString> ownKey;
@@ -442,7 +526,8 @@ int runCommandLine(int &argc, char **argv)
             return GateClosed;
     }
 
-    CommandLine command(settings, service, levelText.toInt(), parser.isSet(forceOption), quiet);
+    CommandLine command(settings, service, levelText.toInt(), parser.isSet(forceOption), quiet,
+                        rounds);
     const bool jsonLines = parser.isSet(jsonlOption);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())

@@ -6,11 +6,13 @@
 #include <QJsonObject>
 #include <QTextCodec>
 
+#include <cmath>
+
 namespace inkturn {
 namespace {
 
 // The fields this program adds: an earlier run's are never kept next to this run's.
-const char *const ourFields[] = {"reworded", "level", "error"};
+const char *const ourFields[] = {"reworded", "level", "share", "rounds", "error"};
 
 bool isUtf8(const QByteArray &bytes)
 {
@@ -159,10 +161,17 @@ QString jsonLineProblem(const JsonLine &line, int number)
     return QString();
 }
 
-QByteArray recordWithResult(const JsonLine &line, const QString &reworded, int level)
+QByteArray recordWithResult(const JsonLine &line, const QString &reworded, int level,
+                            const std::optional<RoundsFields> &rounds)
 {
-    return spliced(line.raw,
-                   {{QStringLiteral("reworded"), reworded}, {QStringLiteral("level"), level}});
+    QVector<QPair<QString, QJsonValue>> fields{{QStringLiteral("reworded"), reworded},
+                                               {QStringLiteral("level"), level}};
+    if (rounds) {
+        // One decimal, as the log writes it.
+        fields.append({QStringLiteral("share"), std::round(rounds->share * 10) / 10});
+        fields.append({QStringLiteral("rounds"), rounds->rounds});
+    }
+    return spliced(line.raw, fields);
 }
 
 QByteArray recordWithError(const JsonLine &line, int number, const QString &error)

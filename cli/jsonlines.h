@@ -32,9 +32,18 @@ struct JsonLine {
 // Why a line that is not Text or Blank cannot be reworded; number counts from 1.
 [[nodiscard]] QString jsonLineProblem(const JsonLine &line, int number);
 
+// What rounds on the still matching sentences made of a record: the share of the result in
+// shared runs, in percent to one decimal, and the rounds run.
+struct RoundsFields {
+    double share = 0;
+    int rounds = 0;
+};
+
 // The output line (without its line feed) for a line that was reworded: its fields as written,
-// an earlier "reworded", "level" or "error" removed, then "reworded" and "level".
-[[nodiscard]] QByteArray recordWithResult(const JsonLine &line, const QString &reworded, int level);
+// an earlier "reworded", "level", "share", "rounds" or "error" removed, then "reworded" and
+// "level", and "share" and "rounds" when rounds were asked for.
+[[nodiscard]] QByteArray recordWithResult(const JsonLine &line, const QString &reworded, int level,
+                                          const std::optional<RoundsFields> &rounds = {});
 
 // The output line for a line that failed. An object keeps its fields, loses earlier fields of
 // ours, and gets "error"; a line that is no object becomes {"line":N,"error":…,"raw":…}, or

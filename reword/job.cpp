@@ -244,7 +244,9 @@ void RewordJob::walkLog()
         return;
     if (ended_)
         return;
-    emit logged(QString::fromUtf8(in_.chain->completion), LogKind::Progress);
+    // The round chains end quietly: the rounds write their own line.
+    if (*in_.chain->completion)
+        emit logged(QString::fromUtf8(in_.chain->completion), LogKind::Progress);
     JobResult done = result_;
     done.text = text_;
     finish(done);

@@ -57,6 +57,11 @@ QString languageName(const QString &code)
         {QStringLiteral("pl"), QStringLiteral("波兰语")},
         {QStringLiteral("bul"), QStringLiteral("保加利亚语")},
         {QStringLiteral("est"), QStringLiteral("爱沙尼亚语")},
+        {QStringLiteral("fra"), QStringLiteral("法语")},
+        {QStringLiteral("ru"), QStringLiteral("俄语")},
+        {QStringLiteral("spa"), QStringLiteral("西班牙语")},
+        {QStringLiteral("th"), QStringLiteral("泰语")},
+        {QStringLiteral("kor"), QStringLiteral("韩语")},
     };
     return names.value(code, code);
 }

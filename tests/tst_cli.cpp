@@ -120,6 +120,8 @@ private slots:
     void browserGetsNoKey();
     void secretFileReadableByOthers_data();
     void secretFileReadableByOthers();
+    void rounds_data();
+    void rounds();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {},
@@ -858,6 +860,50 @@ void CliTest::secretFileReadableByOthers()
     const QString warning =
         QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限\n").arg(key);
     QCOMPARE(done.err, warned ? warning : QString());
+}
+
+void CliTest::rounds_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<int>("rounds"); // -1: none asked for
+    QTest::newRow("not asked") << QStringList() << QStringList() << -1;
+    QTest::newRow("--rounds 0") << QStringList{"--rounds", "0"} << QStringList() << 0;
+    QTest::newRow("--rounds 1") << QStringList{"--rounds", "1"} << QStringList() << 1;
+    // The sentence that never changes ends the rounds: nothing improved.
+    QTest::newRow("--target 0") << QStringList{"--target", "0"} << QStringList() << 1;
+    QTest::newRow("--target 100") << QStringList{"--target", "100"} << QStringList() << 0;
+    QTest::newRow("target from the environment")
+        << QStringList{"--rounds", "3"} << QStringList{"INKTURN_TARGET_SHARE=100"} << 0;
+}
+
+void CliTest::rounds()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, env);
+    QFETCH(int, rounds);
+    standin::Config config{{{defaultAppid, defaultSecret}}};
+    config.transform = standin::Transform::Chains;
+    server = std::make_unique<TestServer>(config);
+    const QByteArray input =
+        QStringLiteral(R"({"text":"这一句里有〇所以它无论如何都不会改变。"})").toUtf8() + "\n";
+    const Run done = run(QStringList{"--level", "1", "--jsonl"} + options, input, env);
+    QCOMPARE(done.status, 0);
+    const QJsonObject record = QJsonDocument::fromJson(done.out).object();
+    QCOMPARE(record.contains("share"), rounds >= 0);
+    QCOMPARE(record.contains("rounds"), rounds >= 0);
+    if (rounds >= 0) {
+        QCOMPARE(record.value("rounds").toInt(), rounds);
+        QVERIFY(record.value("share").toDouble() > 0);
+        QVERIFY(done.err.contains(QStringLiteral("%1轮后：与原文连续").arg(rounds)));
+    }
+    // Only the rounds' chains pass Russian, Thai or Korean.
+    int roundRequests = 0;
+    for (const standin::Request &request : server->translations())
+        if (request.params.at("from") == "zh" && request.params.at("to") != "en")
+            ++roundRequests;
+    QCOMPARE(roundRequests, std::max(rounds, 0));
+    QCOMPARE(done.err.count(QStringLiteral("轮：改写")), std::max(rounds, 0));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

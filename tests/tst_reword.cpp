@@ -5,6 +5,7 @@
 #include "app/status.h"
 #include "reword/job.h"
 #include "reword/levels.h"
+#include "reword/roundsjob.h"
 #include "testserver.h"
 #include "testwindow.h"
 
@@ -109,6 +110,8 @@ private slots:
     void keysStart();
     void tabLeavesField_data();
     void tabLeavesField();
+    void roundsButton_data();
+    void roundsButton();
 
 private:
     // Presses the start button and waits for the command's end; onStart may watch its job.
@@ -761,6 +764,84 @@ void RewordTest::tabLeavesField()
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(box->toPlainText(), QStringLiteral("2026"));
     QVERIFY(!box->hasFocus());
+}
+
+void RewordTest::roundsButton_data()
+{
+    QTest::addColumn<bool>("editOriginal");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("rounds run") << false << false;
+    QTest::newRow("original edited since") << true << false;
+    QTest::newRow("stopped") << false << true;
+}
+
+void RewordTest::roundsButton()
+{
+    QFETCH(bool, editOriginal);
+    QFETCH(bool, stop);
+    standin::Config config{{{defaultAppid, defaultSecret}}};
+    config.transform = standin::Transform::Chains;
+    server = std::make_unique<TestServer>(config);
+    rebuild(*server);
+    // A sentence that never changes keeps the share above the target; one that the level leaves
+    // as it was and the first round chain rewords gives the rounds something to do.
+    QString kept;
+    for (int i = 0; kept.isEmpty(); ++i) {
+        const std::string sentence =
+            QStringLiteral("第%1组实验表明这个方法可以明显提高效率。").arg(i).toStdString();
+        if (standin::returnSentence(sentence, {"de", "en"}) == sentence &&
+            standin::returnSentence(sentence, {"fra", "ru"}) != sentence)
+            kept = QString::fromStdString(sentence);
+    }
+    const QString original = QStringLiteral("这一句里有〇所以它无论如何都不会改变。\n") + kept;
+    w->form.textEdit->setPlainText(original);
+    w->form.easy->setChecked(true);
+    press();
+    auto *button = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
+    QVERIFY(button);
+    QVERIFY(button->isVisibleTo(&w->window));
+    const QString result = w->form.textEdit_2->toPlainText();
+    QVERIFY(measureOverlap(original, result, 13).percent() > 5.0);
+    QCOMPARE(
+        button->toolTip(),
+        QStringLiteral("每轮约发送%1个字符").arg(RoundsJob::estimateRound(original, result, 13)));
+    if (editOriginal) {
+        w->form.textEdit->setPlainText(original + QStringLiteral("再加一句。"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->toolTip().contains(QStringLiteral("原文已修改")));
+        return;
+    }
+    bool ended = false;
+    RoundsResult rounds;
+    QObject::connect(&w->window, &MainWindow::roundsFinished,
+                     [&](const RoundsResult &r) { rounds = r, ended = true; });
+    button->click();
+    QVERIFY(w->window.rounds());
+    if (stop) {
+        QCOMPARE(stage()->text(), QStringLiteral("第1/3轮"));
+        stopButton()->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+    QCOMPARE(w->form.textEdit->toPlainText(), original);
+    if (stop) {
+        QCOMPARE(rounds.failure.kind, Failure::Cancelled);
+        QCOMPARE(w->form.textEdit_2->toPlainText(), result);
+        QVERIFY(stage()->text().startsWith(QStringLiteral("已停止，保留0轮后的结果")));
+        return;
+    }
+    QVERIFY(rounds.ok());
+    // The second line changes in the first round; the second round finds nothing to improve.
+    QCOMPARE(rounds.rounds, 2);
+    const QString after = w->form.textEdit_2->toPlainText();
+    QVERIFY(after != result);
+    QVERIFY(after.startsWith(QStringLiteral("这一句里有〇所以它无论如何都不会改变。\n")));
+    QCOMPARE(stage()->text(), QStringLiteral("2轮后：相同比例 %1% → %2%　%3")
+                                  .arg(rounds.before.percent(), 0, 'f', 1)
+                                  .arg(rounds.after.percent(), 0, 'f', 1)
+                                  .arg(lengthText(rounds.after)));
+    QCOMPARE(w->form.textEdit_2->extraSelections().size(), rounds.after.spans.size());
+    QCOMPARE(w->log().filter(QRegularExpression(QStringLiteral("^第\\d轮："))).size(), 2);
+    QVERIFY(w->log().filter(QStringLiteral("第2轮：改写0句")).size() == 1);
 }
 
 QTEST_MAIN(RewordTest)
