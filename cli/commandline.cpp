@@ -3,12 +3,19 @@
 
 #include "base/escape.h"
 #include "base/log.h"
+#include "base/qttranslations.h"
+#include "base/readfailure.h"
 #include "base/settings.h"
+#include "base/textcodec.h"
 #include "cli/groupedlog.h"
+#include "cli/helptext.h"
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
 #include "cli/resultfile.h"
+#include "cli/runstatus.h"
+#include "cli/terminalprogress.h"
 #include "client/service.h"
+#include "docx/docx.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -20,7 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QTextCodec>
+#include <QSet>
 
 #include <cstdio>
 #include <deque>
@@ -29,6 +36,7 @@
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace inkturn {
 namespace {
@@ -48,19 +56,22 @@ int usageError(const QString &message)
     return UsageError;
 }
 
-// Strict UTF-8: a file in another encoding is refused rather than sent garbled.
-std::optional<QString> decodeUtf8(const QByteArray &bytes)
+// Why bytes were refused as text, for the encodings that were tried.
+QString notTextMessage(EncodingChoice choice)
 {
-    QTextCodec::ConverterState state;
-    const QString text =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars != 0 || state.remainingChars != 0)
-        return std::nullopt;
-    return text;
+    switch (choice) {
+    case EncodingChoice::Utf8:
+        return QStringLiteral("输入不是有效的UTF-8文本");
+    case EncodingChoice::Gb18030:
+        return QStringLiteral("输入不是有效的GB18030文本");
+    case EncodingChoice::Detect:
+        break;
+    }
+    return QStringLiteral("输入不是有效的UTF-8、UTF-16或GB18030文本");
 }
 
-// thesis.txt -> thesis.reworded.txt; notes -> notes.reworded
-QString rewordedName(const QString &path)
+// thesis.txt -> thesis.reworded.txt; notes -> notes.reworded; in outputDir when one is given.
+QString rewordedName(const QString &path, const QString &outputDir)
 {
     const QFileInfo file(path);
     const QString suffix = file.suffix();
@@ -68,8 +79,34 @@ QString rewordedName(const QString &path)
     const QString name = suffix.isEmpty() || stem.isEmpty()
                              ? file.fileName() + QStringLiteral(".reworded")
                              : stem + QStringLiteral(".reworded.") + suffix;
-    return file.dir().filePath(name);
+    return (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name);
 }
+
+bool isDocx(const QString &path)
+{
+    return path.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive);
+}
+
+// The chains' completion lines point at the window's output box, which the terminal has not.
+QString withoutWindowHint(QString line)
+{
+    const QString hint = QStringLiteral("请查看输出窗口");
+    if (line.endsWith(hint))
+        line.chop(hint.size());
+    return line;
+}
+
+// What an invocation asks of the texts, beside the level.
+struct RunOptions {
+    int level = 1;
+    bool force = false;
+    bool quiet = false;
+    bool verbose = false;
+    bool terminal = false; // standard error is a terminal: a progress line is drawn
+    EncodingChoice encoding = EncodingChoice::Detect;
+    QString outputDir; // empty: beside each input
+    DocxOptions docx;
+};
 
 // Where the key of the user's own pair comes from: never an argument, which every user of the
 // machine can read in the process list.
@@ -77,7 +114,8 @@ std::optional<QString> readKeyFile(const QString &path, QString &why)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("无法读取密钥文件 %1：%2").arg(path, file.errorString());
+        why = QStringLiteral("无法读取密钥文件 %1：%2")
+                  .arg(path, readFailureReason(path, file.error()));
         return std::nullopt;
     }
     struct stat status {};
@@ -96,11 +134,23 @@ std::optional<QString> readKeyFile(const QString &path, QString &why)
 // together, in input order.
 class CommandLine {
 public:
-    using Done = std::function<void(const JobResult &)>;
+    // The result's bytes, and the line that tells how the text ended; nothing: it failed.
+    struct Outcome {
+        QByteArray bytes;
+        QString summary;
+    };
+    using Finished = std::function<void(std::optional<Outcome>)>;
 
-    CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet)
-        : settings_(settings), service_(std::move(service)), level_(level), force_(force),
-          log_(&tell, quiet)
+    CommandLine(const Settings &settings, Service service, RunOptions options)
+        : settings_(settings), service_(std::move(service)), options_(std::move(options)),
+          status_(
+              [](const QByteArray &bytes) {
+                  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+                  std::fflush(stderr);
+              },
+              options_.terminal, options_.terminal ? terminalColumns() : 0, options_.level,
+              int(level().chain().hops.size())),
+          log_([this](const QString &line) { status_.print(line); }, options_.quiet)
     {
     }
     CommandLine(const CommandLine &) = delete;
@@ -109,28 +159,72 @@ public:
     bool anyFailed() const { return anyFailed_; }
     // Jobs started or waiting; the event loop runs until none is left.
     bool running() const { return running_ > 0; }
+    // The progress line goes before the program's last words.
+    void finish() { status_.finish(); }
 
-    // One text of a file or of standard input: the result keeps the text's final line end.
-    void rewordDocument(int group, const QByteArray &bytes,
-                        std::function<void(std::optional<QByteArray>)> whenDone)
+    // One text of a file or of standard input: the result keeps the text's final line end and is
+    // written in `output`, or in the encoding it was read in when none is given.
+    void rewordDocument(int group, const QString &name, const QByteArray &bytes,
+                        std::optional<TextEncoding> output, Finished whenDone)
     {
-        const std::optional<QString> text = decodeUtf8(bytes);
-        if (!text) {
-            fail(group, QStringLiteral("输入不是有效的UTF-8文本"));
+        const std::optional<DecodedText> decoded = decodeText(bytes, options_.encoding);
+        if (!decoded) {
+            fail(group, notTextMessage(options_.encoding));
             whenDone(std::nullopt);
             return;
         }
-        QString body = *text;
+        if (decoded->encoding == TextEncoding::Gb18030 &&
+            options_.encoding == EncodingChoice::Detect)
+            log_.write(group, QStringLiteral("%1 不是UTF-8文本，已按GB18030读入").arg(name),
+                       LogKind::Progress);
+        QString body = decoded->text;
         QString ending;
         if (body.endsWith(QLatin1Char('\n'))) {
             ending = body.endsWith(QLatin1String("\r\n")) ? QStringLiteral("\r\n")
                                                           : QStringLiteral("\n");
             body.chop(ending.size());
         }
-        reword(group, body, [whenDone, ending](const JobResult &result) {
-            whenDone(result.ok() ? std::optional<QByteArray>((result.text + ending).toUtf8())
-                                 : std::nullopt);
+        const TextEncoding encoding = output.value_or(decoded->encoding);
+        reword(group, body, [whenDone, ending, encoding](const JobResult &result, QString summary) {
+            if (!result.ok()) {
+                whenDone(std::nullopt);
+                return;
+            }
+            whenDone(Outcome{encodeText(result.text + ending, encoding), std::move(summary)});
         });
+    }
+
+    // A Word document: its paragraphs' stretches of text run as one text, a line each, and go
+    // back where they were taken from.
+    void rewordDocx(int group, const QByteArray &bytes, Finished whenDone)
+    {
+        std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
+        if (const QString *refusal = std::get_if<QString>(&opened)) {
+            fail(group, *refusal);
+            whenDone(std::nullopt);
+            return;
+        }
+        const DocxDocument document = std::get<DocxDocument>(std::move(opened));
+        if (document.lines().isEmpty()) {
+            fail(group, QStringLiteral("文档中没有要去重的段落文字"));
+            whenDone(std::nullopt);
+            return;
+        }
+        reword(group, document.lines().join(QLatin1Char('\n')),
+               [this, group, document, whenDone](const JobResult &result, QString summary) {
+                   if (!result.ok()) {
+                       whenDone(std::nullopt);
+                       return;
+                   }
+                   const std::variant<QByteArray, QString> written =
+                       document.withReworded(result.text.split(QLatin1Char('\n')));
+                   if (const QString *failure = std::get_if<QString>(&written)) {
+                       fail(group, *failure);
+                       whenDone(std::nullopt);
+                       return;
+                   }
+                   whenDone(Outcome{std::get<QByteArray>(written), std::move(summary)});
+               });
     }
 
     // JSON Lines: one output line per input line, the result or the reason it failed. Each
@@ -168,10 +262,13 @@ public:
             }
             ++records->waiting;
             reword(group, line.text,
-                   [this, line, records, index, group, number](const JobResult &result) {
+                   [this, line, records, index, group, number](const JobResult &result,
+                                                               const QString &summary) {
                        if (result.ok()) {
                            records->lines[index] =
-                               recordWithResult(line, result.text, level_) + '\n';
+                               recordWithResult(line, result.text, options_.level) + '\n';
+                           log_.write(group, QStringLiteral("第%1行　").arg(number) + summary,
+                                      LogKind::Progress);
                        } else {
                            records->lines[index] =
                                recordWithError(line, number, result.failure.message) + '\n';
@@ -188,6 +285,9 @@ public:
     void rewordStandardInput(bool jsonLines)
     {
         const int group = log_.open();
+        // A terminal waits for typing: say so, or the program seems to hang.
+        if (::isatty(STDIN_FILENO) == 1 && !options_.quiet)
+            status_.print(QStringLiteral("请输入要去重的文本，结束后按 Ctrl+D"));
         const Input input = readStandardInput(maxInputBytes());
         if (!input.bytes) {
             fail(group, input.failure);
@@ -207,10 +307,16 @@ public:
             });
             return;
         }
-        rewordDocument(group, *input.bytes,
-                       [this, group, output](std::optional<QByteArray> result) {
-                           if (result)
-                               output(group, *result);
+        // Standard output is UTF-8 unless the encoding is forced.
+        const TextEncoding encoding = options_.encoding == EncodingChoice::Gb18030
+                                          ? TextEncoding::Gb18030
+                                          : TextEncoding::Utf8;
+        rewordDocument(group, QStringLiteral("标准输入"), *input.bytes, encoding,
+                       [this, group, output](std::optional<Outcome> result) {
+                           if (result) {
+                               output(group, result->bytes);
+                               log_.write(group, result->summary, LogKind::Progress);
+                           }
                            log_.close(group);
                        });
     }
@@ -218,14 +324,20 @@ public:
     void rewordFile(const QString &path, bool jsonLines)
     {
         const int group = log_.open();
-        const QString target = rewordedName(path);
-        log_.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
+        const QString target = rewordedName(path, options_.outputDir);
+        if (options_.verbose)
+            log_.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
         // Both known before the first request: no quota is spent on a result that cannot land.
-        if (const std::optional<QString> problem = destinationProblem(target, force_)) {
+        // Two inputs of one name in one output folder would write one result.
+        std::optional<QString> problem = destinationProblem(target, options_.force);
+        if (!problem && !options_.force && claimed_.contains(target))
+            problem = QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target);
+        if (problem) {
             fail(group, *problem);
             log_.close(group);
             return;
         }
+        claimed_.insert(target);
         const Input input = readInputFile(path, maxInputBytes());
         if (!input.bytes) {
             fail(group, input.failure);
@@ -233,75 +345,103 @@ public:
             return;
         }
         const mode_t permissions = input.permissions;
+        const auto saved = [this, group, path, target, permissions](std::optional<Outcome> result) {
+            if (save(group, path, target, result ? std::optional(result->bytes) : std::nullopt,
+                     permissions))
+                log_.write(group, QStringLiteral("%1 → %2　").arg(path, target) + result->summary,
+                           LogKind::Progress);
+            log_.close(group);
+        };
+        if (isDocx(path) && !jsonLines) {
+            rewordDocx(group, *input.bytes, saved);
+            return;
+        }
         if (!jsonLines) {
-            rewordDocument(
-                group, *input.bytes,
-                [this, group, path, target, permissions](std::optional<QByteArray> result) {
-                    save(group, path, target, result, permissions);
-                    log_.close(group);
-                });
+            rewordDocument(group, path, *input.bytes, std::nullopt, saved);
             return;
         }
         // The records' lines come between the file's first line and its last.
         log_.close(group);
-        rewordLines(*input.bytes,
-                    [this, path, target, permissions, last = log_.open()](QByteArray result) {
-                        save(last, path, target, result, permissions);
-                        log_.close(last);
-                    });
+        rewordLines(*input.bytes, [this, path, target, permissions,
+                                   last = log_.open()](QByteArray result) {
+            if (save(last, path, target, result, permissions))
+                log_.write(last, QStringLiteral("结果已写入 %1").arg(target), LogKind::Progress);
+            log_.close(last);
+        });
     }
 
 private:
-    void save(int group, const QString &path, const QString &target,
+    const Level &level() const { return levels().at(std::size_t(options_.level - 1)); }
+
+    bool save(int group, const QString &path, const QString &target,
               const std::optional<QByteArray> &result, mode_t permissions)
     {
         if (!result) {
             fail(group, QStringLiteral("%1 去重失败，没有写出结果").arg(path));
-            return;
+            return false;
         }
         if (const std::optional<QString> failure =
-                writeResultFile(target, *result, force_, permissions)) {
+                writeResultFile(target, *result, options_.force, permissions)) {
             fail(group, *failure);
-            return;
+            return false;
         }
-        log_.write(group, QStringLiteral("结果已写入 %1").arg(target), LogKind::Progress);
+        return true;
     }
 
     // Runs the level on one text as a job; the shared pair's jobs run one after another, so that
-    // the pair sends one request at a time.
-    void reword(int group, const QString &text, Done done)
+    // the pair sends one request at a time. done gets the result and its summary line.
+    void reword(int group, const QString &text,
+                std::function<void(const JobResult &, const QString &)> done)
     {
         if (text.isEmpty()) {
             JobResult empty;
             empty.failure = {Failure::Input, fail(group, QStringLiteral("翻译内容为空！"))};
-            done(empty);
+            done(empty, QString());
             return;
         }
-        const Level &level = levels().at(std::size_t(level_ - 1));
-        log_.write(group, QStringLiteral("选择了") + QString::fromUtf8(level.name),
-                   LogKind::Progress);
+        if (options_.verbose)
+            log_.write(group, QStringLiteral("选择了") + QString::fromUtf8(level().name),
+                       LogKind::Progress);
         JobInput input;
         input.service = service_;
         input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
-        input.chain = &level.chain();
+        input.chain = &level().chain();
         input.text = text;
         input.network = &network_;
         auto *job = new RewordJob(std::move(input));
+        status_.textAdded();
+        // The hops' texts are the window's log; on the command line only when asked for.
         QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
-            log_.write(group, line, kind);
+            if (kind == LogKind::Failure || options_.verbose)
+                log_.write(group, withoutWindowHint(line), kind);
         });
+        QObject::connect(job, &RewordJob::progressed,
+                         [this, job](const Progress &now) { status_.progressed(job, now); });
         QObject::connect(
             job, &RewordJob::finished, [this, job, group, text, done](const JobResult &result) {
                 job->deleteLater();
+                status_.jobEnded(job);
+                status_.textEnded();
+                QString summary;
                 if (result.ok()) {
                     const Overlap overlap = measureOverlap(text, result.text, settings_.runChars);
-                    log_.write(group,
-                               overlapText(overlap) + QStringLiteral("　") + lengthText(overlap),
-                               LogKind::Progress);
+                    if (options_.verbose)
+                        log_.write(group,
+                                   overlapText(overlap) + QStringLiteral("　") +
+                                       lengthText(overlap),
+                                   LogKind::Progress);
+                    TextSummary parts;
+                    parts.sharePercent = overlap.percent();
+                    parts.requests = result.requests;
+                    if (result.charsSent > 0)
+                        parts.billedChars = result.charsSent;
+                    if (result.cachedLines > 0)
+                        parts.cachedLines = result.cachedLines;
+                    summary = summaryLine(parts);
                 } else {
                     anyFailed_ = true;
                 }
-                done(result);
+                done(result, summary);
                 jobEnded();
             });
         ++running_;
@@ -333,12 +473,13 @@ private:
 
     const Settings &settings_;
     const Service service_;
-    const int level_;
-    const bool force_;
+    const RunOptions options_;
+    RunStatus status_;
     GroupedLog log_;
     QNetworkAccessManager network_;
     int running_ = 0;
     std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
+    QSet<QString> claimed_;           // results this run will write
     bool anyFailed_ = false;
 };
 
@@ -349,33 +490,34 @@ int runCommandLine(int &argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("inkturn"));
     QCoreApplication::setApplicationVersion(programVersion());
+    // The parser's own messages (a missing value, an unknown option) in Chinese too.
+    installQtTranslations(app);
 
+    // The options are those of the help's table; the help is our own, in Chinese throughout.
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("墨转：把中文经过多种语言来回翻译，改写措辞。\n"
-                       "没有文件时从标准输入读取UTF-8文本，结果写到标准输出；\n"
-                       "给出文件时，结果写到同一目录下的 名字.reworded.扩展名。\n"
-                       "使用自己的appid：设置环境变量 INKTURN_USER_APPID，密钥放在 --secret-file\n"
-                       "指定的文件里或环境变量 INKTURN_USER_SECRET 中（不接受命令行参数）。"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption levelOption(QStringLiteral("level"),
-                                         QStringLiteral("去重等级：1 简单，2 中级，3 高级。"),
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(
+        QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption levelOption(QStringLiteral("level"), QString(),
                                          QStringLiteral("1|2|3"));
-    const QCommandLineOption jsonlOption(
-        QStringLiteral("jsonl"),
-        QStringLiteral("输入为JSON Lines：每行一个带字符串字段text的对象；输出每行加上reworded和"
-                       "level，失败的行加上error。"));
-    const QCommandLineOption forceOption(QStringLiteral("force"),
-                                         QStringLiteral("覆盖已经存在的结果文件。"));
-    const QCommandLineOption quietOption(QStringLiteral("quiet"),
-                                         QStringLiteral("标准错误只输出失败信息。"));
-    const QCommandLineOption secretOption(QStringLiteral("secret-file"),
-                                          QStringLiteral("从文件读取自己的密钥。"),
+    const QCommandLineOption jsonlOption(QStringLiteral("jsonl"));
+    const QCommandLineOption outputDirOption({QStringLiteral("o"), QStringLiteral("output-dir")},
+                                             QString(), QStringLiteral("DIR"));
+    const QCommandLineOption forceOption(QStringLiteral("force"));
+    const QCommandLineOption encodingOption(QStringLiteral("encoding"), QString(),
+                                            QStringLiteral("NAME"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QString(), QStringLiteral("N"));
+    const QCommandLineOption targetOption(QStringLiteral("target"), QString(),
+                                          QStringLiteral("PERCENT"));
+    const QCommandLineOption noCacheOption(QStringLiteral("no-cache"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"));
+    const QCommandLineOption secretOption(QStringLiteral("secret-file"), QString(),
                                           QStringLiteral("FILE"));
-    parser.addOptions({levelOption, jsonlOption, forceOption, quietOption, secretOption});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("要去重的文本文件。"),
-                                 QStringLiteral("[FILE...]"));
+    parser.addOptions({helpOption, versionOption, levelOption, jsonlOption, outputDirOption,
+                       forceOption, encodingOption, roundsOption, targetOption, noCacheOption,
+                       dryRunOption, verboseOption, quietOption, secretOption});
 
     if (!parser.parse(QCoreApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -387,13 +529,13 @@ int runCommandLine(int &argc, char **argv)
                               ? QStringLiteral("命令行参数有误：%1").arg(parser.errorText())
                               : QStringLiteral("不认识的选项：%1").arg(unknown.join(' ')));
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        const std::optional<QString> failure = writeStandardOutput(parser.helpText().toUtf8());
+    if (parser.isSet(helpOption)) {
+        const std::optional<QString> failure = writeStandardOutput(helpText().toUtf8());
         if (failure)
             tell(*failure);
         return failure ? SomeTextFailed : AllDone;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(versionOption)) {
         const std::optional<QString> failure =
             writeStandardOutput(QStringLiteral("inkturn %1\n").arg(programVersion()).toUtf8());
         if (failure)
@@ -404,6 +546,31 @@ int runCommandLine(int &argc, char **argv)
     if (levelText != QLatin1String("1") && levelText != QLatin1String("2") &&
         levelText != QLatin1String("3"))
         return usageError(QStringLiteral("请用 --level 1、2 或 3 选择去重等级。"));
+    // Accepted so that scripts written for them run; what they change is not wired yet.
+    for (const QCommandLineOption *pending : {&roundsOption, &targetOption, &dryRunOption}) {
+        if (parser.isSet(*pending))
+            return usageError(QStringLiteral("这个版本的命令行还不支持 --%1。")
+                                  .arg(pending->names().constLast()));
+    }
+
+    RunOptions options;
+    options.level = levelText.toInt();
+    options.force = parser.isSet(forceOption);
+    options.quiet = parser.isSet(quietOption);
+    options.verbose = parser.isSet(verboseOption) && !options.quiet;
+    options.terminal = standardErrorIsTerminal();
+    if (parser.isSet(encodingOption)) {
+        const std::optional<EncodingChoice> choice =
+            encodingChoiceFromName(parser.value(encodingOption));
+        if (!choice)
+            return usageError(QStringLiteral("不认识的编码：%1（可用 utf-8 或 gb18030）")
+                                  .arg(parser.value(encodingOption)));
+        options.encoding = *choice;
+    }
+    const QString keepReferences = qEnvironmentVariable("INKTURN_DOCX_KEEP_REFERENCES", "1");
+    if (keepReferences != QLatin1String("0") && keepReferences != QLatin1String("1"))
+        return usageError(QStringLiteral("INKTURN_DOCX_KEEP_REFERENCES 只能是 0 或 1。"));
+    options.docx.keepReferenceList = keepReferences == QLatin1String("1");
 
     const Settings settings = Settings::fromEnvironment();
     Service service{settings.defaultAppid, settings.defaultSecret, settings.baseUrl, false};
@@ -423,28 +590,41 @@ int runCommandLine(int &argc, char **argv)
         service.appid = ownAppid;
         service.key = *ownKey;
     }
+    if (service.appid.isEmpty() || service.key.isEmpty())
+        return usageError(QStringLiteral(
+            "这个版本没有内置的appid，没有发送任何请求：请设置环境变量 INKTURN_USER_APPID，"
+            "并把密钥放在 --secret-file 指定的文件里或环境变量 INKTURN_USER_SECRET 中。"));
     service.shared = service.appid == settings.defaultAppid;
 
-    const bool quiet = parser.isSet(quietOption);
     if (settings.versionGateEnabled()) {
         EarlyFetch versionFile = requestVersionFile(settings.updateUrl);
         const Judgement judgement = judge(versionFile.answer());
         for (const Judgement::Message &message : judgement.messages)
-            if (message.kind == LogKind::Failure || !quiet)
+            if (message.kind == LogKind::Failure || (!options.quiet && options.verbose))
                 tell(message.text);
         if (judgement.verdict != Verdict::UpToDate)
             return GateClosed;
     }
 
-    CommandLine command(settings, service, levelText.toInt(), parser.isSet(forceOption), quiet);
-    const bool jsonLines = parser.isSet(jsonlOption);
+    // Made before the first request: a folder that cannot be made costs no quota.
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(outputDirOption)) {
+        options.outputDir = parser.value(outputDirOption);
+        if (!files.isEmpty() && !QDir().mkpath(options.outputDir)) {
+            tell(QStringLiteral("无法创建输出目录 %1，没有发送任何请求").arg(options.outputDir));
+            return SomeTextFailed;
+        }
+    }
+
+    const bool jsonLines = parser.isSet(jsonlOption);
+    CommandLine command(settings, service, std::move(options));
     if (files.isEmpty())
         command.rewordStandardInput(jsonLines);
     for (const QString &path : files)
         command.rewordFile(path, jsonLines);
     if (command.running())
         QCoreApplication::exec();
+    command.finish();
     return command.anyFailed() ? SomeTextFailed : AllDone;
 }
 
