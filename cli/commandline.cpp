@@ -295,6 +295,9 @@ public:
             return;
         }
         const auto output = [this](int outputGroup, const QByteArray &result) {
+            // Standard input is the run's one text: its end is the progress line's, which is
+            // cleared first so that a result on the same terminal starts a line of its own.
+            status_.finish();
             if (const std::optional<QString> failure = writeStandardOutput(result))
                 fail(outputGroup, *failure);
         };
