@@ -14,6 +14,7 @@
 #include "cli/resultfile.h"
 #include "cli/runstatus.h"
 #include "cli/terminalprogress.h"
+#include "client/estimate.h"
 #include "client/service.h"
 #include "docx/docx.h"
 #include "reword/job.h"
@@ -103,6 +104,7 @@ struct RunOptions {
     bool quiet = false;
     bool verbose = false;
     bool terminal = false; // standard error is a terminal: a progress line is drawn
+    bool dryRun = false;   // estimate what each text would cost, send nothing
     EncodingChoice encoding = EncodingChoice::Detect;
     QString outputDir; // empty: beside each input
     DocxOptions docx;
@@ -282,6 +284,50 @@ public:
         records->oneDone();
     }
 
+    // --dry-run: what the texts of one input would send, and nothing sent or written.
+    void estimate(int group, const QString &name, const QByteArray &bytes, bool jsonLines)
+    {
+        QStringList texts;
+        if (jsonLines) {
+            for (const JsonLine &line : readJsonLines(bytes)) {
+                if (line.kind == JsonLine::Kind::Text)
+                    texts << line.text;
+            }
+        } else if (isDocx(name)) {
+            const std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
+            if (const QString *refusal = std::get_if<QString>(&opened)) {
+                fail(group, *refusal);
+                return;
+            }
+            texts << std::get<DocxDocument>(opened).lines().join(QLatin1Char('\n'));
+        } else {
+            const std::optional<DecodedText> decoded = decodeText(bytes, options_.encoding);
+            if (!decoded) {
+                fail(group, notTextMessage(options_.encoding));
+                return;
+            }
+            texts << decoded->text;
+        }
+        std::vector<HopPair> hops;
+        for (const Hop &hop : level().chain().hops)
+            hops.push_back({QString::fromLatin1(hop.from), QString::fromLatin1(hop.to)});
+        int requests = 0;
+        qint64 chars = 0;
+        for (const QString &text : texts) {
+            const CostEstimate cost =
+                estimateCost(text, hops, service_.endpoint, settings_.maxChars, nullptr);
+            requests += cost.requests;
+            chars += cost.chars;
+        }
+        // Printed even with --quiet: it is what was asked for.
+        log_.write(group,
+                   QStringLiteral("%1：预计请求 %2 次，计费约 %3 字符（没有发送）")
+                       .arg(name)
+                       .arg(requests)
+                       .arg(chars),
+                   LogKind::Failure);
+    }
+
     void rewordStandardInput(bool jsonLines)
     {
         const int group = log_.open();
@@ -291,6 +337,11 @@ public:
         const Input input = readStandardInput(maxInputBytes());
         if (!input.bytes) {
             fail(group, input.failure);
+            log_.close(group);
+            return;
+        }
+        if (options_.dryRun) {
+            estimate(group, QStringLiteral("标准输入"), *input.bytes, jsonLines);
             log_.close(group);
             return;
         }
@@ -330,6 +381,15 @@ public:
         const QString target = rewordedName(path, options_.outputDir);
         if (options_.verbose)
             log_.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
+        if (options_.dryRun) {
+            const Input input = readInputFile(path, maxInputBytes());
+            if (input.bytes)
+                estimate(group, path, *input.bytes, jsonLines);
+            else
+                fail(group, input.failure);
+            log_.close(group);
+            return;
+        }
         // Both known before the first request: no quota is spent on a result that cannot land.
         // Two inputs of one name in one output folder would write one result.
         std::optional<QString> problem = destinationProblem(target, options_.force);
@@ -550,7 +610,7 @@ int runCommandLine(int &argc, char **argv)
         levelText != QLatin1String("3"))
         return usageError(QStringLiteral("请用 --level 1、2 或 3 选择去重等级。"));
     // Accepted so that scripts written for them run; what they change is not wired yet.
-    for (const QCommandLineOption *pending : {&roundsOption, &targetOption, &dryRunOption}) {
+    for (const QCommandLineOption *pending : {&roundsOption, &targetOption}) {
         if (parser.isSet(*pending))
             return usageError(QStringLiteral("这个版本的命令行还不支持 --%1。")
                                   .arg(pending->names().constLast()));
@@ -562,6 +622,7 @@ int runCommandLine(int &argc, char **argv)
     options.quiet = parser.isSet(quietOption);
     options.verbose = parser.isSet(verboseOption) && !options.quiet;
     options.terminal = standardErrorIsTerminal();
+    options.dryRun = parser.isSet(dryRunOption);
     if (parser.isSet(encodingOption)) {
         const std::optional<EncodingChoice> choice =
             encodingChoiceFromName(parser.value(encodingOption));
@@ -613,7 +674,7 @@ int runCommandLine(int &argc, char **argv)
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(outputDirOption)) {
         options.outputDir = parser.value(outputDirOption);
-        if (!files.isEmpty() && !QDir().mkpath(options.outputDir)) {
+        if (!files.isEmpty() && !options.dryRun && !QDir().mkpath(options.outputDir)) {
             tell(QStringLiteral("无法创建输出目录 %1，没有发送任何请求").arg(options.outputDir));
             return SomeTextFailed;
         }

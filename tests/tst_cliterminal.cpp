@@ -67,6 +67,7 @@ private slots:
     void outputFolder();
     void helpIsChinese();
     void noPairSendsNothing();
+    void dryRunSendsNothing();
     void docx();
     void docxRefused();
     void docxReadByLibreOffice();
@@ -307,6 +308,19 @@ void CliTerminalTest::noPairSendsNothing()
     QCOMPARE(done.status, 2);
     QVERIFY2(QString::fromUtf8(done.err).contains("INKTURN_USER_APPID"), done.err.constData());
     QVERIFY(server->requests().empty());
+}
+
+void CliTerminalTest::dryRunSendsNothing()
+{
+    write("a.txt", sentence.toUtf8());
+    write("thesis.docx", docxfixture::package(paragraph(sentence) + paragraph("他们很好")));
+    const Run done = run({"--level", "2", "--dry-run", "-o", "out", "a.txt", "thesis.docx"});
+    QCOMPARE(done.status, 0);
+    const QString err = QString::fromUtf8(done.err);
+    QVERIFY2(err.contains(QStringLiteral("a.txt：预计请求 5 次，计费约 ")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("thesis.docx：预计请求 5 次，计费约 ")), qPrintable(err));
+    QVERIFY(server->translations().empty());
+    QVERIFY(!QFile::exists(dir->filePath("out")));
 }
 
 void CliTerminalTest::docx()
