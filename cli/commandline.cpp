@@ -475,7 +475,7 @@ private:
         status_.textAdded();
         // The hops' texts are the window's log; on the command line only when asked for.
         QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
-            if (kind == LogKind::Failure || options_.verbose)
+            if (options_.verbose)
                 log_.write(group, withoutWindowHint(line), kind);
         });
         QObject::connect(job, &RewordJob::progressed,
@@ -503,6 +503,12 @@ private:
                     summary = summaryLine(parts);
                 } else {
                     anyFailed_ = true;
+                    // Without the hops' lines, a failure's lines are one line.
+                    if (!options_.verbose)
+                        log_.write(group,
+                                   QString(result.failure.message)
+                                       .replace(QLatin1Char('\n'), QStringLiteral("；")),
+                                   LogKind::Failure);
                 }
                 done(result, summary);
                 jobEnded();

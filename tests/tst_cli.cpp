@@ -492,7 +492,8 @@ void CliTest::quietKeepsFailuresOnly()
     QCOMPARE(done.err, QString());
     done = run({"--level", "3", "--quiet"}, "坏");
     QCOMPARE(done.status, 1);
-    QCOMPARE(done.err, QStringLiteral("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）\n"
+    // A failure is one line: its reasons joined.
+    QCOMPARE(done.err, QStringLiteral("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）；"
                                       "中文>>>英文失败，去重已中止\n"));
 }
 
