@@ -3,14 +3,22 @@
 
 #include "base/escape.h"
 #include "base/log.h"
+#include "base/qttranslations.h"
+#include "base/readfailure.h"
 #include "base/resultfile.h"
 #include "base/settings.h"
+#include "base/textcodec.h"
 #include "cli/groupedlog.h"
+#include "cli/helptext.h"
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
+#include "cli/runstatus.h"
+#include "cli/terminalprogress.h"
+#include "client/estimate.h"
 #include "client/network.h"
 #include "client/rate.h"
 #include "client/service.h"
+#include "docx/docx.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -22,7 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextCodec>
+#include <QSet>
 
 #include <cstdio>
 #include <deque>
@@ -31,6 +39,7 @@
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace inkturn {
 namespace {
@@ -50,19 +59,22 @@ int usageError(const QString &message)
     return UsageError;
 }
 
-// Strict UTF-8: a file in another encoding is refused rather than sent garbled.
-std::optional<QString> decodeUtf8(const QByteArray &bytes)
+// Why bytes were refused as text, for the encodings that were tried.
+QString notTextMessage(EncodingChoice choice)
 {
-    QTextCodec::ConverterState state;
-    const QString text =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars != 0 || state.remainingChars != 0)
-        return std::nullopt;
-    return text;
+    switch (choice) {
+    case EncodingChoice::Utf8:
+        return QStringLiteral("输入不是有效的UTF-8文本");
+    case EncodingChoice::Gb18030:
+        return QStringLiteral("输入不是有效的GB18030文本");
+    case EncodingChoice::Detect:
+        break;
+    }
+    return QStringLiteral("输入不是有效的UTF-8、UTF-16或GB18030文本");
 }
 
-// thesis.txt -> thesis.reworded.txt; notes -> notes.reworded
-QString rewordedName(const QString &path)
+// thesis.txt -> thesis.reworded.txt; notes -> notes.reworded; in outputDir when one is given.
+QString rewordedName(const QString &path, const QString &outputDir)
 {
     const QFileInfo file(path);
     const QString suffix = file.suffix();
@@ -70,8 +82,42 @@ QString rewordedName(const QString &path)
     const QString name = suffix.isEmpty() || stem.isEmpty()
                              ? file.fileName() + QStringLiteral(".reworded")
                              : stem + QStringLiteral(".reworded.") + suffix;
-    return file.dir().filePath(name);
+    return (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name);
 }
+
+bool isDocx(const QString &path)
+{
+    return path.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive);
+}
+
+// The chains' completion lines point at the window's output box, which the terminal has not.
+QString withoutWindowHint(QString line)
+{
+    const QString hint = QStringLiteral("请查看输出窗口");
+    if (line.endsWith(hint))
+        line.chop(hint.size());
+    return line;
+}
+
+// Rounds on the still matching sentences, when asked for.
+struct RoundsPlan {
+    double target = 5.0;
+    int rounds = 3;
+};
+
+// What an invocation asks of the texts, beside the level.
+struct RunOptions {
+    int level = 1;
+    bool force = false;
+    bool quiet = false;
+    bool verbose = false;
+    bool terminal = false; // standard error is a terminal: a progress line is drawn
+    bool dryRun = false;   // estimate what each text would cost, send nothing
+    EncodingChoice encoding = EncodingChoice::Detect;
+    QString outputDir; // empty: beside each input
+    DocxOptions docx;
+    std::optional<RoundsPlan> rounds;
+};
 
 // Where the key of the user's own pair comes from: never an argument, which every user of the
 // machine can read in the process list.
@@ -84,7 +130,8 @@ std::optional<QString> readKeyFile(const QString &path, QString &why)
         tell(QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限")
                  .arg(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("无法读取密钥文件 %1：%2").arg(path, file.errorString());
+        why = QStringLiteral("无法读取密钥文件 %1：%2")
+                  .arg(path, readFailureReason(path, file.error()));
         return std::nullopt;
     }
     QString key = QString::fromUtf8(file.readAll());
@@ -96,21 +143,26 @@ std::optional<QString> readKeyFile(const QString &path, QString &why)
 
 // Runs the texts of one invocation as jobs, side by side, and writes each text's log lines
 // together, in input order.
-// Rounds on the still matching sentences, when asked for.
-struct RoundsPlan {
-    double target = 5.0;
-    int rounds = 3;
-};
-
 class CommandLine {
 public:
-    // The result, and what the rounds made of it when they ran.
-    using Done = std::function<void(const JobResult &, const std::optional<RoundsFields> &)>;
+    // The result's bytes, and the line that tells how the text ended; nothing: it failed.
+    struct Outcome {
+        QByteArray bytes;
+        QString summary;
+    };
+    using Finished = std::function<void(std::optional<Outcome>)>;
 
-    CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet,
-                std::optional<RoundsPlan> rounds)
-        : settings_(settings), service_(std::move(service)), level_(level), force_(force),
-          rounds_(rounds), log_(&tell, quiet), rate_(settings.qps)
+    CommandLine(const Settings &settings, Service service, RunOptions options)
+        : settings_(settings), service_(std::move(service)), options_(std::move(options)),
+          status_(
+              [](const QByteArray &bytes) {
+                  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+                  std::fflush(stderr);
+              },
+              options_.terminal, options_.terminal ? terminalColumns() : 0, options_.level,
+              int(level().chain().hops.size())),
+          log_([this](const QString &line) { status_.print(line); }, options_.quiet),
+          rate_(settings.qps)
     {
     }
     CommandLine(const CommandLine &) = delete;
@@ -119,28 +171,74 @@ public:
     bool anyFailed() const { return anyFailed_; }
     // Jobs started or waiting; the event loop runs until none is left.
     bool running() const { return running_ > 0; }
+    // The progress line goes before the program's last words.
+    void finish() { status_.finish(); }
 
-    // One text of a file or of standard input: the result keeps the text's final line end.
-    void rewordDocument(int group, const QByteArray &bytes,
-                        const std::function<void(std::optional<QByteArray>)> &whenDone)
+    // One text of a file or of standard input: the result keeps the text's final line end and is
+    // written in `output`, or in the encoding it was read in when none is given.
+    void rewordDocument(int group, const QString &name, const QByteArray &bytes,
+                        std::optional<TextEncoding> output, Finished whenDone)
     {
-        const std::optional<QString> text = decodeUtf8(bytes);
-        if (!text) {
-            fail(group, QStringLiteral("输入不是有效的UTF-8文本"));
+        const std::optional<DecodedText> decoded = decodeText(bytes, options_.encoding);
+        if (!decoded) {
+            fail(group, notTextMessage(options_.encoding));
             whenDone(std::nullopt);
             return;
         }
-        QString body = *text;
+        if (decoded->encoding == TextEncoding::Gb18030 &&
+            options_.encoding == EncodingChoice::Detect)
+            log_.write(group, QStringLiteral("%1 不是UTF-8文本，已按GB18030读入").arg(name),
+                       LogKind::Progress);
+        QString body = decoded->text;
         QString ending;
         if (body.endsWith(QLatin1Char('\n'))) {
             ending = body.endsWith(QLatin1String("\r\n")) ? QStringLiteral("\r\n")
                                                           : QStringLiteral("\n");
             body.chop(ending.size());
         }
+        const TextEncoding encoding = output.value_or(decoded->encoding);
         reword(group, body,
-               [whenDone, ending](const JobResult &result, const std::optional<RoundsFields> &) {
-                   whenDone(result.ok() ? std::optional<QByteArray>((result.text + ending).toUtf8())
-                                        : std::nullopt);
+               [whenDone, ending, encoding](const JobResult &result, const QString &summary,
+                                            const std::optional<RoundsFields> &) {
+                   if (!result.ok()) {
+                       whenDone(std::nullopt);
+                       return;
+                   }
+                   whenDone(Outcome{encodeText(result.text + ending, encoding), summary});
+               });
+    }
+
+    // A Word document: its paragraphs' stretches of text run as one text, a line each, and go
+    // back where they were taken from.
+    void rewordDocx(int group, const QByteArray &bytes, Finished whenDone)
+    {
+        std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
+        if (const QString *refusal = std::get_if<QString>(&opened)) {
+            fail(group, *refusal);
+            whenDone(std::nullopt);
+            return;
+        }
+        const DocxDocument document = std::get<DocxDocument>(std::move(opened));
+        if (document.lines().isEmpty()) {
+            fail(group, QStringLiteral("文档中没有要去重的段落文字"));
+            whenDone(std::nullopt);
+            return;
+        }
+        reword(group, document.lines().join(QLatin1Char('\n')),
+               [this, group, document, whenDone](const JobResult &result, const QString &summary,
+                                                 const std::optional<RoundsFields> &) {
+                   if (!result.ok()) {
+                       whenDone(std::nullopt);
+                       return;
+                   }
+                   const std::variant<QByteArray, QString> written =
+                       document.withReworded(result.text.split(QLatin1Char('\n')));
+                   if (const QString *failure = std::get_if<QString>(&written)) {
+                       fail(group, *failure);
+                       whenDone(std::nullopt);
+                       return;
+                   }
+                   whenDone(Outcome{std::get<QByteArray>(written), summary});
                });
     }
 
@@ -165,6 +263,7 @@ public:
             ++number;
             const std::size_t index = records->lines.size();
             records->lines.emplace_back();
+            // A blank line stays as written, so that output lines keep their input's positions.
             if (line.kind == JsonLine::Kind::Blank) {
                 records->lines[index] = recordWithError(line, number, QString()) + '\n';
                 continue;
@@ -179,17 +278,19 @@ public:
             ++records->waiting;
             reword(group, line.text,
                    [this, line, records, index, group,
-                    number](const JobResult &result, const std::optional<RoundsFields> &rounds) {
+                    number](const JobResult &result, const QString &summary,
+                            const std::optional<RoundsFields> &rounds) {
                        if (result.ok()) {
                            records->lines[index] =
-                               recordWithResult(line, result.text, level_, rounds);
+                               recordWithResult(line, result.text, options_.level, rounds) + '\n';
+                           log_.write(group, QStringLiteral("第%1行　").arg(number) + summary,
+                                      LogKind::Progress);
                        } else {
                            records->lines[index] =
-                               recordWithError(line, number, result.failure.message);
+                               recordWithError(line, number, result.failure.message) + '\n';
                            log_.write(group, QStringLiteral("第%1行去重失败").arg(number),
                                       LogKind::Failure);
                        }
-                       records->lines[index] += '\n';
                        log_.close(group);
                        records->oneDone();
                    });
@@ -197,43 +298,125 @@ public:
         records->oneDone();
     }
 
+    // --dry-run: what the texts of one input would send, and nothing sent or written.
+    void estimate(int group, const QString &name, const QByteArray &bytes, bool jsonLines)
+    {
+        QStringList texts;
+        if (jsonLines) {
+            for (const JsonLine &line : readJsonLines(bytes)) {
+                if (line.kind == JsonLine::Kind::Text)
+                    texts << line.text;
+            }
+        } else if (isDocx(name)) {
+            const std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
+            if (const QString *refusal = std::get_if<QString>(&opened)) {
+                fail(group, *refusal);
+                return;
+            }
+            texts << std::get<DocxDocument>(opened).lines().join(QLatin1Char('\n'));
+        } else {
+            const std::optional<DecodedText> decoded = decodeText(bytes, options_.encoding);
+            if (!decoded) {
+                fail(group, notTextMessage(options_.encoding));
+                return;
+            }
+            texts << decoded->text;
+        }
+        std::vector<HopPair> hops;
+        for (const Hop &hop : level().chain().hops)
+            hops.push_back({QString::fromLatin1(hop.from), QString::fromLatin1(hop.to)});
+        int requests = 0;
+        qint64 chars = 0;
+        for (const QString &text : texts) {
+            const CostEstimate cost =
+                estimateCost(text, hops, service_.endpoint, settings_.maxChars, nullptr);
+            requests += cost.requests;
+            chars += cost.chars;
+        }
+        // Printed even with --quiet: it is what was asked for.
+        log_.write(group,
+                   QStringLiteral("%1：预计请求 %2 次，计费约 %3 字符（没有发送）")
+                       .arg(name)
+                       .arg(requests)
+                       .arg(chars),
+                   LogKind::Failure);
+    }
+
     void rewordStandardInput(bool jsonLines)
     {
         const int group = log_.open();
+        // A terminal waits for typing: say so, or the program seems to hang.
+        if (::isatty(STDIN_FILENO) == 1 && !options_.quiet)
+            status_.print(QStringLiteral("请输入要去重的文本，结束后按 Ctrl+D"));
         const Input input = readStandardInput(maxInputBytes());
         if (!input.bytes) {
             fail(group, input.failure);
             log_.close(group);
             return;
         }
+        if (options_.dryRun) {
+            estimate(group, QStringLiteral("标准输入"), *input.bytes, jsonLines);
+            log_.close(group);
+            return;
+        }
+        const auto output = [this](int outputGroup, const QByteArray &result) {
+            // Standard input is the run's one text: its end is the progress line's, which is
+            // cleared first so that a result on the same terminal starts a line of its own.
+            status_.finish();
+            if (const std::optional<QString> failure = writeStandardOutput(result))
+                fail(outputGroup, *failure);
+        };
         if (jsonLines) {
+            // The records' lines come before what becomes of the output.
             log_.close(group);
             // Opened once every record has its group: the output's failure comes after them.
-            rewordLines(*input.bytes, [this](const QByteArray &result) {
+            rewordLines(*input.bytes, [this, output](const QByteArray &result) {
                 const int last = log_.open();
                 output(last, result);
                 log_.close(last);
             });
             return;
         }
-        rewordDocument(group, *input.bytes, [this, group](std::optional<QByteArray> result) {
-            if (result)
-                output(group, *result);
-            log_.close(group);
-        });
+        // Standard output is UTF-8 unless the encoding is forced.
+        const TextEncoding encoding = options_.encoding == EncodingChoice::Gb18030
+                                          ? TextEncoding::Gb18030
+                                          : TextEncoding::Utf8;
+        rewordDocument(group, QStringLiteral("标准输入"), *input.bytes, encoding,
+                       [this, group, output](std::optional<Outcome> result) {
+                           if (result) {
+                               output(group, result->bytes);
+                               log_.write(group, result->summary, LogKind::Progress);
+                           }
+                           log_.close(group);
+                       });
     }
 
     void rewordFile(const QString &path, bool jsonLines)
     {
         const int group = log_.open();
-        const QString target = rewordedName(path);
-        log_.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
+        const QString target = rewordedName(path, options_.outputDir);
+        if (options_.verbose)
+            log_.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
+        if (options_.dryRun) {
+            const Input input = readInputFile(path, maxInputBytes());
+            if (input.bytes)
+                estimate(group, path, *input.bytes, jsonLines);
+            else
+                fail(group, input.failure);
+            log_.close(group);
+            return;
+        }
         // Both known before the first request: no quota is spent on a result that cannot land.
-        if (const std::optional<QString> problem = destinationProblem(target, force_)) {
+        // Two inputs of one name in one output folder would write one result.
+        std::optional<QString> problem = destinationProblem(target, options_.force);
+        if (!problem && !options_.force && claimed_.contains(target))
+            problem = QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target);
+        if (problem) {
             fail(group, *problem);
             log_.close(group);
             return;
         }
+        claimed_.insert(target);
         const Input input = readInputFile(path, maxInputBytes());
         if (!input.bytes) {
             fail(group, input.failure);
@@ -241,86 +424,108 @@ public:
             return;
         }
         const mode_t permissions = input.permissions;
+        const auto saved = [this, group, path, target, permissions](std::optional<Outcome> result) {
+            if (save(group, path, target, result ? std::optional(result->bytes) : std::nullopt,
+                     permissions))
+                log_.write(group, QStringLiteral("%1 → %2　").arg(path, target) + result->summary,
+                           LogKind::Progress);
+            log_.close(group);
+        };
+        if (isDocx(path) && !jsonLines) {
+            rewordDocx(group, *input.bytes, saved);
+            return;
+        }
         if (!jsonLines) {
-            rewordDocument(
-                group, *input.bytes,
-                [this, group, path, target, permissions](const std::optional<QByteArray> &result) {
-                    save(group, path, target, result, permissions);
-                    log_.close(group);
-                });
+            rewordDocument(group, path, *input.bytes, std::nullopt, saved);
             return;
         }
         // The records' lines come between the file's first line and its last.
         log_.close(group);
         rewordLines(*input.bytes, [this, path, target, permissions](const QByteArray &result) {
             const int last = log_.open();
-            save(last, path, target, result, permissions);
+            if (save(last, path, target, result, permissions))
+                log_.write(last, QStringLiteral("结果已写入 %1").arg(target), LogKind::Progress);
             log_.close(last);
         });
     }
 
 private:
-    void output(int group, const QByteArray &result)
-    {
-        if (const std::optional<QString> failure = writeStandardOutput(result))
-            fail(group, *failure);
-    }
+    const Level &level() const { return levels().at(std::size_t(options_.level - 1)); }
 
-    void save(int group, const QString &path, const QString &target,
+    bool save(int group, const QString &path, const QString &target,
               const std::optional<QByteArray> &result, mode_t permissions)
     {
         if (!result) {
             fail(group, QStringLiteral("%1 去重失败，没有写出结果").arg(path));
-            return;
+            return false;
         }
         if (const std::optional<QString> failure =
-                writeResultFile(target, *result, force_, permissions)) {
+                writeResultFile(target, *result, options_.force, permissions)) {
             fail(group, *failure);
-            return;
+            return false;
         }
-        log_.write(group, QStringLiteral("结果已写入 %1").arg(target), LogKind::Progress);
+        return true;
     }
 
     // Runs the level on one text as a job; the shared pair's jobs run one after another, so that
-    // the pair sends one request at a time.
+    // the pair sends one request at a time. done gets the result and its summary line.
+    using Done = std::function<void(const JobResult &, const QString &summary,
+                                    const std::optional<RoundsFields> &rounds)>;
     void reword(int group, const QString &text, const Done &done)
     {
         if (text.isEmpty()) {
             JobResult empty;
             empty.failure = {Failure::Input, fail(group, QStringLiteral("翻译内容为空！"))};
-            done(empty, std::nullopt);
+            done(empty, QString(), std::nullopt);
             return;
         }
-        const Level &level = levels().at(std::size_t(level_ - 1));
-        log_.write(group, QStringLiteral("选择了") + QString::fromUtf8(level.name),
-                   LogKind::Progress);
+        if (options_.verbose)
+            log_.write(group, QStringLiteral("选择了") + QString::fromUtf8(level().name),
+                       LogKind::Progress);
         JobInput input;
         input.service = service_;
         input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
-        input.chain = &level.chain();
+        input.chain = &level().chain();
         input.text = text;
         input.pool = &pool_;
         input.rate = &rate_;
         auto *job = new RewordJob(std::move(input));
+        status_.textAdded();
+        // The hops' texts are the window's log; on the command line only when asked for.
         QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
-            log_.write(group, line, kind);
+            if (options_.verbose)
+                log_.write(group, withoutWindowHint(line), kind);
         });
+        QObject::connect(job, &RewordJob::progressed,
+                         [this, job](const Progress &now) { status_.progressed(job, now); });
         QObject::connect(
             job, &RewordJob::finished, [this, job, group, text, done](const JobResult &result) {
                 job->deleteLater();
+                status_.jobEnded(job);
+                status_.textEnded();
+                QString summary;
                 if (result.ok()) {
                     const Overlap overlap = measureOverlap(text, result.text, settings_.runChars);
-                    log_.write(group,
-                               overlapText(overlap) + QStringLiteral("　") + lengthText(overlap),
-                               LogKind::Progress);
-                    if (rounds_) {
-                        runRounds(group, text, result, done);
+                    if (options_.verbose)
+                        log_.write(group,
+                                   overlapText(overlap) + QStringLiteral("　") +
+                                       lengthText(overlap),
+                                   LogKind::Progress);
+                    if (options_.rounds) {
+                        runRounds(group, text, result, overlap, done);
                         return;
                     }
+                    summary = summaryOf(result, overlap.percent(), std::nullopt);
                 } else {
                     anyFailed_ = true;
+                    // Without the hops' lines, a failure's lines are one line.
+                    if (!options_.verbose)
+                        log_.write(group,
+                                   QString(result.failure.message)
+                                       .replace(QLatin1Char('\n'), QStringLiteral("；")),
+                                   LogKind::Failure);
                 }
-                done(result, std::nullopt);
+                done(result, summary, std::nullopt);
                 jobEnded();
             });
         ++running_;
@@ -331,9 +536,23 @@ private:
         job->start();
     }
 
+    static QString summaryOf(const JobResult &result, double share, std::optional<double> after)
+    {
+        TextSummary parts;
+        parts.sharePercent = share;
+        parts.afterRoundsPercent = after;
+        parts.requests = result.requests;
+        if (result.charsSent > 0)
+            parts.billedChars = result.charsSent;
+        if (result.cachedLines > 0)
+            parts.cachedLines = result.cachedLines;
+        return summaryLine(parts);
+    }
+
     // The level's result goes round the round chains, sentence by sentence where it still
     // matches; the text's job counts as running until the rounds end.
-    void runRounds(int group, const QString &original, const JobResult &level, const Done &done)
+    void runRounds(int group, const QString &original, const JobResult &level,
+                   const Overlap &levelOverlap, const Done &done)
     {
         RoundsInput input;
         input.service = service_;
@@ -341,18 +560,20 @@ private:
         input.original = original;
         input.result = level.text;
         input.runChars = settings_.runChars;
-        input.targetPercent = rounds_->target;
-        input.maxRounds = rounds_->rounds;
+        input.targetPercent = options_.rounds->target;
+        input.maxRounds = options_.rounds->rounds;
         input.pool = &pool_;
         input.rate = &rate_;
         auto *job = new RoundsJob(std::move(input));
         QObject::connect(job, &RoundsJob::logged, [this, group](const QString &line, LogKind kind) {
-            log_.write(group, line, kind);
+            if (options_.verbose || kind == LogKind::Failure)
+                log_.write(group, line, kind);
         });
         QObject::connect(
-            job, &RoundsJob::finished, [this, job, group, level, done](const RoundsResult &rounds) {
+            job, &RoundsJob::finished,
+            [this, job, group, level, levelOverlap, done](const RoundsResult &rounds) {
                 job->deleteLater();
-                // A failed round leaves the last whole round's text, which is still a result.
+                // A failed round leaves the last whole round's text, still a result.
                 if (!rounds.ok()) {
                     anyFailed_ = true;
                     log_.write(group,
@@ -360,17 +581,19 @@ private:
                                    .arg(rounds.rounds),
                                LogKind::Failure);
                 }
-                log_.write(group,
-                           QStringLiteral("%1轮后：").arg(rounds.rounds) +
-                               overlapText(rounds.after) + QStringLiteral("　") +
-                               lengthText(rounds.after),
-                           LogKind::Progress);
+                if (options_.verbose)
+                    log_.write(group,
+                               QStringLiteral("%1轮后：").arg(rounds.rounds) +
+                                   overlapText(rounds.after) + QStringLiteral("　") +
+                                   lengthText(rounds.after),
+                               LogKind::Progress);
                 JobResult result = level;
                 result.text = rounds.text;
                 result.requests += rounds.requests;
                 result.charsSent += rounds.charsSent;
                 result.cachedLines += rounds.cachedLines;
-                done(result, RoundsFields{rounds.after.percent(), rounds.rounds});
+                done(result, summaryOf(result, levelOverlap.percent(), rounds.after.percent()),
+                     RoundsFields{rounds.after.percent(), rounds.rounds});
                 jobEnded();
             });
         job->start();
@@ -397,15 +620,15 @@ private:
 
     const Settings &settings_;
     const Service service_;
-    const int level_;
-    const bool force_;
-    const std::optional<RoundsPlan> rounds_;
+    const RunOptions options_;
+    RunStatus status_;
     GroupedLog log_;
     // Shared by the texts run side by side: one app ID, so one rate.
     NetworkPool pool_;
     RateLimiter rate_;
     int running_ = 0;
     std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
+    QSet<QString> claimed_;           // results this run will write
     bool anyFailed_ = false;
 };
 
@@ -416,42 +639,34 @@ int runCommandLine(int &argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("inkturn"));
     QCoreApplication::setApplicationVersion(programVersion());
+    // The parser's own messages (a missing value, an unknown option) in Chinese too.
+    installQtTranslations(app);
 
+    // The options are those of the help's table; the help is our own, in Chinese throughout.
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("墨转：把中文经过多种语言来回翻译，改写措辞。\n"
-                       "没有文件时从标准输入读取UTF-8文本，结果写到标准输出；\n"
-                       "给出文件时，结果写到同一目录下的 名字.reworded.扩展名。\n"
-                       "使用自己的appid：设置环境变量 INKTURN_USER_APPID，密钥放在 --secret-file\n"
-                       "指定的文件里或环境变量 INKTURN_USER_SECRET 中（不接受命令行参数）。"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption levelOption(QStringLiteral("level"),
-                                         QStringLiteral("去重等级：1 简单，2 中级，3 高级。"),
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(
+        QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption levelOption(QStringLiteral("level"), QString(),
                                          QStringLiteral("1|2|3"));
-    const QCommandLineOption jsonlOption(
-        QStringLiteral("jsonl"),
-        QStringLiteral("输入为JSON Lines：每行一个带字符串字段text的对象；输出每行加上reworded和"
-                       "level，失败的行加上error。"));
-    const QCommandLineOption forceOption(QStringLiteral("force"),
-                                         QStringLiteral("覆盖已经存在的结果文件。"));
-    const QCommandLineOption quietOption(QStringLiteral("quiet"),
-                                         QStringLiteral("标准错误只输出失败信息。"));
-    const QCommandLineOption secretOption(QStringLiteral("secret-file"),
-                                          QStringLiteral("从文件读取自己的密钥。"),
+    const QCommandLineOption jsonlOption(QStringLiteral("jsonl"));
+    const QCommandLineOption outputDirOption({QStringLiteral("o"), QStringLiteral("output-dir")},
+                                             QString(), QStringLiteral("DIR"));
+    const QCommandLineOption forceOption(QStringLiteral("force"));
+    const QCommandLineOption encodingOption(QStringLiteral("encoding"), QString(),
+                                            QStringLiteral("NAME"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QString(), QStringLiteral("N"));
+    const QCommandLineOption targetOption(QStringLiteral("target"), QString(),
+                                          QStringLiteral("PERCENT"));
+    const QCommandLineOption noCacheOption(QStringLiteral("no-cache"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"));
+    const QCommandLineOption secretOption(QStringLiteral("secret-file"), QString(),
                                           QStringLiteral("FILE"));
-    const QCommandLineOption targetOption(
-        QStringLiteral("target"),
-        QStringLiteral("结果与原文连续相同部分的目标比例（百分数，默认取环境变量"
-                       "INKTURN_TARGET_SHARE，否则5）：高于它时，把仍相同的句子再改写几轮。"),
-        QStringLiteral("PERCENT"));
-    const QCommandLineOption roundsOption(
-        QStringLiteral("rounds"), QStringLiteral("改写仍相同的句子最多几轮（默认3；0：不改写）。"),
-        QStringLiteral("N"));
-    parser.addOptions({levelOption, jsonlOption, forceOption, quietOption, secretOption,
-                       targetOption, roundsOption});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("要去重的文本文件。"),
-                                 QStringLiteral("[FILE...]"));
+    parser.addOptions({helpOption, versionOption, levelOption, jsonlOption, outputDirOption,
+                       forceOption, encodingOption, roundsOption, targetOption, noCacheOption,
+                       dryRunOption, verboseOption, quietOption, secretOption});
 
     if (!parser.parse(QCoreApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -463,13 +678,13 @@ int runCommandLine(int &argc, char **argv)
                               ? QStringLiteral("命令行参数有误：%1").arg(parser.errorText())
                               : QStringLiteral("不认识的选项：%1").arg(unknown.join(' ')));
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        const std::optional<QString> failure = writeStandardOutput(parser.helpText().toUtf8());
+    if (parser.isSet(helpOption)) {
+        const std::optional<QString> failure = writeStandardOutput(helpText().toUtf8());
         if (failure)
             tell(*failure);
         return failure ? SomeTextFailed : AllDone;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(versionOption)) {
         const std::optional<QString> failure =
             writeStandardOutput(QStringLiteral("inkturn %1\n").arg(programVersion()).toUtf8());
         if (failure)
@@ -481,20 +696,40 @@ int runCommandLine(int &argc, char **argv)
         levelText != QLatin1String("3"))
         return usageError(QStringLiteral("请用 --level 1、2 或 3 选择去重等级。"));
 
+    RunOptions options;
+    options.level = levelText.toInt();
+    options.force = parser.isSet(forceOption);
+    options.quiet = parser.isSet(quietOption);
+    options.verbose = parser.isSet(verboseOption) && !options.quiet;
+    options.terminal = standardErrorIsTerminal();
+    options.dryRun = parser.isSet(dryRunOption);
+    if (parser.isSet(encodingOption)) {
+        const std::optional<EncodingChoice> choice =
+            encodingChoiceFromName(parser.value(encodingOption));
+        if (!choice)
+            return usageError(QStringLiteral("不认识的编码：%1（可用 utf-8 或 gb18030）")
+                                  .arg(parser.value(encodingOption)));
+        options.encoding = *choice;
+    }
+    const QString keepReferences = qEnvironmentVariable("INKTURN_DOCX_KEEP_REFERENCES", "1");
+    if (keepReferences != QLatin1String("0") && keepReferences != QLatin1String("1"))
+        return usageError(QStringLiteral("INKTURN_DOCX_KEEP_REFERENCES 只能是 0 或 1。"));
+    options.docx.keepReferenceList = keepReferences == QLatin1String("1");
+
     const Settings settings = Settings::fromEnvironment();
     // Rounds run only when asked for by either option.
-    std::optional<RoundsPlan> rounds;
     if (parser.isSet(targetOption) || parser.isSet(roundsOption)) {
-        rounds = RoundsPlan{settings.targetShare, settings.rounds};
+        RoundsPlan plan{settings.targetShare, settings.rounds};
         bool ok = true;
         if (parser.isSet(targetOption))
-            rounds->target = parser.value(targetOption).toDouble(&ok);
-        if (!ok || rounds->target < 0 || rounds->target > 100)
+            plan.target = parser.value(targetOption).toDouble(&ok);
+        if (!ok || plan.target < 0 || plan.target > 100)
             return usageError(QStringLiteral("请用 --target 给出0到100之间的百分数。"));
         if (parser.isSet(roundsOption))
-            rounds->rounds = parser.value(roundsOption).toInt(&ok, 10);
-        if (!ok || rounds->rounds < 0)
+            plan.rounds = parser.value(roundsOption).toInt(&ok, 10);
+        if (!ok || plan.rounds < 0)
             return usageError(QStringLiteral("请用 --rounds 给出不小于0的整数。"));
+        options.rounds = plan;
     }
     Service service{settings.defaultAppid, settings.defaultSecret, settings.baseUrl, false};
     const QString ownAppid = qEnvironmentVariable("INKTURN_USER_APPID");
@@ -513,29 +748,41 @@ int runCommandLine(int &argc, char **argv)
         service.appid = ownAppid;
         service.key = *ownKey;
     }
+    if (service.appid.isEmpty() || service.key.isEmpty())
+        return usageError(QStringLiteral(
+            "这个版本没有内置的appid，没有发送任何请求：请设置环境变量 INKTURN_USER_APPID，"
+            "并把密钥放在 --secret-file 指定的文件里或环境变量 INKTURN_USER_SECRET 中。"));
     service.shared = service.appid == settings.defaultAppid;
 
-    const bool quiet = parser.isSet(quietOption);
     if (settings.versionGateEnabled()) {
         EarlyFetch versionFile = requestVersionFile(settings.updateUrl);
         const Judgement judgement = judge(versionFile.answer());
         for (const Judgement::Message &message : judgement.messages)
-            if (message.kind == LogKind::Failure || !quiet)
+            if (message.kind == LogKind::Failure || (!options.quiet && options.verbose))
                 tell(message.text);
         if (judgement.verdict != Verdict::UpToDate)
             return GateClosed;
     }
 
-    CommandLine command(settings, service, levelText.toInt(), parser.isSet(forceOption), quiet,
-                        rounds);
-    const bool jsonLines = parser.isSet(jsonlOption);
+    // Made before the first request: a folder that cannot be made costs no quota.
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(outputDirOption)) {
+        options.outputDir = parser.value(outputDirOption);
+        if (!files.isEmpty() && !options.dryRun && !QDir().mkpath(options.outputDir)) {
+            tell(QStringLiteral("无法创建输出目录 %1，没有发送任何请求").arg(options.outputDir));
+            return SomeTextFailed;
+        }
+    }
+
+    const bool jsonLines = parser.isSet(jsonlOption);
+    CommandLine command(settings, service, std::move(options));
     if (files.isEmpty())
         command.rewordStandardInput(jsonLines);
     for (const QString &path : files)
         command.rewordFile(path, jsonLines);
     if (command.running())
         QCoreApplication::exec();
+    command.finish();
     return command.anyFailed() ? SomeTextFailed : AllDone;
 }
 

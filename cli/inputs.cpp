@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/inputs.h"
 
+#include "base/readfailure.h"
 #include "base/resultfile.h"
 #include "base/settings.h"
 
@@ -44,7 +45,8 @@ Input readBounded(int descriptor, qint64 maxBytes, const QString &what, const QS
             continue;
         }
         if (got < 0) {
-            input.failure = QStringLiteral("无法读取 %1：%2").arg(name, systemReason(errno, false));
+            input.failure = QStringLiteral("无法读取 %1：%2")
+                                .arg(name, readFailureText(readFailureOfErrno(errno)));
             return input;
         }
         bytes.resize(int(before + got));
@@ -77,7 +79,13 @@ Input readInputFile(const QString &path, qint64 maxBytes)
     // Looked at before opening: opening a device can already act on it.
     struct stat status {};
     if (::stat(name.constData(), &status) != 0) {
-        input.failure = QStringLiteral("无法读取 %1：%2").arg(path, systemReason(errno, false));
+        // A link whose target is gone is told apart from a missing name by looking again.
+        input.failure = QStringLiteral("无法读取 %1：%2").arg(path, readFailureReason(path));
+        return input;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        input.failure =
+            QStringLiteral("无法读取 %1：%2").arg(path, readFailureText(ReadFailure::Folder));
         return input;
     }
     if (!readable(status.st_mode)) {
@@ -86,7 +94,8 @@ Input readInputFile(const QString &path, qint64 maxBytes)
     }
     const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
-        input.failure = QStringLiteral("无法读取 %1：%2").arg(path, systemReason(errno, false));
+        input.failure =
+            QStringLiteral("无法读取 %1：%2").arg(path, readFailureText(readFailureOfErrno(errno)));
         return input;
     }
     // What was opened, which may not be what was looked at a moment before.

@@ -31,8 +31,24 @@ QString roundTrip(int level, const QString &text)
     return QString::fromStdString(current);
 }
 
-// What the log says of a text that went round a level's chain; the shared pair pauses between
-// hops.
+// The requests a level's chain sends for a short text: one a hop.
+int hopsOf(int level)
+{
+    return int(inkturn::levels().at(std::size_t(level - 1)).chain().hops.size());
+}
+
+// The line that ends a text on standard error.
+QString summaryOf(int level, const QString &text)
+{
+    const inkturn::Overlap overlap =
+        inkturn::measureOverlap(text, roundTrip(level, text), inkturn::runChars());
+    return QStringLiteral("完成：相同比例 %1%，请求 %2 次")
+        .arg(overlap.percent(), 0, 'f', 1)
+        .arg(hopsOf(level));
+}
+
+// What the log says with --verbose of a text that went round a level's chain; the shared pair
+// pauses between hops. The completion line does not point at a window.
 QStringList levelLog(int level, const QString &text, bool shared)
 {
     const inkturn::Level &chosen = inkturn::levels().at(std::size_t(level - 1));
@@ -48,7 +64,7 @@ QStringList levelLog(int level, const QString &text, bool shared)
     }
     const inkturn::Overlap overlap = inkturn::measureOverlap(
         text, QString::fromStdString(current), inkturn::Settings::fromEnvironment().runChars);
-    log << QString::fromUtf8(chosen.chain().completion)
+    log << QString::fromUtf8(chosen.chain().completion).remove(QStringLiteral("请查看输出窗口"))
         << inkturn::overlapText(overlap) + QStringLiteral("　") + inkturn::lengthText(overlap);
     return log.join('\n').split('\n');
 }
@@ -223,13 +239,12 @@ void CliTest::standardInput_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("completion");
     QTest::newRow("level 1") << 1 << sentence + "\n"
-                             << "简单去重已完成！请查看输出窗口";
+                             << "简单去重已完成！";
     QTest::newRow("level 2, two lines") << 2 << sentence + "\n第二行 a+b&c\n"
-                                        << "中级去重已完成！请查看输出窗口";
-    QTest::newRow("level 3, no final line feed")
-        << 3 << sentence << "超级去重已完成！请查看输出窗口";
+                                        << "中级去重已完成！";
+    QTest::newRow("level 3, no final line feed") << 3 << sentence << "超级去重已完成！";
     QTest::newRow("level 1, CRLF") << 1 << sentence + "\r\n"
-                                   << "简单去重已完成！请查看输出窗口";
+                                   << "简单去重已完成！";
 }
 
 void CliTest::standardInput()
@@ -237,7 +252,7 @@ void CliTest::standardInput()
     QFETCH(int, level);
     QFETCH(QString, input);
     QFETCH(QString, completion);
-    const Run done = run({"--level", QString::number(level)}, input.toUtf8());
+    const Run done = run({"--level", QString::number(level), "--verbose"}, input.toUtf8());
     QCOMPARE(done.status, 0);
     // Standard output carries the result alone, with the input's final line end kept.
     QString body = input;
@@ -246,12 +261,14 @@ void CliTest::standardInput()
     QCOMPARE(QString::fromUtf8(done.out), roundTrip(level, body) + ending);
     const QStringList log = done.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(log.first(), QStringLiteral("已经是最新版本！"));
-    // The completion, then how much of the text the result keeps in long runs.
+    // The completion, how much of the text the result keeps in long runs, the summary.
     const inkturn::Overlap overlap = inkturn::measureOverlap(
         body, roundTrip(level, body), inkturn::Settings::fromEnvironment().runChars);
-    QCOMPARE(log.mid(log.size() - 2),
-             QStringList({completion, inkturn::overlapText(overlap) + QStringLiteral("　") +
-                                          inkturn::lengthText(overlap)}));
+    QCOMPARE(log.mid(log.size() - 3),
+             QStringList({completion,
+                          inkturn::overlapText(overlap) + QStringLiteral("　") +
+                              inkturn::lengthText(overlap),
+                          summaryOf(level, body)}));
     QCOMPARE(server->translations().size(), std::size_t(level == 1 ? 3 : level == 2 ? 5 : 9));
 }
 
@@ -278,7 +295,7 @@ void CliTest::files()
     // Failed files write nothing, and the others still went on.
     QVERIFY(!QFile::exists(dir.filePath("latin1.reworded.txt")));
     QVERIFY(!QFile::exists(dir.filePath("broken.reworded.txt")));
-    QVERIFY(done.err.contains("输入不是有效的UTF-8文本"));
+    QVERIFY(done.err.contains("输入不是有效的UTF-8、UTF-16或GB18030文本"));
     QVERIFY(done.err.contains("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）"));
     QVERIFY(done.err.contains(broken + " 去重失败，没有写出结果"));
     QVERIFY(done.err.contains("无法读取 missing.txt"));
@@ -379,14 +396,15 @@ void CliTest::jsonLinesSideBySide()
     if (ownPair)
         env << QString("INKTURN_USER_APPID=") + userAppid
             << QString("INKTURN_USER_SECRET=") + userSecret;
-    const Run done = run({"--level", "1", "--jsonl"}, input, env);
+    const Run done = run({"--level", "1", "--jsonl", "--verbose"}, input, env);
     QCOMPARE(done.status, 1);
     const QString refused = "翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）";
     QStringList expected{"已经是最新版本！"};
-    expected << levelLog(1, first, !ownPair) << "选择了简单去重" << refused
-             << "中文>>>英文失败，去重已中止"
+    expected << levelLog(1, first, !ownPair) << "第1行　" + summaryOf(1, first) << "选择了简单去重"
+             << refused << "中文>>>英文失败，去重已中止"
              << "第2行去重失败"
-             << "第3行没有字符串字段text" << levelLog(1, last, !ownPair) << "";
+             << "第3行没有字符串字段text" << levelLog(1, last, !ownPair)
+             << "第4行　" + summaryOf(1, last) << "";
     QCOMPARE(done.err.split('\n'), expected);
     const QList<QByteArray> out = done.out.split('\n');
     QCOMPARE(out.size(), 5);
@@ -426,7 +444,7 @@ void CliTest::exitStatus_data()
     QTest::addColumn<bool>("sent");    // a translation request went out
 
     const QString usage = "使用 --help 查看用法。";
-    QTest::newRow("done") << QStringList{"--level", "1"} << QStringList() << 0 << "简单去重已完成"
+    QTest::newRow("done") << QStringList{"--level", "1"} << QStringList() << 0 << "完成：相同比例"
                           << true;
     QTest::newRow("text failed") << QStringList{"--level", "1"}
                                  << QStringList{"INKTURN_BASE_URL=http://127.0.0.1:1/"} << 1
@@ -495,7 +513,8 @@ void CliTest::quietKeepsFailuresOnly()
     QCOMPARE(done.err, QString());
     done = run({"--level", "3", "--quiet"}, "坏");
     QCOMPARE(done.status, 1);
-    QCOMPARE(done.err, QStringLiteral("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）\n"
+    // A failure is one line: its reasons joined.
+    QCOMPARE(done.err, QStringLiteral("翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）；"
                                       "中文>>>英文失败，去重已中止\n"));
 }
 
@@ -512,7 +531,7 @@ void CliTest::versionGate()
 {
     QFETCH(QStringList, env);
     QFETCH(bool, checked);
-    const Run done = run({"--level", "1"}, sentence.toUtf8(), env);
+    const Run done = run({"--level", "1", "--verbose"}, sentence.toUtf8(), env);
     QCOMPARE(done.status, 0);
     QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, sentence));
     QCOMPARE(done.err.contains(QStringLiteral("已经是最新版本！")), checked);
@@ -703,7 +722,7 @@ void CliTest::inputsRefused_data()
     const QByteArray overBound(1024 * 1024 + 1, 'a');
     QTest::newRow("device") << QStringList{"/dev/zero"} << QByteArray()
                             << "/dev/zero 不是普通文件或管道，没有读取";
-    QTest::newRow("folder") << QStringList{"."} << QByteArray() << ". 不是普通文件或管道，没有读取";
+    QTest::newRow("folder") << QStringList{"."} << QByteArray() << "无法读取 .：是一个文件夹";
     QTest::newRow("file past the bound")
         << QStringList{"big.txt"} << overBound
         << "big.txt 超过1 MiB的上限，没有发送（可用环境变量INKTURN_MAX_INPUT_MB调整）";
@@ -783,7 +802,7 @@ void CliTest::controlCharactersEscaped()
     QFETCH(QByteArray, versionFile);
     QFETCH(int, status);
     QFETCH(QString, shown);
-    const Run done = run({"--level", "1"}, input,
+    const Run done = run({"--level", "1", "--verbose"}, input,
                          {"INKTURN_UPDATE_URL=" + server->url(versionFile.constData())});
     QCOMPARE(done.status, status);
     QVERIFY2(done.err.contains(shown), qPrintable(done.err));

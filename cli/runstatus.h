@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// What standard error shows of a run while its texts go round their chains: on a terminal, one
+// progress line redrawn in place with the lines of the texts above it; elsewhere the lines alone.
+#pragma once
+
+#include "base/progress.h"
+#include "cli/terminalprogress.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace inkturn {
+
+class RunStatus {
+public:
+    using Write = std::function<void(const QByteArray &bytes)>;
+    // terminal: standard error is a terminal `columns` wide (0: unknown) and the progress line is
+    // drawn; otherwise only lines are written. hopsPerText: the level's chain length.
+    RunStatus(Write write, bool terminal, int columns, int level, int hopsPerText);
+
+    // A text counted in the run before its job starts, and counted done when it ends.
+    void textAdded();
+    void textEnded();
+    // A job's report of its next request or pause; jobs are told apart by any stable key.
+    void progressed(const void *job, const Progress &now);
+    void jobEnded(const void *job);
+    // A line of its own: a text's summary, a failure, a log line. Control characters are shown.
+    void print(const QString &line);
+    // Clears the progress line for good.
+    void finish();
+
+private:
+    struct JobState {
+        int hop = 0, hops = 0;
+        int requestsDone = 0;
+        int piecesOfHop = 1;
+    };
+    void redraw();
+
+    Write write_;
+    std::unique_ptr<TerminalProgress> terminal_;
+    const int level_;
+    const int hopsPerText_;
+    int texts_ = 0, textsDone_ = 0;
+    int endedRequests_ = 0; // requests of the jobs that ended
+    std::map<const void *, JobState> jobs_;
+    const void *latest_ = nullptr; // the job whose hop the line shows
+    QElapsedTimer clock_;
+};
+
+} // namespace inkturn

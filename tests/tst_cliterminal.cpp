@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: MIT
+// The command line as a terminal tool, through the real executable: what standard error shows on
+// a terminal and in a pipe, the encodings files are read and written in, the output folder, the
+// Chinese help, a build without a pair, and Word documents.
+#include "docxfixture.h"
+#include "reword/levels.h"
+#include "testserver.h"
+#include "testwindow.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+const QString sentence = QStringLiteral("我们认为这个方法很重要");
+
+QString roundTrip(int level, const QString &text)
+{
+    std::string current = text.toStdString();
+    for (const inkturn::Hop &hop : inkturn::levels().at(std::size_t(level - 1)).chain().hops)
+        current = standin::translateText(current, hop.to);
+    return QString::fromStdString(current);
+}
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A word safe inside the single quotes of a shell command.
+QString quoted(QString word)
+{
+    return "'" + word.replace("'", R"('\'')") + "'";
+}
+
+// UTF-16 little-endian behind its byte order mark.
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes("\xff\xfe");
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
+QString paragraph(const QString &text)
+{
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+}
+
+} // namespace
+
+class CliTerminalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void pipedShowsOneLinePerText_data();
+    void pipedShowsOneLinePerText();
+    void terminalShowsProgressLine_data();
+    void terminalShowsProgressLine();
+    void terminalHintForStandardInput();
+    void encodings_data();
+    void encodings();
+    void outputFolder();
+    void helpIsChinese();
+    void noPairSendsNothing();
+    void dryRunSendsNothing();
+    void docx();
+    void docxRefused();
+    void docxReadByLibreOffice();
+
+private:
+    // terminal: run through `script`, standard error (and output) a pseudo-terminal; what both
+    // wrote is in out.
+    Run run(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {},
+            bool terminal = false);
+    QString write(const QString &name, const QByteArray &bytes);
+    QByteArray contents(const QString &name);
+
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void CliTerminalTest::init()
+{
+    server = std::make_unique<TestServer>(
+        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+Run CliTerminalTest::run(const QStringList &args, const QByteArray &input,
+                         const QStringList &extraEnv, bool terminal)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "INKTURN_USER_APPID",
+                             "INKTURN_USER_SECRET", "INKTURN_TRACE"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("INKTURN_APPID", defaultAppid);
+    env.insert("INKTURN_SECRET", defaultSecret);
+    env.insert("INKTURN_PAUSE_MS", "0");
+    env.insert("INKTURN_TIMEOUT_MS", "5000");
+    env.insert("INKTURN_BASE_URL", server->url("/api/trans/vip/translate"));
+    env.insert("INKTURN_UPDATE_URL", server->url("/inkturn/version.json"));
+    for (const QString &variable : extraEnv)
+        env.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir->path());
+    if (terminal) {
+        QStringList command{quoted(INKTURN_EXE)};
+        for (const QString &arg : args)
+            command << quoted(arg);
+        program.start("script", {"-qec", command.join(' '), "/dev/null"});
+    } else {
+        program.start(INKTURN_EXE, args);
+    }
+    program.write(input);
+    program.closeWriteChannel();
+    Run result;
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.status = program.exitCode();
+    result.out = program.readAllStandardOutput();
+    result.err = program.readAllStandardError();
+    // The terminal turns each line feed into a carriage return and a line feed.
+    if (terminal)
+        result.out.replace("\r\n", "\n");
+    return result;
+}
+
+QString CliTerminalTest::write(const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file");
+    return file.fileName();
+}
+
+QByteArray CliTerminalTest::contents(const QString &name)
+{
+    QFile file(dir->filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void CliTerminalTest::pipedShowsOneLinePerText_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("plain") << false;
+    QTest::newRow("verbose") << true;
+}
+
+void CliTerminalTest::pipedShowsOneLinePerText()
+{
+    // Two texts and a failure: a line for each, the hops' texts only with --verbose, and nothing
+    // redrawn.
+    QFETCH(bool, verbose);
+    write("a.txt", sentence.toUtf8());
+    write("b.txt", "他们很好\n");
+    QStringList args{"--level", "2", "a.txt", "missing.txt", "b.txt"};
+    if (verbose)
+        args << "--verbose";
+    const Run done = run(args);
+    QCOMPARE(done.status, 1);
+    const QString err = QString::fromUtf8(done.err);
+    QVERIFY(!err.contains('\r') && !err.contains("\x1b"));
+    QCOMPARE(err.contains("中文>>>英文完成："), verbose);
+    QVERIFY(!err.contains("请查看输出窗口"));
+    if (verbose)
+        return;
+    const QStringList lines = err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("a.txt → ./a.reworded.txt　完成：相同比例 "), qPrintable(err));
+    QVERIFY2(lines[0].endsWith("，请求 5 次"), qPrintable(err));
+    QCOMPARE(lines[1], QStringLiteral("无法读取 missing.txt：文件不存在"));
+    QVERIFY2(lines[2].startsWith("b.txt → ./b.reworded.txt　完成："), qPrintable(err));
+}
+
+void CliTerminalTest::terminalShowsProgressLine_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("plain") << false;
+    QTest::newRow("verbose") << true;
+}
+
+void CliTerminalTest::terminalShowsProgressLine()
+{
+    QFETCH(bool, verbose);
+    write("a.txt", sentence.toUtf8());
+    QStringList args{"--level", "3", "a.txt"};
+    if (verbose)
+        args << "--verbose";
+    const Run done = run(args, {}, {}, true);
+    QCOMPARE(done.status, 0);
+    const QString shown = QString::fromUtf8(done.out);
+    // A line redrawn in place: a carriage return, the line, cleared to its end; then the summary
+    // on a line of its own, and the progress line cleared at the end.
+    QVERIFY2(shown.contains("\r已完成 0/1　高级去重"), qPrintable(shown));
+    QVERIFY2(shown.contains("\x1b[K"), qPrintable(shown));
+    QVERIFY2(shown.contains("a.txt → ./a.reworded.txt　完成：相同比例 "), qPrintable(shown));
+    QVERIFY2(shown.contains("已完成 1/1　高级去重"), qPrintable(shown));
+    QVERIFY2(shown.endsWith("\r\x1b[K"), qPrintable(shown));
+    QCOMPARE(shown.contains("中文>>>英文完成："), verbose);
+    QCOMPARE(QString::fromUtf8(contents("a.reworded.txt")), roundTrip(3, sentence));
+}
+
+void CliTerminalTest::terminalHintForStandardInput()
+{
+    // Standard input is the terminal too: the program says what it waits for. script passes on
+    // the end of its input as the terminal's end of file.
+    // A whole line: a terminal's end of file ends a line only at its start.
+    const Run done = run({"--level", "1"}, sentence.toUtf8() + "\n", {}, true);
+    QCOMPARE(done.status, 0);
+    const QString shown = QString::fromUtf8(done.out);
+    QVERIFY2(shown.contains("请输入要去重的文本，结束后按 Ctrl+D\n"), qPrintable(shown));
+    // The result starts a line of its own, after the progress line was cleared.
+    QVERIFY2(shown.contains("\r\x1b[K" + roundTrip(1, sentence)), qPrintable(shown));
+}
+
+void CliTerminalTest::encodings_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("codec"); // the result's, with its byte order mark if any
+    QTest::addColumn<bool>("saysGb18030");
+    QTextCodec *gb = QTextCodec::codecForName("GB18030");
+    const QString text = sentence + "\n";
+    QTest::newRow("GB18030 detected")
+        << gb->fromUnicode(text) << QStringList() << "GB18030" << true;
+    QTest::newRow("GB18030 forced")
+        << gb->fromUnicode(text) << QStringList{"--encoding", "gb18030"} << "GB18030" << false;
+    QTest::newRow("UTF-16 LE") << utf16le(text) << QStringList() << "UTF-16LE-BOM" << false;
+    QTest::newRow("UTF-8 with BOM")
+        << QByteArray("\xef\xbb\xbf") + text.toUtf8() << QStringList() << "UTF-8-BOM" << false;
+}
+
+void CliTerminalTest::encodings()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, options);
+    QFETCH(QString, codec);
+    QFETCH(bool, saysGb18030);
+    write("in.txt", input);
+    const Run done = run(QStringList{"--level", "1", "in.txt"} + options);
+    QCOMPARE(done.status, 0);
+    QCOMPARE(QString::fromUtf8(done.err).contains("in.txt 不是UTF-8文本，已按GB18030读入"),
+             saysGb18030);
+    const QString expected = roundTrip(1, sentence) + "\n";
+    QByteArray bytes;
+    if (codec == "UTF-16LE-BOM")
+        bytes = utf16le(expected);
+    else if (codec == "UTF-8-BOM")
+        bytes = "\xef\xbb\xbf" + expected.toUtf8();
+    else
+        bytes = QTextCodec::codecForName(codec.toLatin1())->fromUnicode(expected);
+    QCOMPARE(contents("in.reworded.txt"), bytes);
+
+    // Standard input: the result on standard output in UTF-8, unless the encoding is forced.
+    const Run piped = run(QStringList{"--level", "1"} + options, input);
+    QCOMPARE(piped.status, 0);
+    QCOMPARE(piped.out, options.isEmpty()
+                            ? expected.toUtf8()
+                            : QTextCodec::codecForName("GB18030")->fromUnicode(expected));
+}
+
+void CliTerminalTest::outputFolder()
+{
+    QVERIFY(QDir(dir->path()).mkpath("one"));
+    QVERIFY(QDir(dir->path()).mkpath("two"));
+    write("one/a.txt", sentence.toUtf8());
+    write("two/a.txt", "他们很好");
+    Run done = run({"--level", "1", "-o", "out/deep", "one/a.txt", "two/a.txt"});
+    QCOMPARE(done.status, 1);
+    QCOMPARE(QString::fromUtf8(contents("out/deep/a.reworded.txt")), roundTrip(1, sentence));
+    QVERIFY2(QString::fromUtf8(done.err).contains(
+                 "out/deep/a.reworded.txt 已存在，没有覆盖（加 --force 可以覆盖）"),
+             done.err.constData());
+    QCOMPARE(server->translations().size(), std::size_t(3));
+
+    done = run({"--level", "1", "--force", "--output-dir", "out/deep", "one/a.txt", "two/a.txt"});
+    QCOMPARE(done.status, 0);
+    QCOMPARE(QString::fromUtf8(contents("out/deep/a.reworded.txt")), roundTrip(1, "他们很好"));
+}
+
+void CliTerminalTest::helpIsChinese()
+{
+    const Run done = run({"--help"});
+    QCOMPARE(done.status, 0);
+    const QString help = QString::fromUtf8(done.out);
+    QVERIFY(help.startsWith("用法：inkturn"));
+    for (const char *english : {"Usage:", "Options:", "Arguments:", "Displays", "help-all"})
+        QVERIFY2(!help.contains(english), english);
+    // Every option the help names is accepted.
+    for (const QStringList &args : {QStringList{"--no-cache"}, QStringList{"--verbose"},
+                                    QStringList{"--encoding", "utf-8"}}) {
+        const Run accepted = run(QStringList{"--level", "1"} + args, sentence.toUtf8());
+        QVERIFY2(accepted.status == 0, accepted.err.constData());
+    }
+}
+
+void CliTerminalTest::noPairSendsNothing()
+{
+    const Run done =
+        run({"--level", "1"}, sentence.toUtf8(), {"INKTURN_APPID=", "INKTURN_SECRET="});
+    QCOMPARE(done.status, 2);
+    QVERIFY2(QString::fromUtf8(done.err).contains("INKTURN_USER_APPID"), done.err.constData());
+    QVERIFY(server->requests().empty());
+}
+
+void CliTerminalTest::dryRunSendsNothing()
+{
+    write("a.txt", sentence.toUtf8());
+    write("thesis.docx", docxfixture::package(paragraph(sentence) + paragraph("他们很好")));
+    const Run done = run({"--level", "2", "--dry-run", "-o", "out", "a.txt", "thesis.docx"});
+    QCOMPARE(done.status, 0);
+    const QString err = QString::fromUtf8(done.err);
+    QVERIFY2(err.contains(QStringLiteral("a.txt：预计请求 5 次，计费约 ")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("thesis.docx：预计请求 5 次，计费约 ")), qPrintable(err));
+    QVERIFY(server->translations().empty());
+    QVERIFY(!QFile::exists(dir->filePath("out")));
+}
+
+void CliTerminalTest::docx()
+{
+    const QString body = paragraph(sentence) + paragraph("他们很好");
+    write("thesis.docx", docxfixture::package(body));
+    const Run done = run({"--level", "1", "-o", "out", "thesis.docx"});
+    QCOMPARE(done.status, 0);
+    const QMap<QString, QByteArray> parts =
+        docxfixture::parts(contents("out/thesis.reworded.docx"));
+    const QString main = QString::fromUtf8(parts.value("word/document.xml"));
+    QVERIFY2(main.contains(roundTrip(1, sentence)), qPrintable(main));
+    QVERIFY2(main.contains(roundTrip(1, "他们很好")), qPrintable(main));
+    // Every other part as it was.
+    const QMap<QString, QByteArray> before = docxfixture::parts(contents("thesis.docx"));
+    for (const QString &name : before.keys()) {
+        if (name != "word/document.xml")
+            QCOMPARE(parts.value(name), before.value(name));
+    }
+    // One text: its lines went in one request a hop.
+    QCOMPARE(server->translations().size(), std::size_t(3));
+    // A second run does not overwrite the result.
+    QCOMPARE(run({"--level", "1", "-o", "out", "thesis.docx"}).status, 1);
+}
+
+void CliTerminalTest::docxRefused()
+{
+    const QString body = paragraph("一句") +
+                         "<w:p><w:ins w:id=\"1\" w:author=\"甲\"><w:r><w:t>新增</w:t></w:r>"
+                         "</w:ins></w:p>";
+    write("tracked.docx", docxfixture::package(body));
+    const Run done = run({"--level", "1", "tracked.docx"});
+    QCOMPARE(done.status, 1);
+    QVERIFY2(QString::fromUtf8(done.err).contains("请先接受或拒绝文档中的修订"),
+             done.err.constData());
+    QVERIFY(!QFile::exists(dir->filePath("tracked.reworded.docx")));
+    QVERIFY(server->translations().empty());
+}
+
+void CliTerminalTest::docxReadByLibreOffice()
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        QSKIP("soffice not found: install libreoffice-writer-nogui for the LibreOffice check");
+    write("thesis.docx", docxfixture::package(paragraph(sentence) + paragraph("他们很好")));
+    QCOMPARE(run({"--level", "1", "thesis.docx"}).status, 0);
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(soffice, {"-env:UserInstallation=file://" + dir->filePath("profile"), "--headless",
+                           "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+                           dir->filePath("text"), dir->filePath("thesis.reworded.docx")});
+    QVERIFY(office.waitForFinished(180000));
+    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    QString read = QString::fromUtf8(contents("text/thesis.reworded.txt"));
+    read.remove(QChar(0xFEFF)).remove('\r');
+    QCOMPARE(read.trimmed(), roundTrip(1, sentence) + "\n" + roundTrip(1, "他们很好"));
+}
+
+QTEST_GUILESS_MAIN(CliTerminalTest)
+#include "tst_cliterminal.moc"
