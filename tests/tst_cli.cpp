@@ -37,14 +37,21 @@ int hopsOf(int level)
     return int(inkturn::levels().at(std::size_t(level - 1)).chain().hops.size());
 }
 
-// The line that ends a text on standard error.
+// The line that ends a text on standard error: the service bills every hop's text it was sent.
 QString summaryOf(int level, const QString &text)
 {
+    std::string current = text.toStdString();
+    qint64 billed = 0;
+    for (const inkturn::Hop &hop : inkturn::levels().at(std::size_t(level - 1)).chain().hops) {
+        billed += QString::fromStdString(current).size();
+        current = standin::translateText(current, hop.to);
+    }
     const inkturn::Overlap overlap =
         inkturn::measureOverlap(text, roundTrip(level, text), inkturn::runChars());
-    return QStringLiteral("完成：相同比例 %1%，请求 %2 次")
+    return QStringLiteral("完成：相同比例 %1%，请求 %2 次，计费 %3 字符")
         .arg(overlap.percent(), 0, 'f', 1)
-        .arg(hopsOf(level));
+        .arg(hopsOf(level))
+        .arg(billed);
 }
 
 // What the log says with --verbose of a text that went round a level's chain; the shared pair
@@ -425,12 +432,13 @@ void CliTest::jsonLinesFileLogInOrder()
                                                 R"({"text":"他们很好"})"
                                                 "\n");
     const Run done = run(
-        {"--level", "1", "--jsonl", path}, {},
+        {"--level", "1", "--jsonl", "--verbose", path}, {},
         {QString("INKTURN_USER_APPID=") + userAppid, QString("INKTURN_USER_SECRET=") + userSecret});
     QCOMPARE(done.status, 0);
     const QString target = dir.filePath("records.reworded.jsonl");
     QStringList expected{"已经是最新版本！", "处理文件：" + path};
-    expected << levelLog(1, "我们很好", false) << levelLog(1, "他们很好", false)
+    expected << levelLog(1, "我们很好", false) << "第1行　" + summaryOf(1, "我们很好")
+             << levelLog(1, "他们很好", false) << "第2行　" + summaryOf(1, "他们很好")
              << "结果已写入 " + target << "";
     QCOMPARE(done.err.split('\n'), expected);
 }
@@ -906,7 +914,7 @@ void CliTest::rounds()
     server = std::make_unique<TestServer>(config);
     const QByteArray input =
         QStringLiteral(R"({"text":"这一句里有〇所以它无论如何都不会改变。"})").toUtf8() + "\n";
-    const Run done = run(QStringList{"--level", "1", "--jsonl"} + options, input, env);
+    const Run done = run(QStringList{"--level", "1", "--jsonl", "--verbose"} + options, input, env);
     QCOMPARE(done.status, 0);
     const QJsonObject record = QJsonDocument::fromJson(done.out).object();
     QCOMPARE(record.contains("share"), rounds >= 0);

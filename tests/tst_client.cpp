@@ -183,11 +183,13 @@ std::optional<QString> ClientTest::translate(const QString &words, const QString
     job.start();
     if (finished.isEmpty() && !finished.wait(30000))
         return std::nullopt;
-    if (!log.isEmpty())
-        log.removeLast();
     const JobResult result = finished.first().first().value<JobResult>();
-    if (!result.ok())
+    if (!result.ok()) {
+        // The hop's own "…失败，去重已中止" belongs to the chain, not to the request.
+        if (!log.isEmpty())
+            log.removeLast();
         return std::nullopt;
+    }
     return result.text;
 }
 

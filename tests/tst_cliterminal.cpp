@@ -8,6 +8,7 @@
 #include "testwindow.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -174,7 +175,8 @@ void CliTerminalTest::pipedShowsOneLinePerText()
     const QStringList lines = err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines[0].startsWith("a.txt → ./a.reworded.txt　完成：相同比例 "), qPrintable(err));
-    QVERIFY2(lines[0].endsWith("，请求 5 次"), qPrintable(err));
+    QVERIFY2(QRegularExpression("，请求 5 次，计费 [0-9]+ 字符$").match(lines[0]).hasMatch(),
+             qPrintable(err));
     QCOMPARE(lines[1], QStringLiteral("无法读取 missing.txt：文件不存在"));
     QVERIFY2(lines[2].startsWith("b.txt → ./b.reworded.txt　完成："), qPrintable(err));
 }

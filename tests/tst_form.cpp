@@ -59,6 +59,8 @@ const struct {
     {"commandStage", "去重进度说明", ""},
     {"commandProgress", "去重进度", ""},
     {"stopButton", "停止去重", "中止正在进行的去重，输出框保留原来的结果"},
+    {"roundsButton", "改写仍相同的句子",
+     "只把仍与原文连续相同的句子再经其他语言改写，直到相同比例达到目标"},
 };
 
 } // namespace
