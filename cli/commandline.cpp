@@ -8,6 +8,9 @@
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
 #include "cli/resultfile.h"
+#include "cli/terminalprogress.h"
+#include "client/estimate.h"
+#include "client/linecache.h"
 #include "client/network.h"
 #include "client/rate.h"
 #include "client/service.h"
@@ -99,9 +102,10 @@ class CommandLine {
 public:
     using Done = std::function<void(const JobResult &)>;
 
-    CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet)
+    CommandLine(const Settings &settings, Service service, int level, bool force, bool quiet,
+                LineCache *cache, bool dryRun)
         : settings_(settings), service_(std::move(service)), level_(level), force_(force),
-          log_(&tell, quiet), rate_(settings.qps)
+          log_(&tell, quiet), rate_(settings.qps), cache_(cache), dryRun_(dryRun)
     {
     }
     CommandLine(const CommandLine &) = delete;
@@ -217,7 +221,8 @@ public:
         const QString target = rewordedName(path);
         log_.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
         // Both known before the first request: no quota is spent on a result that cannot land.
-        if (const std::optional<QString> problem = destinationProblem(target, force_)) {
+        if (const std::optional<QString> problem =
+                dryRun_ ? std::nullopt : destinationProblem(target, force_)) {
             fail(group, *problem);
             log_.close(group);
             return;
@@ -250,6 +255,8 @@ public:
 private:
     void output(int group, const QByteArray &result)
     {
+        if (dryRun_)
+            return;
         if (const std::optional<QString> failure = writeStandardOutput(result))
             fail(group, *failure);
     }
@@ -257,6 +264,8 @@ private:
     void save(int group, const QString &path, const QString &target,
               const std::optional<QByteArray> &result, mode_t permissions)
     {
+        if (dryRun_)
+            return;
         if (!result) {
             fail(group, QStringLiteral("%1 去重失败，没有写出结果").arg(path));
             return;
@@ -280,6 +289,23 @@ private:
             return;
         }
         const Level &level = levels().at(std::size_t(level_ - 1));
+        const CostEstimate estimate = estimateCost(text, hopPairs(level.chain()), service_.endpoint,
+                                                   settings_.maxChars, cache_);
+        if (dryRun_) {
+            // Only what the run would cost: nothing is sent and nothing written.
+            log_.write(group,
+                       QStringLiteral("预计约%1字符，%2次请求；共%3行，已缓存%4行")
+                           .arg(estimate.chars)
+                           .arg(estimate.requests)
+                           .arg(estimate.lines)
+                           .arg(estimate.cachedLines),
+                       LogKind::Progress);
+            JobResult estimated;
+            estimated.text = text;
+            done(estimated);
+            return;
+        }
+        warnIfOverMonth(estimate.chars);
         log_.write(group, QStringLiteral("选择了") + QString::fromUtf8(level.name),
                    LogKind::Progress);
         JobInput input;
@@ -289,6 +315,7 @@ private:
         input.text = text;
         input.pool = &pool_;
         input.rate = &rate_;
+        input.cache = cache_;
         auto *job = new RewordJob(std::move(input));
         QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
             log_.write(group, line, kind);
@@ -301,7 +328,13 @@ private:
                     log_.write(group,
                                overlapText(overlap) + QStringLiteral("　") + lengthText(overlap),
                                LogKind::Progress);
-                } else {
+                }
+                TextSummary summary;
+                summary.requests = result.requests;
+                summary.billedChars = result.charsSent;
+                summary.cachedLines = result.cachedLines;
+                log_.write(group, summaryLine(summary), LogKind::Progress);
+                if (!result.ok()) {
                     anyFailed_ = true;
                 }
                 done(result);
@@ -313,6 +346,23 @@ private:
             return;
         }
         job->start();
+    }
+
+    // The user's own pair only: the shared pair's month is everyone's, not this computer's.
+    void warnIfOverMonth(qint64 estimate)
+    {
+        if (warned_ || service_.shared || !cache_)
+            return;
+        monthPlanned_ += estimate;
+        const qint64 used = cache_->monthUsage(service_.appid, QDateTime::currentDateTime());
+        if (used + monthPlanned_ <= settings_.monthlyChars)
+            return;
+        warned_ = true;
+        tell(QStringLiteral("警告：本机本月已用%1字符，这次预计约%2字符，将超过每月免费的%3字符，"
+                            "超出部分会按量计费；仍继续运行。")
+                 .arg(used)
+                 .arg(monthPlanned_)
+                 .arg(settings_.monthlyChars));
     }
 
     void jobEnded()
@@ -345,6 +395,10 @@ private:
     int running_ = 0;
     std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
     bool anyFailed_ = false;
+    LineCache *const cache_; // null: none at all
+    const bool dryRun_;
+    qint64 monthPlanned_ = 0; // the estimates of the texts started so far
+    bool warned_ = false;
 };
 
 } // namespace
@@ -378,7 +432,13 @@ int runCommandLine(int &argc, char **argv)
     const QCommandLineOption secretOption(QStringLiteral("secret-file"),
                                           QStringLiteral("从文件读取自己的密钥。"),
                                           QStringLiteral("FILE"));
-    parser.addOptions({levelOption, jsonlOption, forceOption, quietOption, secretOption});
+    const QCommandLineOption noCacheOption(
+        QStringLiteral("no-cache"), QStringLiteral("不查也不存译文缓存，每一行都发送请求。"));
+    const QCommandLineOption dryRunOption(
+        QStringLiteral("dry-run"),
+        QStringLiteral("只估算每篇要计费的字符数和已缓存的行数，不发送任何请求。"));
+    parser.addOptions({levelOption, jsonlOption, forceOption, quietOption, secretOption,
+                       noCacheOption, dryRunOption});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("要去重的文本文件。"),
                                  QStringLiteral("[FILE...]"));
 
@@ -441,7 +501,20 @@ int runCommandLine(int &argc, char **argv)
             return GateClosed;
     }
 
-    CommandLine command(settings, service, levelText.toInt(), parser.isSet(forceOption), quiet);
+    // One cache for the run. Switched off it keeps no text but still counts the month's use.
+    LineCacheOptions cacheOptions;
+    cacheOptions.maxBytes = qint64(settings.cacheMegabytes) * 1024 * 1024;
+    cacheOptions.keepLines = settings.cacheOn && !parser.isSet(noCacheOption);
+    LineCache cache(cacheOptions);
+    {
+        // A fault found at opening is said here; later ones go to the text's log.
+        const QMetaObject::Connection told =
+            QObject::connect(&cache, &LineCache::noticed, [](const QString &line) { tell(line); });
+        cache.open();
+        QObject::disconnect(told);
+    }
+    CommandLine command(settings, service, levelText.toInt(), parser.isSet(forceOption), quiet,
+                        &cache, parser.isSet(dryRunOption));
     const bool jsonLines = parser.isSet(jsonlOption);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
