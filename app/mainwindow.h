@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -20,6 +21,8 @@ namespace inkturn {
 class CommandStatus;
 class EarlyFetch;
 class KeptPair;
+class LineCache;
+struct Level;
 class NetworkPool;
 class RateLimiter;
 class RewordJob;
@@ -53,6 +56,10 @@ public:
     const QString &newUrl() const { return newUrl_; }
     // The running command's job, or null between commands.
     RewordJob *job() const { return job_; }
+    // The line cache commands use (its lines switched off by the menu or INKTURN_CACHE=0).
+    LineCache *cache() const { return cache_; }
+    // What the status bar shows before a command: the chosen level's estimate for the text.
+    QString estimateText() const { return estimateText_; }
 
     // Appends one message, always as plain text, to the live log.
     void log(const QString &text, LogKind kind = LogKind::Progress);
@@ -84,6 +91,16 @@ private:
     Service pairInForce() const;
     RateLimiter *rateFor(const QString &appid);
     void commandEnded(const JobResult &result, const QString &source);
+    // Opens the cache afresh when whether it keeps lines is no longer what the user wants; never
+    // while a command uses it.
+    void renewCache();
+    // The chosen level's chain, or null when none is chosen.
+    const Level *chosenLevel() const;
+    // The pair the fields name: what a press of start would use.
+    bool fieldsNameOwnPair() const;
+    void updateEstimate();
+    // Asks before a run that would pass the month's free characters; true: go on.
+    bool monthAllows(const Level &level, const QString &text);
 
     const Settings settings_;
     std::unique_ptr<Ui_MainWindow> form_;
@@ -96,6 +113,11 @@ private:
     QString appseceret_;
     QString newUrl_ = QStringLiteral("#");
     RewordJob *job_ = nullptr;
+    LineCache *cache_ = nullptr;
+    bool cacheKeepsLines_ = false;
+    bool cacheWanted_ = true; // the menu's "使用译文缓存", with INKTURN_CACHE=0 over it
+    QTimer estimateSoon_;     // gathers the keystrokes before an estimate
+    QString estimateText_;
 };
 
 } // namespace inkturn

@@ -33,6 +33,9 @@ public:
     void failed(bool stopped);
     bool running() const { return running_; }
 
+    // Between commands: what the text and level chosen would cost ("预计约12,300字符…").
+    void showEstimate(const QString &text);
+
     // One progress report: the text of the status, the bar and the time left.
     void report(const Progress &now);
     // What the status bar shows, or is about to show (see showSoon).

@@ -27,6 +27,7 @@ struct Settings {
     bool cacheOn = true;
     int cacheMegabytes = 200;
     int monthlyChars = 50000;
+    QString cachePath; // the line cache's file; empty: the user's cache folder
 
     // Reads the environment (and the secrets kept from it) over the build's defaults. A value
     // that is set but unusable is named once on standard error: the program still runs, and the
