@@ -77,7 +77,8 @@ void RewordJob::start()
         return finish({QString(), {Failure::Credentials, message + '\n' + stopped}});
     }
     if (in_.cache) {
-        // Where the cache is, or what went wrong with it: with the hop being kept, else at once.
+        // Where the cache is, or what went wrong with it: with the hop being kept, or at once for
+        // a look-up. What it says while another job of the same cache uses it is that job's.
         connect(in_.cache, &LineCache::noticed, this, [this](const QString &line) {
             const LogKind kind = line == LineCache::whereNotice(in_.cache->path())
                                      ? LogKind::Progress
@@ -85,7 +86,7 @@ void RewordJob::start()
             if (keepingHop_ >= 0)
                 notes_[std::size_t(keepingHop_)][std::size_t(keepingPiece_)].push_back(
                     {line, kind});
-            else if (!ended_)
+            else if (askingCache_ && !ended_)
                 emit logged(line, kind);
         });
     }
@@ -191,9 +192,11 @@ bool RewordJob::sendsNothing(const QString &text, int hop)
     const Cut cut = cutText(text, in_.limits.maxChars);
     for (const auto &part : cut.pieces) {
         const QStringList lines = requestLines(part.text);
+        askingCache_ = true;
         const Lookup lookup =
             lookUp(in_.cache, in_.service.endpoint, QString::fromLatin1(step.from),
                    QString::fromLatin1(step.to), lines);
+        askingCache_ = false;
         if (lookup.found.empty() || !lookup.ask.isEmpty())
             return false;
     }
@@ -208,7 +211,9 @@ void RewordJob::sendNext(int piece)
     const int hopIndex = at.hop;
     const QString from = QString::fromLatin1(hop.from), to = QString::fromLatin1(hop.to);
     const QStringList lines = requestLines(at.step.cut.pieces[std::size_t(sub)].text);
+    askingCache_ = true;
     const Lookup lookup = lookUp(in_.cache, in_.service.endpoint, from, to, lines);
+    askingCache_ = false;
     result_.cachedLines += lookup.cached;
     if (lookup.ask.isEmpty()) {
         // All of it is known: answered as a reply would be, once this call has returned.

@@ -110,7 +110,8 @@ private:
     int cachedParts_ = 0; // requests the cache answered whole, for the progress
     // Where the cache's notices go while an answer is kept: the hop and piece it belongs to.
     int keepingHop_ = -1, keepingPiece_ = -1;
-    QTimer pause_; // the shared pair's pauses
+    bool askingCache_ = false; // a look-up of this job's is under way
+    QTimer pause_;             // the shared pair's pauses
     std::function<void()> afterPause_;
 };
 

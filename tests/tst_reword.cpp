@@ -683,6 +683,8 @@ void RewordTest::cacheAndEstimate()
     w = std::make_unique<TestWindow>(settings);
     QVERIFY(w->window.startUp());
     const QList<QAction *> tools = w->form.tools->actions();
+    // A started window keeps the pair of a successful run: forgotten after, for the other tests.
+    const auto forget = qScopeGuard([&tools] { tools[2]->trigger(); });
     tools[3]->setChecked(true); // 使用译文缓存, as a run before this one may have left it
     w->form.easy->setChecked(true);
     w->form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要"));
