@@ -8,6 +8,8 @@
 #include "base/escape.h"
 #include "base/resultfile.h"
 #include "base/textcodec.h"
+#include "client/estimate.h"
+#include "client/linecache.h"
 #include "client/network.h"
 #include "client/rate.h"
 #include "reword/job.h"
@@ -24,10 +26,12 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShortcut>
 #include <QTextCursor>
 
@@ -60,6 +64,19 @@ void highlightRuns(QTextEdit &box, const Overlap &overlap)
     box.setExtraSelections(marks);
 }
 
+// Where the window keeps whether the cache is used, beside the kept pair.
+QSettings programSettings()
+{
+    return QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"));
+}
+const QString cacheSetting = QStringLiteral("cache/enabled");
+
+// 12300 -> "12,300", as the service's console shows characters.
+QString charsText(qint64 chars)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(chars);
+}
+
 } // namespace
 
 MainWindow::MainWindow(Settings settings, QWidget *parent)
@@ -79,6 +96,11 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
             status_->refuseRounds(
                 QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
     });
+    cacheWanted_ = programSettings().value(cacheSetting, true).toBool();
+    // A few estimates a second at most, however fast the user types.
+    estimateSoon_.setSingleShot(true);
+    estimateSoon_.setInterval(300);
+    connect(&estimateSoon_, &QTimer::timeout, this, &MainWindow::updateEstimate);
 }
 
 MainWindow::~MainWindow()
@@ -120,6 +142,7 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     else
         form.textBrowser->clear();
     QCoreApplication::processEvents(); // the window's first paint, before the waits below
+    renewCache();
 
     kept_->fillFields(form);
     refreshCredentials();
@@ -194,6 +217,110 @@ void MainWindow::addMenuEntries()
     connect(copy, &QAction::triggered, this, &MainWindow::copyResult);
     connect(form.notes->addAction(QStringLiteral("必读说明")), &QAction::triggered, this,
             &MainWindow::note);
+    // After the entries above, which keep their order.
+    QAction *useCache = form.tools->addAction(QStringLiteral("使用译文缓存"));
+    useCache->setObjectName(QStringLiteral("useCacheAction"));
+    useCache->setCheckable(true);
+    useCache->setChecked(cacheWanted_);
+    useCache->setEnabled(settings_.cacheOn); // INKTURN_CACHE=0 decides for this run
+    connect(useCache, &QAction::toggled, this, [this](bool on) {
+        cacheWanted_ = on;
+        programSettings().setValue(cacheSetting, on);
+        renewCache();
+        estimateSoon_.start();
+    });
+    QAction *clearCache = form.tools->addAction(QStringLiteral("清除缓存"));
+    clearCache->setObjectName(QStringLiteral("clearCacheAction"));
+    connect(clearCache, &QAction::triggered, this, [this] {
+        if (job_) {
+            log(QStringLiteral("正在去重，请等这次去重结束后再清除缓存。"), LogKind::Failure);
+            return;
+        }
+        if (cache_ && cache_->clear())
+            log(QStringLiteral("译文缓存已清除。"));
+        else
+            log(QStringLiteral("译文缓存没有打开，无需清除。"), LogKind::Failure);
+        estimateSoon_.start();
+    });
+    // The estimate follows the text, the level and the pair.
+    const auto later = [this] { estimateSoon_.start(); };
+    connect(form.textEdit, &QTextEdit::textChanged, this, later);
+    connect(form.textEdit_3, &QTextEdit::textChanged, this, later);
+    connect(form.textEdit_4, &QLineEdit::textChanged, this, later);
+    for (QRadioButton *button : {form.easy, form.radioButton, form.radioButton_2})
+        connect(button, &QRadioButton::toggled, this, later);
+}
+
+void MainWindow::renewCache()
+{
+    const bool keepLines = settings_.cacheOn && cacheWanted_;
+    if (job_ || (cache_ && cacheKeepsLines_ == keepLines))
+        return;
+    delete cache_;
+    LineCacheOptions options;
+    options.path = settings_.cachePath;
+    options.maxBytes = qint64(settings_.cacheMegabytes) * 1024 * 1024;
+    options.keepLines = keepLines;
+    cache_ = new LineCache(options, this);
+    cacheKeepsLines_ = keepLines;
+    // A fault found at opening goes to the log here; later ones come with a command's lines.
+    const QMetaObject::Connection told =
+        connect(cache_, &LineCache::noticed, this, [this](const QString &line) { log(line); });
+    cache_->open();
+    disconnect(told);
+}
+
+const Level *MainWindow::chosenLevel() const
+{
+    const QRadioButton *const buttons[] = {form_->easy, form_->radioButton, form_->radioButton_2};
+    for (std::size_t i = 0; i < std::size(buttons); ++i)
+        if (buttons[i]->isChecked())
+            return &levels().at(i);
+    return nullptr;
+}
+
+bool MainWindow::fieldsNameOwnPair() const
+{
+    const QString appid = form_->textEdit_3->toPlainText();
+    return !appid.isEmpty() && !form_->textEdit_4->text().isEmpty() &&
+           appid != settings_.defaultAppid;
+}
+
+void MainWindow::updateEstimate()
+{
+    const Level *level = chosenLevel();
+    const QString text = form_->textEdit->toPlainText();
+    if (!level || text.isEmpty()) {
+        estimateText_.clear();
+    } else {
+        const CostEstimate estimate = estimateCost(text, hopPairs(level->chain()),
+                                                   settings_.baseUrl, settings_.maxChars, cache_);
+        estimateText_ = QStringLiteral("预计约%1字符").arg(charsText(estimate.chars));
+        // The shared pair's month is everyone's: this computer's share of it says nothing.
+        if (fieldsNameOwnPair() && cache_)
+            estimateText_ += QStringLiteral("　本机本月已用%1字符")
+                                 .arg(charsText(cache_->monthUsage(form_->textEdit_3->toPlainText(),
+                                                                   QDateTime::currentDateTime())));
+    }
+    status_->showEstimate(estimateText_);
+}
+
+bool MainWindow::monthAllows(const Level &level, const QString &text)
+{
+    if (!cache_ || appid_ == settings_.defaultAppid)
+        return true;
+    const CostEstimate estimate =
+        estimateCost(text, hopPairs(level.chain()), settings_.baseUrl, settings_.maxChars, cache_);
+    const qint64 used = cache_->monthUsage(appid_, QDateTime::currentDateTime());
+    if (used + estimate.chars <= settings_.monthlyChars)
+        return true;
+    const QString question =
+        QStringLiteral("这次预计约%1字符，本机本月已用%2字符，合计将超过每月免费的%3字符，"
+                       "超出部分会按量计费。仍要开始吗？")
+            .arg(charsText(estimate.chars), charsText(used), charsText(settings_.monthlyChars));
+    return QMessageBox::question(this, QStringLiteral("将超过本月免费额度"), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void MainWindow::log(const QString &text, LogKind)
@@ -256,6 +383,9 @@ void MainWindow::startCommand()
     // the next keystrokes would land: the original box takes it instead.
     if (form.pushButton->hasFocus())
         form.textEdit->setFocus();
+    renewCache();
+    if (!monthAllows(level, text))
+        return;
     form.pushButton->setEnabled(false);
     status_->hideRounds();
     status_->started(levelName);
@@ -269,6 +399,7 @@ void MainWindow::startCommand()
     input.text = text;
     input.pool = pool_;
     input.rate = rateFor(input.service.appid);
+    input.cache = cache_;
     job_ = new RewordJob(std::move(input), this);
     connect(job_, &RewordJob::logged, this, &MainWindow::log);
     connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
@@ -492,6 +623,7 @@ void MainWindow::startRounds()
     input.maxRounds = settings_.rounds;
     input.pool = pool_;
     input.rate = rateFor(input.service.appid);
+    input.cache = cache_;
     form_->pushButton->setEnabled(false);
     log(QStringLiteral("改写仍相同的句子"));
     rounds_ = new RoundsJob(std::move(input), this);

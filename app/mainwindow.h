@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -20,6 +21,8 @@ namespace inkturn {
 class CommandStatus;
 class EarlyFetch;
 class KeptPair;
+class LineCache;
+struct Level;
 class NetworkPool;
 class RateLimiter;
 class RewordJob;
@@ -58,6 +61,10 @@ public:
     RewordJob *job() const { return job_; }
     // The running rounds, or null.
     RoundsJob *rounds() const { return rounds_; }
+    // The line cache commands use (its lines switched off by the menu or INKTURN_CACHE=0).
+    LineCache *cache() const { return cache_; }
+    // What the status bar shows before a command: the chosen level's estimate for the text.
+    QString estimateText() const { return estimateText_; }
 
     // Appends one message, always as plain text, to the live log.
     void log(const QString &text, LogKind kind = LogKind::Progress);
@@ -124,6 +131,16 @@ private:
     void roundsEnded(const RoundsResult &result);
     // Offers rounds when the output box's share is above the target and its original stands.
     void offerRounds(const Overlap &overlap);
+    // Opens the cache afresh when whether it keeps lines is no longer what the user wants; never
+    // while a command uses it.
+    void renewCache();
+    // The chosen level's chain, or null when none is chosen.
+    const Level *chosenLevel() const;
+    // The pair the fields name: what a press of start would use.
+    bool fieldsNameOwnPair() const;
+    void updateEstimate();
+    // Asks before a run that would pass the month's free characters; true: go on.
+    bool monthAllows(const Level &level, const QString &text);
 
     const Settings settings_;
     std::unique_ptr<Ui_MainWindow> form_;
@@ -141,6 +158,11 @@ private:
     bool keepDeclined_ = false; // "这次不": not asked again in this run
     RoundsJob *rounds_ = nullptr;
     QString madeFrom_; // the original of the run that made the output box's text
+    LineCache *cache_ = nullptr;
+    bool cacheKeepsLines_ = false;
+    bool cacheWanted_ = true; // the menu's "使用译文缓存", with INKTURN_CACHE=0 over it
+    QTimer estimateSoon_;     // gathers the keystrokes before an estimate
+    QString estimateText_;
 };
 
 } // namespace inkturn

@@ -98,6 +98,14 @@ void CommandStatus::started(const QString &levelName)
     stop_->show();
 }
 
+void CommandStatus::showEstimate(const QString &text)
+{
+    if (running_)
+        return;
+    stage_->setText(text);
+    bar_->hide();
+}
+
 void CommandStatus::report(const Progress &now)
 {
     if (!running_)

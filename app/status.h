@@ -48,6 +48,9 @@ public:
     // The same as a click on "停止" (Esc).
     void pressStop();
 
+    // Between commands: what the text and level chosen would cost ("预计约12,300字符…").
+    void showEstimate(const QString &text);
+
     // One progress report: the text of the status, the bar and the time left.
     void report(const Progress &now);
     // What the status bar shows, or is about to show (see showSoon).

@@ -31,6 +31,7 @@ struct Settings {
     // percent (INKTURN_TARGET_SHARE), or after this many rounds.
     double targetShare = 5.0;
     int rounds = 3;
+    QString cachePath; // the line cache's file; empty: the user's cache folder
 
     // Reads the environment (and the secrets kept from it) over the build's defaults. A value
     // that is set but unusable is named once on standard error: the program still runs, and the

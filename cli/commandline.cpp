@@ -15,6 +15,7 @@
 #include "cli/runstatus.h"
 #include "cli/terminalprogress.h"
 #include "client/estimate.h"
+#include "client/linecache.h"
 #include "client/network.h"
 #include "client/rate.h"
 #include "client/service.h"
@@ -152,7 +153,7 @@ public:
     };
     using Finished = std::function<void(std::optional<Outcome>)>;
 
-    CommandLine(const Settings &settings, Service service, RunOptions options)
+    CommandLine(const Settings &settings, Service service, RunOptions options, LineCache *cache)
         : settings_(settings), service_(std::move(service)), options_(std::move(options)),
           status_(
               [](const QByteArray &bytes) {
@@ -162,7 +163,7 @@ public:
               options_.terminal, options_.terminal ? terminalColumns() : 0, options_.level,
               int(level().chain().hops.size())),
           log_([this](const QString &line) { status_.print(line); }, options_.quiet),
-          rate_(settings.qps)
+          rate_(settings.qps), cache_(cache)
     {
     }
     CommandLine(const CommandLine &) = delete;
@@ -322,23 +323,24 @@ public:
             }
             texts << decoded->text;
         }
-        std::vector<HopPair> hops;
-        for (const Hop &hop : level().chain().hops)
-            hops.push_back({QString::fromLatin1(hop.from), QString::fromLatin1(hop.to)});
-        int requests = 0;
+        int requests = 0, lines = 0, cached = 0;
         qint64 chars = 0;
         for (const QString &text : texts) {
-            const CostEstimate cost =
-                estimateCost(text, hops, service_.endpoint, settings_.maxChars, nullptr);
+            const CostEstimate cost = estimateCost(text, hopPairs(level().chain()),
+                                                   service_.endpoint, settings_.maxChars, cache_);
             requests += cost.requests;
             chars += cost.chars;
+            lines += cost.lines;
+            cached += cost.cachedLines;
         }
         // Printed even with --quiet: it is what was asked for.
         log_.write(group,
-                   QStringLiteral("%1：预计请求 %2 次，计费约 %3 字符（没有发送）")
+                   QStringLiteral("%1：预计约%2字符，%3次请求；共%4行，已缓存%5行（没有发送）")
                        .arg(name)
+                       .arg(chars)
                        .arg(requests)
-                       .arg(chars),
+                       .arg(lines)
+                       .arg(cached),
                    LogKind::Failure);
     }
 
@@ -479,6 +481,9 @@ private:
             done(empty, QString(), std::nullopt);
             return;
         }
+        warnIfOverMonth(estimateCost(text, hopPairs(level().chain()), service_.endpoint,
+                                     settings_.maxChars, cache_)
+                            .chars);
         if (options_.verbose)
             log_.write(group, QStringLiteral("选择了") + QString::fromUtf8(level().name),
                        LogKind::Progress);
@@ -489,6 +494,7 @@ private:
         input.text = text;
         input.pool = &pool_;
         input.rate = &rate_;
+        input.cache = cache_;
         auto *job = new RewordJob(std::move(input));
         status_.textAdded();
         // The hops' texts are the window's log; on the command line only when asked for.
@@ -599,6 +605,23 @@ private:
         job->start();
     }
 
+    // The user's own pair only: the shared pair's month is everyone's, not this computer's.
+    void warnIfOverMonth(qint64 estimate)
+    {
+        if (warned_ || service_.shared || !cache_)
+            return;
+        monthPlanned_ += estimate;
+        const qint64 used = cache_->monthUsage(service_.appid, QDateTime::currentDateTime());
+        if (used + monthPlanned_ <= settings_.monthlyChars)
+            return;
+        warned_ = true;
+        tell(QStringLiteral("警告：本机本月已用%1字符，这次预计约%2字符，将超过每月免费的%3字符，"
+                            "超出部分会按量计费；仍继续运行。")
+                 .arg(used)
+                 .arg(monthPlanned_)
+                 .arg(settings_.monthlyChars));
+    }
+
     void jobEnded()
     {
         --running_;
@@ -630,6 +653,9 @@ private:
     std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
     QSet<QString> claimed_;           // results this run will write
     bool anyFailed_ = false;
+    LineCache *const cache_;  // null: none at all
+    qint64 monthPlanned_ = 0; // the estimates of the texts started so far
+    bool warned_ = false;
 };
 
 } // namespace
@@ -774,8 +800,20 @@ int runCommandLine(int &argc, char **argv)
         }
     }
 
+    // One cache for the run. Switched off it keeps no text but still counts the month's use.
+    LineCacheOptions cacheOptions;
+    cacheOptions.maxBytes = qint64(settings.cacheMegabytes) * 1024 * 1024;
+    cacheOptions.keepLines = settings.cacheOn && !parser.isSet(noCacheOption);
+    LineCache cache(cacheOptions);
+    {
+        // A fault found at opening is said here; later ones go to the text's log.
+        const QMetaObject::Connection told =
+            QObject::connect(&cache, &LineCache::noticed, [](const QString &line) { tell(line); });
+        cache.open();
+        QObject::disconnect(told);
+    }
     const bool jsonLines = parser.isSet(jsonlOption);
-    CommandLine command(settings, service, std::move(options));
+    CommandLine command(settings, service, std::move(options), &cache);
     if (files.isEmpty())
         command.rewordStandardInput(jsonLines);
     for (const QString &path : files)

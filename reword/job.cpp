@@ -2,11 +2,15 @@
 #include "reword/job.h"
 
 #include "client/answer.h"
+#include "client/estimate.h"
+#include "client/linecache.h"
 #include "client/pieces.h"
 #include "client/rate.h"
 #include "client/request.h"
 
 #include <QPointer>
+
+#include <QDateTime>
 
 #include <algorithm>
 
@@ -72,6 +76,20 @@ void RewordJob::start()
         emit logged(stopped, LogKind::Failure);
         return finish({QString(), {Failure::Credentials, message + '\n' + stopped}});
     }
+    if (in_.cache) {
+        // Where the cache is, or what went wrong with it: with the hop being kept, or at once for
+        // a look-up. What it says while another job of the same cache uses it is that job's.
+        connect(in_.cache, &LineCache::noticed, this, [this](const QString &line) {
+            const LogKind kind = line == LineCache::whereNotice(in_.cache->path())
+                                     ? LogKind::Progress
+                                     : LogKind::Failure;
+            if (keepingHop_ >= 0)
+                notes_[std::size_t(keepingHop_)][std::size_t(keepingPiece_)].push_back(
+                    {line, kind});
+            else if (askingCache_ && !ended_)
+                emit logged(line, kind);
+        });
+    }
     cut_ = cutText(in_.text, in_.limits.maxChars);
     const int count = int(cut_.pieces.size());
     pieces_.resize(std::size_t(count));
@@ -113,18 +131,103 @@ void RewordJob::translate(int piece)
         sendNext(piece);
 }
 
+namespace {
+
+// The cache's answer for one request's lines: what is still to be sent, and where it goes.
+struct Lookup {
+    std::vector<std::optional<QString>> found; // one a line; blank lines found as themselves
+    QStringList ask;                           // the lines to send
+    std::vector<int> asked;                    // where each of them stands in the lines
+    int cached = 0;                            // lines with text taken from the cache
+};
+
+Lookup lookUp(LineCache *cache, const QString &endpoint, const QString &from, const QString &to,
+              const QStringList &lines)
+{
+    Lookup lookup;
+    if (cache && cache->isOn())
+        lookup.found = cache->find(endpoint, from, to, lines);
+    for (int i = 0; i < lines.size(); ++i) {
+        const bool blank = lines[i].trimmed().isEmpty();
+        if (lookup.found.empty() || !lookup.found[std::size_t(i)]) {
+            lookup.ask << lines[i];
+            lookup.asked.push_back(i);
+        } else if (!blank) {
+            ++lookup.cached;
+        }
+    }
+    // Nothing of it known: the request goes out exactly as it would without a cache.
+    if (lookup.cached == 0) {
+        lookup.found.clear();
+        lookup.ask = lines;
+        lookup.asked.clear();
+        for (int i = 0; i < lines.size(); ++i)
+            lookup.asked.push_back(i);
+    }
+    return lookup;
+}
+
+// The lines of a whole request from the cache's lines and the answer to the rest. A blank line
+// reads as the service leaves it: empty.
+QString merge(const QStringList &lines, const Lookup &lookup, const QStringList &answered)
+{
+    QStringList merged;
+    for (int i = 0; i < lines.size(); ++i)
+        merged << (lines[i].trimmed().isEmpty() || lookup.found.empty() ||
+                           !lookup.found[std::size_t(i)]
+                       ? QString()
+                       : *lookup.found[std::size_t(i)]);
+    for (std::size_t j = 0; j < lookup.asked.size() && int(j) < answered.size(); ++j)
+        merged[lookup.asked[j]] = answered[int(j)];
+    return merged.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool RewordJob::sendsNothing(const QString &text, int hop)
+{
+    if (!in_.cache || !in_.cache->isOn() || hop >= hops_)
+        return false;
+    const Hop &step = in_.chain->hops[std::size_t(hop)];
+    const Cut cut = cutText(text, in_.limits.maxChars);
+    for (const auto &part : cut.pieces) {
+        const QStringList lines = requestLines(part.text);
+        askingCache_ = true;
+        const Lookup lookup =
+            lookUp(in_.cache, in_.service.endpoint, QString::fromLatin1(step.from),
+                   QString::fromLatin1(step.to), lines);
+        askingCache_ = false;
+        if (lookup.found.empty() || !lookup.ask.isEmpty())
+            return false;
+    }
+    return true;
+}
+
 void RewordJob::sendNext(int piece)
 {
     Piece &at = pieces_[std::size_t(piece)];
     const int sub = at.step.next++;
     const Hop &hop = in_.chain->hops[std::size_t(at.hop)];
     const int hopIndex = at.hop;
+    const QString from = QString::fromLatin1(hop.from), to = QString::fromLatin1(hop.to);
+    const QStringList lines = requestLines(at.step.cut.pieces[std::size_t(sub)].text);
+    askingCache_ = true;
+    const Lookup lookup = lookUp(in_.cache, in_.service.endpoint, from, to, lines);
+    askingCache_ = false;
+    result_.cachedLines += lookup.cached;
+    if (lookup.ask.isEmpty()) {
+        // All of it is known: answered as a reply would be, once this call has returned.
+        ++cachedParts_;
+        Translated known;
+        known.text = merge(lines, lookup, {});
+        QMetaObject::invokeMethod(
+            this, [this, piece, sub, known] { answered(piece, sub, known); }, Qt::QueuedConnection);
+        return;
+    }
     // Only a user's own pair is paced by its rate: the shared pair keeps its fixed pauses.
     RateLimiter *const rate = in_.service.shared ? nullptr : in_.rate;
-    auto *const sent = new TranslationRequest(
-        in_.service, in_.limits, at.step.cut.pieces[std::size_t(sub)].text.split(QLatin1Char('\n')),
-        QString::fromLatin1(hop.from), QString::fromLatin1(hop.to), in_.pool, in_.network, rate,
-        this);
+    auto *const sent = new TranslationRequest(in_.service, in_.limits, lookup.ask, from, to,
+                                              in_.pool, in_.network, rate, this);
     at.step.requests.emplace_back(sent);
     connect(sent, &TranslationRequest::logged, this,
             [this, hopIndex, piece](const QString &text, LogKind kind) {
@@ -139,7 +242,25 @@ void RewordJob::sendNext(int piece)
     connect(sent, &TranslationRequest::pausing, this,
             [this](int ms) { report(Progress::Pause, ms); });
     connect(sent, &TranslationRequest::finished, this,
-            [this, piece, sub](const Translated &result) { answered(piece, sub, result); });
+            [this, piece, sub, hopIndex, lines, lookup, from, to](const Translated &result) {
+                if (result.failure.kind != Failure::None || !in_.cache || !in_.cache->isOn())
+                    return answered(piece, sub, result);
+                const QStringList translations = result.text.split(QLatin1Char('\n'));
+                keepingHop_ = hopIndex;
+                keepingPiece_ = piece;
+                in_.cache->countUsage(in_.service.appid, result.charsSent,
+                                      QDateTime::currentDateTime());
+                // A line answered with nothing is kept as such (an empty text, never a null).
+                QStringList kept;
+                for (const QString &line : translations)
+                    kept << (line.isNull() ? QStringLiteral("") : line);
+                if (translations.size() == lookup.ask.size())
+                    in_.cache->keep(in_.service.endpoint, from, to, lookup.ask, kept);
+                keepingHop_ = keepingPiece_ = -1;
+                Translated whole = result;
+                whole.text = merge(lines, lookup, translations);
+                answered(piece, sub, whole);
+            });
     sent->start();
 }
 
@@ -157,7 +278,9 @@ void RewordJob::answered(int piece, int sub, const Translated &result)
     const Hop &hop = in_.chain->hops[std::size_t(at.hop)];
     if (!hopDone) {
         if (in_.service.shared) // the shared pair's parts are spaced like its hops, silently
-            pauseThen([this, piece] { sendNext(piece); });
+            pauseUnlessCached(
+                sendsNothing(at.step.cut.pieces[std::size_t(at.step.next)].text, at.hop),
+                [this, piece] { sendNext(piece); });
         return;
     }
     const QString to = QString::fromLatin1(hop.to);
@@ -185,9 +308,11 @@ void RewordJob::answered(int piece, int sub, const Translated &result)
     // One at a time: the next piece of this hop, or the first of the next hop once the log has
     // said the hop and its pause.
     if (piece + 1 < int(pieces_.size()))
-        pauseThen([this, piece] { translate(piece + 1); });
-    else if (passed < hops_)
-        pauseThen([this] { translate(0); }, passed - 1); // the pause closes the hop just passed
+        pauseUnlessCached(sendsNothing(pieces_[std::size_t(piece) + 1].text, passed - 1),
+                          [this, piece] { translate(piece + 1); });
+    else if (passed < hops_) // the pause closes the hop just passed
+        pauseUnlessCached(
+            sendsNothing(pieces_[0].text, passed), [this] { translate(0); }, passed - 1);
 }
 
 void RewordJob::runChain()
@@ -237,7 +362,8 @@ void RewordJob::walkLog()
             emit logged(route(logHop_) + QStringLiteral("完成：") + text_, LogKind::Progress);
         ++logHop_;
         logPiece_ = 0;
-        if (logHop_ < hops_ && in_.service.shared)
+        // The pause is for the service's rate: a hop that sends nothing needs none.
+        if (logHop_ < hops_ && in_.service.shared && !hopSendsNothing(logHop_))
             emit logged(QStringLiteral("延时1s后继续，稍等..."), LogKind::Progress);
     }
     if (logHop_ < hops_)
@@ -297,6 +423,21 @@ void RewordJob::cancel()
     finish(result);
 }
 
+void RewordJob::pauseUnlessCached(bool cached, std::function<void()> next, int shownHop)
+{
+    if (!cached)
+        return pauseThen(std::move(next), shownHop);
+    QMetaObject::invokeMethod(this, std::move(next), Qt::QueuedConnection);
+}
+
+bool RewordJob::hopSendsNothing(int hop)
+{
+    for (const Piece &piece : pieces_)
+        if (!sendsNothing(piece.text, hop))
+            return false;
+    return true;
+}
+
 void RewordJob::pauseThen(std::function<void()> next, int shownHop)
 {
     afterPause_ = std::move(next);
@@ -319,7 +460,7 @@ void RewordJob::report(Progress::Stage stage, int pauseMs, int shownHop)
         // Each hop not yet begun is counted as one request until its text is known.
         now.total += piece.requests + (hops_ - piece.hop - (piece.begun ? 1 : 0));
     }
-    now.done = result_.requests;
+    now.done = result_.requests + cachedParts_;
     if (lowest < hops_) {
         const Hop &hop = in_.chain->hops[std::size_t(lowest)];
         now.hop = lowest + 1;

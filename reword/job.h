@@ -75,6 +75,11 @@ private:
     void walkLog();
     void translate(int piece);
     void sendNext(int piece);
+    // Whether text sends nothing on the hop: every line of every request it is cut into is cached.
+    bool sendsNothing(const QString &text, int hop);
+    // The shared pair's pause before what follows, left out when what follows sends nothing.
+    bool hopSendsNothing(int hop);
+    void pauseUnlessCached(bool cached, std::function<void()> next, int shownHop = -1);
     void answered(int piece, int sub, const Translated &result);
     void failed(int piece, const Failure &failure);
     // Ends the job on a failure at the given hop: the failure's lines and the hop's.
@@ -102,7 +107,11 @@ private:
     JobResult result_;
     bool started_ = false, ended_ = false;
     bool walking_ = false, walkAgain_ = false;
-    QTimer pause_; // the shared pair's pauses
+    int cachedParts_ = 0; // requests the cache answered whole, for the progress
+    // Where the cache's notices go while an answer is kept: the hop and piece it belongs to.
+    int keepingHop_ = -1, keepingPiece_ = -1;
+    bool askingCache_ = false; // a look-up of this job's is under way
+    QTimer pause_;             // the shared pair's pauses
     std::function<void()> afterPause_;
 };
 

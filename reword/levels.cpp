@@ -66,4 +66,12 @@ QString languageName(const QString &code)
     return names.value(code, code);
 }
 
+std::vector<HopPair> hopPairs(const Chain &chain)
+{
+    std::vector<HopPair> pairs;
+    for (const Hop &hop : chain.hops)
+        pairs.push_back({QString::fromLatin1(hop.from), QString::fromLatin1(hop.to)});
+    return pairs;
+}
+
 } // namespace inkturn

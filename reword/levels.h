@@ -2,6 +2,8 @@
 // The three rewording levels: chains of languages from Chinese back to Chinese.
 #pragma once
 
+#include "client/estimate.h"
+
 #include <QString>
 
 #include <vector>
@@ -30,6 +32,9 @@ struct Level {
 };
 // Levels 1 to 3, in the order the window and the command line number them.
 const std::vector<Level> &levels();
+
+// The chain's hops as the estimate takes them.
+std::vector<HopPair> hopPairs(const Chain &chain);
 
 // Chinese name of a language code of the service, as the log shows it.
 QString languageName(const QString &code);

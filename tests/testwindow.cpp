@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 const char *const defaultAppid = "20260000000000001";
@@ -33,6 +34,11 @@ inkturn::Settings testSettings(const QByteArray &baseUrl, const QByteArray &upda
     settings.creditUrl = QStringLiteral("https://credit.example.org/author");
     settings.timeoutMs = 5000;
     settings.pauseMs = 0;
+    // Each run sends what it sends, and the month's usage starts at nothing in a file of the test
+    // process's own; a test of the cache turns its lines on.
+    static const QTemporaryDir cacheFolder;
+    settings.cacheOn = false;
+    settings.cachePath = cacheFolder.filePath(QStringLiteral("linecache.sqlite"));
     return settings;
 }
 

@@ -82,6 +82,18 @@ struct Run {
     QString err;
 };
 
+// The log without the lines of the line cache (where it is) and each text's summary of what it
+// sent, for tests of the order of the rest.
+QStringList withoutCacheLines(const QString &err)
+{
+    QStringList lines;
+    for (const QString &line : err.split('\n'))
+        if (!line.startsWith(QStringLiteral("完成：")) &&
+            !line.startsWith(QStringLiteral("译文已逐行缓存在")))
+            lines << line;
+    return lines;
+}
+
 // How the executable is started, beyond its arguments.
 struct Launch {
     QStringList wrapper; // a program it is started through, with that program's arguments
@@ -141,6 +153,11 @@ private slots:
     void controlCharactersEscaped_data();
     void controlCharactersEscaped();
     void browserGetsNoKey();
+    void cacheAcrossRuns_data();
+    void cacheAcrossRuns();
+    void dryRunSendsNothing();
+    void readOnlyCacheFolder();
+    void overTheMonthWarns();
     void secretFileReadableByOthers_data();
     void secretFileReadableByOthers();
     void rounds_data();
@@ -153,6 +170,7 @@ private:
 
     std::unique_ptr<TestServer> server;
     QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> cacheHome; // a fresh line cache for each test
 };
 
 void CliTest::initTestCase()
@@ -162,6 +180,7 @@ void CliTest::initTestCase()
 
 void CliTest::init()
 {
+    cacheHome = std::make_unique<QTemporaryDir>();
     // A text holding "坏" makes the service fail with a server error, for the failure paths.
     auto service = std::make_shared<standin::Service>(
         standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
@@ -203,6 +222,7 @@ Run CliTest::run(const QStringList &args, const QByteArray &input, const QString
     env.insert(QStringLiteral("INKTURN_APPID"), defaultAppid);
     env.insert(QStringLiteral("INKTURN_SECRET"), defaultSecret);
     env.insert(QStringLiteral("INKTURN_PAUSE_MS"), QStringLiteral("0"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome->path());
     env.insert(QStringLiteral("INKTURN_TIMEOUT_MS"), QStringLiteral("5000"));
     env.insert(QStringLiteral("INKTURN_BASE_URL"), server->url("/api/trans/vip/translate"));
     env.insert(QStringLiteral("INKTURN_UPDATE_URL"), server->url("/inkturn/version.json"));
@@ -412,7 +432,7 @@ void CliTest::jsonLinesSideBySide()
              << "第2行去重失败"
              << "第3行没有字符串字段text" << levelLog(1, last, !ownPair)
              << "第4行　" + summaryOf(1, last) << "";
-    QCOMPARE(done.err.split('\n'), expected);
+    QCOMPARE(withoutCacheLines(done.err), expected);
     const QList<QByteArray> out = done.out.split('\n');
     QCOMPARE(out.size(), 5);
     const auto record = [&](int i) { return QJsonDocument::fromJson(out.at(i)).object(); };
@@ -440,7 +460,7 @@ void CliTest::jsonLinesFileLogInOrder()
     expected << levelLog(1, "我们很好", false) << "第1行　" + summaryOf(1, "我们很好")
              << levelLog(1, "他们很好", false) << "第2行　" + summaryOf(1, "他们很好")
              << "结果已写入 " + target << "";
-    QCOMPARE(done.err.split('\n'), expected);
+    QCOMPARE(withoutCacheLines(done.err), expected);
 }
 
 void CliTest::exitStatus_data()
@@ -934,4 +954,87 @@ void CliTest::rounds()
 }
 
 QTEST_GUILESS_MAIN(CliTest)
+void CliTest::cacheAcrossRuns_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("cache on") << QStringList() << QStringList() << true;
+    QTest::newRow("--no-cache") << QStringList{"--no-cache"} << QStringList() << false;
+    QTest::newRow("INKTURN_CACHE=0") << QStringList() << QStringList{"INKTURN_CACHE=0"} << false;
+}
+
+void CliTest::cacheAcrossRuns()
+{
+    // The same text twice: the second run sends nothing and gives the same result, unless the
+    // cache is switched off.
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, env);
+    QFETCH(bool, cached);
+    const QStringList command = QStringList{"--level", "2"} + args;
+    const Run first = run(command, sentence.toUtf8(), env);
+    QCOMPARE(first.status, 0);
+    const std::size_t sent = server->translations().size();
+    QCOMPARE(sent, std::size_t(5));
+    QCOMPARE(first.err.contains(QStringLiteral("译文已逐行缓存在")), cached);
+    const Run second = run(command, sentence.toUtf8(), env);
+    QCOMPARE(second.status, 0);
+    QCOMPARE(second.out, first.out);
+    QCOMPARE(server->translations().size() - sent, cached ? std::size_t(0) : sent);
+    QCOMPARE(second.err.contains(QStringLiteral("完成：请求 0 次，计费 0 字符，缓存 5 行")),
+             cached);
+}
+
+void CliTest::dryRunSendsNothing()
+{
+    // Half the text cached by an earlier run: the dry run says so and sends nothing.
+    QVERIFY(run({"--level", "1"}, sentence.toUtf8()).status == 0);
+    const std::size_t sent = server->translations().size();
+    const QString path = write("draft.txt", (sentence + "\n第二行我们很好\n").toUtf8());
+    const Run dry = run({"--level", "1", "--dry-run", path});
+    QCOMPARE(dry.status, 0);
+    QCOMPARE(server->translations().size(), sent);
+    QVERIFY(dry.out.isEmpty());
+    QVERIFY(!QFile::exists(dir.filePath("draft.reworded.txt")));
+    QVERIFY2(dry.err.contains(QRegularExpression(
+                 QStringLiteral("预计约\\d+字符，\\d+次请求；共2行，已缓存1行"))),
+             qPrintable(dry.err));
+}
+
+void CliTest::readOnlyCacheFolder()
+{
+    // A cache folder that cannot be written: one line says so, and the text is reworded. Root
+    // writes into a read-only folder; for it the folder's place is taken by a file.
+    QStringList env;
+    const QString folder = cacheHome->filePath("inkturn");
+    if (::geteuid() == 0) {
+        env << "XDG_CACHE_HOME=" + write("not-a-folder", "x");
+    } else {
+        QVERIFY(QDir(cacheHome->path()).mkpath("inkturn"));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const auto unlock = qScopeGuard([folder] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const Run done = run({"--level", "1"}, sentence.toUtf8(), env);
+    QCOMPARE(done.status, 0);
+    QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, sentence));
+    QCOMPARE(done.err.count(QStringLiteral("本次运行不")), 1);
+    QCOMPARE(server->translations().size(), std::size_t(3));
+}
+
+void CliTest::overTheMonthWarns()
+{
+    // The user's own pair past the month's free characters: one warning, and the texts go on.
+    const QString a = write("a.txt", sentence.toUtf8());
+    const QString b = write("b.txt", sentence.toUtf8() + "再来");
+    const Run done =
+        run({"--level", "1", a, b}, {},
+            {QString("INKTURN_USER_APPID=") + userAppid,
+             QString("INKTURN_USER_SECRET=") + userSecret, "INKTURN_MONTHLY_CHARS=10"});
+    QCOMPARE(done.status, 0);
+    QCOMPARE(done.err.count(QStringLiteral("警告：本机本月已用")), 1);
+    QVERIFY(QFile::exists(dir.filePath("b.reworded.txt")));
+}
+
 #include "tst_cli.moc"

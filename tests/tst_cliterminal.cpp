@@ -319,8 +319,13 @@ void CliTerminalTest::dryRunSendsNothing()
     const Run done = run({"--level", "2", "--dry-run", "-o", "out", "a.txt", "thesis.docx"});
     QCOMPARE(done.status, 0);
     const QString err = QString::fromUtf8(done.err);
-    QVERIFY2(err.contains(QStringLiteral("a.txt：预计请求 5 次，计费约 ")), qPrintable(err));
-    QVERIFY2(err.contains(QStringLiteral("thesis.docx：预计请求 5 次，计费约 ")), qPrintable(err));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("a.txt：预计约\\d+字符，5次请求")).match(err).hasMatch(),
+        qPrintable(err));
+    QVERIFY2(QRegularExpression(QStringLiteral("thesis.docx：预计约\\d+字符，5次请求"))
+                 .match(err)
+                 .hasMatch(),
+             qPrintable(err));
     QVERIFY(server->translations().empty());
     QVERIFY(!QFile::exists(dir->filePath("out")));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A rewording job against a real server on 127.0.0.1, built from values alone: its log, its
 // result, its pieces side by side, its rate, its cancel and its failures.
+#include "client/linecache.h"
 #include "client/network.h"
 #include "client/rate.h"
 #include "reword/job.h"
@@ -71,7 +72,7 @@ Ran run(RewordJob &job)
 }
 
 Ran runText(const Service &service, const Limits &limits, const Chain &chain, const QString &text,
-            NetworkPool *pool, RateLimiter *rate = nullptr)
+            NetworkPool *pool, RateLimiter *rate = nullptr, LineCache *cache = nullptr)
 {
     JobInput input;
     input.service = service;
@@ -80,6 +81,7 @@ Ran runText(const Service &service, const Limits &limits, const Chain &chain, co
     input.text = text;
     input.pool = pool;
     input.rate = rate;
+    input.cache = cache;
     RewordJob job(input);
     return run(job);
 }
@@ -139,6 +141,10 @@ private slots:
     void emptyTextAndBadAppid();
     void knownRateMeetsNoRefusal();
     void learnedRateLosesNothing();
+    void cachedTextSendsNothing_data();
+    void cachedTextSendsNothing();
+    void resumeSendsOnlyLaterHops();
+    void editedLineAloneIsSent();
 
 private:
     NetworkPool pool;
@@ -447,6 +453,154 @@ void JobTest::learnedRateLosesNothing()
     QVERIFY(again.result.ok());
     QCOMPARE(refusals.load(), before);
     QCOMPARE(again.result.text, ran.result.text);
+}
+
+namespace {
+
+const QString pauseLine = QStringLiteral("延时1s后继续，稍等...");
+
+// Characters of q the server received, as the service bills them.
+qint64 receivedChars(const std::vector<standin::Request> &requests)
+{
+    qint64 chars = 0;
+    for (const standin::Request &request : requests)
+        chars += QString::fromStdString(request.params.at("q")).size();
+    return chars;
+}
+
+// Lines with text in the requests the server received.
+int linesWithText(const std::vector<standin::Request> &requests)
+{
+    int lines = 0;
+    for (const standin::Request &request : requests)
+        for (const QString &line : QString::fromStdString(request.params.at("q")).split('\n'))
+            lines += line.trimmed().isEmpty() ? 0 : 1;
+    return lines;
+}
+
+} // namespace
+
+void JobTest::cachedTextSendsNothing_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("keepLines");
+    QTest::newRow("own pair") << false << true;
+    QTest::newRow("shared pair") << true << true;
+    QTest::newRow("cache off") << false << false;
+}
+
+void JobTest::cachedTextSendsNothing()
+{
+    // The same text twice: the second run is answered from the file alone, with the same hop
+    // lines and result; the shared pair leaves out its pauses, which nothing needs.
+    QFETCH(bool, shared);
+    QFETCH(bool, keepLines);
+    QTemporaryDir folder;
+    LineCacheOptions options;
+    options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
+    options.keepLines = keepLines;
+    LineCache cache(options);
+    QVERIFY(cache.open());
+    TestServer server(bothPairs(), TestServer::SideBySide);
+    const QString text = markedLines(4) + QStringLiteral("\n\n") + oneLine;
+    const Service service = serviceOf(server, shared);
+
+    const Ran first = runText(service, quick(linePerPiece), chain2(), text, &pool, nullptr, &cache);
+    QVERIFY(first.result.ok());
+    const auto sent = server.translations();
+    QCOMPARE(first.result.requests, int(sent.size()));
+    QCOMPARE(first.result.charsSent, receivedChars(sent));
+    QCOMPARE(first.result.cachedLines, 0);
+    // What the service was paid for is what the ledger says.
+    QCOMPARE(cache.monthUsage(service.appid, QDateTime::currentDateTime()), receivedChars(sent));
+
+    const Ran second =
+        runText(service, quick(linePerPiece), chain2(), text, &pool, nullptr, &cache);
+    QVERIFY(second.result.ok());
+    const int sentAgain = int(server.translations().size() - sent.size());
+    if (!keepLines) {
+        QCOMPARE(sentAgain, int(sent.size()));
+        QCOMPARE(second.result.cachedLines, 0);
+        return;
+    }
+    QCOMPARE(sentAgain, 0);
+    QCOMPARE(second.result.requests, 0);
+    QCOMPARE(second.result.charsSent, 0);
+    QCOMPARE(second.result.cachedLines, linesWithText(sent));
+    QCOMPARE(second.result.text, first.result.text);
+    QStringList expected = first.log;
+    expected.removeAll(pauseLine);
+    // The notice of where the cache is came with the first run's answers only.
+    expected.removeAll(LineCache::whereNotice(options.path));
+    QCOMPARE(second.log, expected);
+    QCOMPARE(first.log.count(pauseLine), shared ? int(chain2().hops.size()) - 1 : 0);
+}
+
+void JobTest::resumeSendsOnlyLaterHops()
+{
+    // Failed on its way into German, then started again: only that hop and the later ones are
+    // sent.
+    QTemporaryDir folder;
+    LineCacheOptions options;
+    options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
+    LineCache cache(options);
+    QVERIFY(cache.open());
+    standin::Service service(bothPairs());
+    std::atomic<bool> failing{true};
+    TestServer server(
+        [&](const standin::Request &request) {
+            if (failing && request.params.at("to") == "de")
+                return reply(502, "bad gateway");
+            return service.handle(request);
+        },
+        TestServer::SideBySide);
+    const QString text = markedLines(3);
+    const Ran failed = runText(serviceOf(server, true), quick(linePerPiece), chain2(), text, &pool,
+                               nullptr, &cache);
+    QVERIFY(!failed.result.ok());
+    const std::size_t before = server.translations().size();
+    QCOMPARE(before, std::size_t(3 + 1)); // the first hop, and the failed request
+
+    failing = false;
+    const Ran resumed = runText(serviceOf(server, true), quick(linePerPiece), chain2(), text, &pool,
+                                nullptr, &cache);
+    QVERIFY(resumed.result.ok());
+    const auto all = server.translations();
+    QCOMPARE(all.size() - before, std::size_t(3 * (chain2().hops.size() - 1)));
+    for (std::size_t i = before; i < all.size(); ++i)
+        QVERIFY(all[i].params.at("from") != "zh");
+    QCOMPARE(resumed.result.cachedLines, 3);
+    // Its first hop sent nothing, but the second sends: the log is the same as ever.
+    QCOMPARE(resumed.log.count(pauseLine), int(chain2().hops.size()) - 1);
+}
+
+void JobTest::editedLineAloneIsSent()
+{
+    // One line of a request edited: that request carries only it, and the answer is merged in its
+    // place.
+    QTemporaryDir folder;
+    LineCacheOptions options;
+    options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
+    LineCache cache(options);
+    QVERIFY(cache.open());
+    TestServer server(bothPairs(), TestServer::SideBySide);
+    const QString text = markedLines(4);
+    const Service service = serviceOf(server, false);
+    QVERIFY(runText(service, quick(), chain1(), text, &pool, nullptr, &cache).result.ok());
+    const std::size_t before = server.translations().size();
+    QString edited = text;
+    edited.replace(QStringLiteral("第丙行"), QStringLiteral("第丙句"));
+    const Ran again = runText(service, quick(), chain1(), edited, &pool, nullptr, &cache);
+    QVERIFY(again.result.ok());
+    const auto all = server.translations();
+    QCOMPARE(all.size() - before, chain1().hops.size());
+    const QString firstSent = QString::fromStdString(all[before].params.at("q"));
+    QCOMPARE(firstSent, edited.split('\n').at(2));
+
+    TestServer fresh(bothPairs(), TestServer::SideBySide);
+    const Ran whole = runText(serviceOf(fresh, false), quick(), chain1(), edited, &pool);
+    QCOMPARE(again.result.text.split('\n').size(), whole.result.text.split('\n').size());
+    QCOMPARE(again.result.cachedLines, 3 * int(chain1().hops.size()));
 }
 
 QTEST_MAIN(JobTest)

@@ -112,6 +112,7 @@ private slots:
     void tabLeavesField();
     void roundsButton_data();
     void roundsButton();
+    void cacheAndEstimate();
 
 private:
     // Presses the start button and waits for the command's end; onStart may watch its job.
@@ -845,4 +846,48 @@ void RewordTest::roundsButton()
 }
 
 QTEST_MAIN(RewordTest)
+void RewordTest::cacheAndEstimate()
+{
+    // The status bar tells the cost while the user types; the same text again sends nothing, and
+    // "清除缓存" makes it cost again.
+    Settings settings = testSettings(server->url("/api/trans/vip/translate"));
+    settings.cacheOn = true;
+    QTemporaryDir folder;
+    settings.cachePath = folder.filePath(QStringLiteral("linecache.sqlite"));
+    w = std::make_unique<TestWindow>(settings);
+    QVERIFY(w->window.startUp());
+    const QList<QAction *> tools = w->form.tools->actions();
+    // A started window keeps the pair of a successful run: forgotten after, for the other tests.
+    const auto forget = qScopeGuard([&tools] { tools[2]->trigger(); });
+    tools[3]->setChecked(true); // 使用译文缓存, as a run before this one may have left it
+    w->form.easy->setChecked(true);
+    w->form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要"));
+    QTRY_VERIFY2(stage()->text().startsWith(QStringLiteral("预计约")), qPrintable(stage()->text()));
+    QVERIFY(!stage()->text().contains(QStringLiteral("本月"))); // the shared pair: everyone's month
+    typeOwnPair();
+    QTRY_VERIFY2(stage()->text().endsWith(QStringLiteral("　本机本月已用0字符")),
+                 qPrintable(stage()->text()));
+
+    press();
+    const std::size_t sent = server->translations().size();
+    QCOMPARE(sent, std::size_t(3));
+    const QString result = w->form.textEdit_2->toPlainText();
+    w->form.textEdit_2->clear();
+    press();
+    QCOMPARE(server->translations().size(), sent);
+    QCOMPARE(w->form.textEdit_2->toPlainText(), result);
+
+    tools[4]->trigger(); // 清除缓存
+    QVERIFY(w->log().contains(QStringLiteral("译文缓存已清除。")));
+    press();
+    QCOMPARE(server->translations().size(), 2 * sent);
+    tools[3]->setChecked(false);
+    press();
+    QCOMPARE(server->translations().size(), 3 * sent);
+    tools[3]->setChecked(true);
+    w->form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要。"));
+    QTRY_VERIFY(stage()->text().contains(QStringLiteral("本机本月已用")));
+    QVERIFY2(!stage()->text().endsWith(QStringLiteral("已用0字符")), qPrintable(stage()->text()));
+}
+
 #include "tst_reword.moc"
