@@ -499,7 +499,8 @@ private:
         status_.textAdded();
         // The hops' texts are the window's log; on the command line only when asked for.
         QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
-            if (options_.verbose)
+            // Where the cache keeps the user's lines is said once, asked or not.
+            if (options_.verbose || (cache_ && line == LineCache::whereNotice(cache_->path())))
                 log_.write(group, withoutWindowHint(line), kind);
         });
         QObject::connect(job, &RewordJob::progressed,

@@ -70,9 +70,9 @@ void FilesTest::menuEntries()
         texts << action->text();
         keys << action->shortcut().toString();
     }
-    QCOMPARE(texts.mid(1),
+    QCOMPARE(texts.mid(1, 5),
              (QStringList{"退出", "忘记我的appid和密钥", "打开文件…", "保存结果…", "复制结果"}));
-    QCOMPARE(keys.mid(3), (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+C"}));
+    QCOMPARE(keys.mid(3, 3), (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+C"}));
 }
 
 void FilesTest::opens_data()

@@ -855,11 +855,13 @@ void RewordTest::cacheAndEstimate()
     QTemporaryDir folder;
     settings.cachePath = folder.filePath(QStringLiteral("linecache.sqlite"));
     w = std::make_unique<TestWindow>(settings);
+    // A started window asks whether to keep a pair that worked: not this time.
+    QuestionAnswerer answerer(QStringLiteral("这次不"));
     QVERIFY(w->window.startUp());
     const QList<QAction *> tools = w->form.tools->actions();
     // A started window keeps the pair of a successful run: forgotten after, for the other tests.
     const auto forget = qScopeGuard([&tools] { tools[2]->trigger(); });
-    tools[3]->setChecked(true); // 使用译文缓存, as a run before this one may have left it
+    tools[6]->setChecked(true); // 使用译文缓存, as a run before this one may have left it
     w->form.easy->setChecked(true);
     w->form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要"));
     QTRY_VERIFY2(stage()->text().startsWith(QStringLiteral("预计约")), qPrintable(stage()->text()));
@@ -877,14 +879,14 @@ void RewordTest::cacheAndEstimate()
     QCOMPARE(server->translations().size(), sent);
     QCOMPARE(w->form.textEdit_2->toPlainText(), result);
 
-    tools[4]->trigger(); // 清除缓存
+    tools[7]->trigger(); // 清除缓存
     QVERIFY(w->log().contains(QStringLiteral("译文缓存已清除。")));
     press();
     QCOMPARE(server->translations().size(), 2 * sent);
-    tools[3]->setChecked(false);
+    tools[6]->setChecked(false);
     press();
     QCOMPARE(server->translations().size(), 3 * sent);
-    tools[3]->setChecked(true);
+    tools[6]->setChecked(true);
     w->form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要。"));
     QTRY_VERIFY(stage()->text().contains(QStringLiteral("本机本月已用")));
     QVERIFY2(!stage()->text().endsWith(QStringLiteral("已用0字符")), qPrintable(stage()->text()));
