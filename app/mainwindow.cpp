@@ -461,8 +461,8 @@ void MainWindow::addKeys()
     // Enter on the focused start button presses it, as in a dialog.
     form.pushButton->setAutoDefault(true);
     // Exactly as the start button, from anywhere in the window, the original box included.
-    for (const QKeySequence &keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+    for (const QKeySequence &keys : {QKeySequence(int(Qt::CTRL) | int(Qt::Key_Return)),
+                                     QKeySequence(int(Qt::CTRL) | int(Qt::Key_Enter))})
         connect(new QShortcut(keys, this), &QShortcut::activated, form.pushButton,
                 &QPushButton::click);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {

@@ -151,7 +151,8 @@ int main(int argc, char **argv)
     std::fprintf(stderr,
                  "file_bytes=%lld source_chars=%lld target_chars=%lld "
                  "bytes_per_10000_source_chars=%.0f\n",
-                 fileBytes, sourceChars, targetChars, double(fileBytes) * 10000 / sourceChars);
+                 fileBytes, sourceChars, targetChars,
+                 double(fileBytes) * 10000 / double(sourceChars));
 
     // Look-ups for one request of about 1,000 characters: all kept, none kept, and all kept with
     // last-use stamps old enough to be renewed (a line first used more than a minute ago).

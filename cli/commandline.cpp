@@ -178,7 +178,7 @@ public:
     // One text of a file or of standard input: the result keeps the text's final line end and is
     // written in `output`, or in the encoding it was read in when none is given.
     void rewordDocument(int group, const QString &name, const QByteArray &bytes,
-                        std::optional<TextEncoding> output, Finished whenDone)
+                        std::optional<TextEncoding> output, const Finished &whenDone)
     {
         const std::optional<DecodedText> decoded = decodeText(bytes, options_.encoding);
         if (!decoded) {
@@ -211,7 +211,7 @@ public:
 
     // A Word document: its paragraphs' stretches of text run as one text, a line each, and go
     // back where they were taken from.
-    void rewordDocx(int group, const QByteArray &bytes, Finished whenDone)
+    void rewordDocx(int group, const QByteArray &bytes, const Finished &whenDone)
     {
         std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
         if (const QString *refusal = std::get_if<QString>(&opened)) {

@@ -103,7 +103,7 @@ CostEstimate estimateCost(const QString &text, const std::vector<HopPair> &chain
             pieces.emplace_back(requestLines(piece.text), at);
             const QStringList &pieceLines = pieces.back().first;
             for (int i = 0; i < pieceLines.size(); ++i) {
-                if (lines[std::size_t(at + i)].known)
+                if (lines[std::size_t(at) + std::size_t(i)].known)
                     asked << pieceLines[i];
             }
             at += pieceLines.size() - 1;
@@ -117,7 +117,7 @@ CostEstimate estimateCost(const QString &text, const std::vector<HopPair> &chain
         for (const auto &[pieceLines, first] : pieces) {
             int sent = 0;
             for (int i = 0; i < pieceLines.size(); ++i) {
-                const std::size_t index = std::size_t(first + i);
+                const std::size_t index = std::size_t(first) + std::size_t(i);
                 const bool blank = pieceLines[i].trimmed().isEmpty();
                 std::optional<QString> cached;
                 if (lines[index].known)

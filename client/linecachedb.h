@@ -31,9 +31,8 @@ inline QString reason(const QSqlError &error)
 } // namespace linecache
 
 struct LineCache::Statements {
-    explicit Statements(QSqlDatabase database)
-        : db(std::move(database)), find(db), touch(db), insert(db), update(db), usage(db),
-          lengths(db)
+    explicit Statements(const QSqlDatabase &database)
+        : db(database), find(db), touch(db), insert(db), update(db), usage(db), lengths(db)
     {
     }
     bool prepare()

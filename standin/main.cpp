@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     standin::Service service(config);
     standin::HttpServer server([&](const standin::Request &request) {
         const auto started = std::chrono::steady_clock::now();
-        const standin::Reply reply = service.handle(request);
+        standin::Reply reply = service.handle(request);
         const auto handling = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - started);
         // One line per request, as it arrives and before any answer is held back: method, path,

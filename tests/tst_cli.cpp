@@ -402,8 +402,8 @@ void CliTest::jsonLinesSideBySide()
         if (ownPair && text == first)
             lastDone.wait_for(lock, std::chrono::seconds(2), [&] { return lastHops == 2; });
         lock.unlock();
-        const standin::Reply reply = text.contains(QStringLiteral("坏")) ? standin::Reply{500, "{}"}
-                                                                         : service->handle(request);
+        standin::Reply reply = text.contains(QStringLiteral("坏")) ? standin::Reply{500, "{}"}
+                                                                   : service->handle(request);
         lock.lock();
         --inFlight;
         return reply;

@@ -66,7 +66,7 @@ class TestLineCache : public QObject {
 
 private slots:
     void init() { QVERIFY(dir_->isValid()); }
-    void cleanup() { dir_.reset(new QTemporaryDir); }
+    void cleanup() { dir_ = std::make_unique<QTemporaryDir>(); }
 
     void findsWhatWasKept_data()
     {

@@ -290,6 +290,7 @@ void PiecesTest::linesRead()
     QFETCH(QStringList, answered);
     QFETCH(QString, failure);
     std::vector<Segment> segments;
+    segments.reserve(std::size_t(answered.size()));
     for (int i = 0; i < answered.size(); ++i)
         segments.push_back({sent.value(i), answered[i], true});
     const LinesRead read = readLines(sent, segments);

@@ -39,7 +39,7 @@ bool changedBy(const QString &sentence, const std::set<std::string> &passed)
 QString pick(int n, bool firstChanges, bool secondChanges = true)
 {
     for (int i = 0;; ++i) {
-        const QString sentence = candidate(i);
+        QString sentence = candidate(i);
         if (changedBy(sentence, firstChain) == firstChanges &&
             changedBy(sentence, secondChain) == secondChanges && n-- == 0)
             return sentence;
@@ -53,7 +53,7 @@ const QString freshB = QStringLiteral("学者早就于诸多试验里验证了�
 // The stand-in with its chains transform, whose back hop of the first round chain may be
 // rewritten by the test.
 struct Fixture {
-    explicit Fixture(std::function<std::string(const std::string &)> firstBack = {})
+    explicit Fixture(const std::function<std::string(const std::string &)> &firstBack = {})
         : server([firstBack, service = std::make_shared<standin::Service>(config())](
                      const standin::Request &request) {
               if (firstBack && request.params.count("from") && request.params.at("from") == "ru" &&
