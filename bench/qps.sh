@@ -96,18 +96,18 @@ for ((round = 0; round < runs; round++)); do
         against "$q10"
         settle
         INKTURN_QPS=10 one "$program-p10" "$exe" q10 --level 3 "$work/paragraphs.txt" \
-            -o "$work/o" --force
+            --force
         settle
-        one "$program-p10learn" "$exe" q10 --level 3 "$work/paragraphs.txt" -o "$work/o" --force
+        one "$program-p10learn" "$exe" q10 --level 3 "$work/paragraphs.txt" --force
         settle
         INKTURN_QPS=10 one "$program-jsonl" "$exe" q10 --level 1 --jsonl "$work/lines.jsonl" \
-            -o "$work/o" --force
+            --force
         against "$q100"
         settle
         INKTURN_QPS=100 one "$program-p100" "$exe" q100 --level 3 "$work/paragraphs.txt" \
-            -o "$work/o" --force
+            --force
         settle
-        one "$program-p100learn" "$exe" q100 --level 3 "$work/paragraphs.txt" -o "$work/o" --force
+        one "$program-p100learn" "$exe" q100 --level 3 "$work/paragraphs.txt" --force
     done
 done
 
@@ -119,8 +119,8 @@ for ((round = 0; round < runs * 5; round++)); do
     ((round % 2 == 1)) && order=($(printf '%s\n' "${programs[@]}" | tac))
     for program in "${order[@]}"; do
         exe=$(exe_of "$program")
-        one "$program-hopshort" "$exe" zero --level 3 "$work/short.txt" -o "$work/o" --force
-        one "$program-hoplong" "$exe" zero --level 3 "$work/paragraphs.txt" -o "$work/o" --force
+        one "$program-hopshort" "$exe" zero --level 3 "$work/short.txt" --force
+        one "$program-hoplong" "$exe" zero --level 3 "$work/paragraphs.txt" --force
     done
 done
 
