@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The command line against a distant, rate-limited service: the real `inkturn` sends texts to the
 # real `inkturn-standin` started with the service's limits and a latency, with the user's own pair.
 # Optionally another build of the program ("before") runs in the same rounds, alternating with it.
