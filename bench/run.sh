@@ -2,7 +2,8 @@
 # Prints InkTurn's benchmark table: start-up to the version gate's answer, cost per hop, long texts
 # and pacing, each beside its floor. Everything runs on this machine against local stand-in services.
 # RUNS sets the number of repetitions (default 10); STARTUP_ONLY=1 measures start-up alone;
-# BEFORE=PATH adds another build of the program to the start-up rounds, for a before/after figure;
+# BEFORE=PATH adds another build of the program to the start-up rounds and to the command line's
+# runs against the rate-limited stand-in (bench/qps.sh), for a before/after figure;
 # REALTIME=1 runs the start-up rounds and the stand-ins under SCHED_FIFO (chrt), so that on a
 # machine shared with other work the figures show the program rather than the neighbours' load.
 set -euo pipefail
@@ -12,7 +13,7 @@ runs=${RUNS:-10}
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor \
-    bench_form_floor bench_level bench_overlap bench_keptpair >/dev/null
+    bench_form_floor bench_level bench_overlap bench_keptpair bench_rounds >/dev/null
 export QT_QPA_PLATFORM=offscreen
 unset INKTURN_PAUSE_MS INKTURN_TIMEOUT_MS INKTURN_APPID INKTURN_SECRET
 work=$(mktemp -d)
@@ -230,3 +231,11 @@ bash "$root/bench/cliquiet.sh" "$build" "$runs"
 # the floor is the same start-up with nothing kept.
 bash "$root/tests/keyring-run.sh" unlocked \
     bash "$root/bench/keptpair.sh" "$build" "$runs"
+
+# 6. The command line against a distant, rate-limited service (bench/qps.sh): ten paragraphs at
+# 10 and 100 requests a second, named and learned, 200 JSON Lines, cost per hop and the stand-in's
+# stop; BEFORE runs in the same rounds, alternating.
+bash "$root/bench/qps.sh" "$build" "${QPS_RUNS:-2}" "${BEFORE:-}"
+
+# 7. Rounds on what still matches against running the text at level 3 again.
+"$build/bench/bench_rounds" --rounds 4 2>&1
