@@ -981,8 +981,7 @@ void CliTest::cacheAcrossRuns()
     QCOMPARE(second.status, 0);
     QCOMPARE(second.out, first.out);
     QCOMPARE(server->translations().size() - sent, cached ? std::size_t(0) : sent);
-    QCOMPARE(second.err.contains(QStringLiteral("，请求 0 次，缓存 5 行")),
-             cached);
+    QCOMPARE(second.err.contains(QStringLiteral("，请求 0 次，缓存 5 行")), cached);
 }
 
 void CliTest::dryRunSendsNothing()
