@@ -147,6 +147,10 @@ std::vector<Part> hardCut(const QString &s, int limit)
             clusters.setPosition(end);
             cut = clusters.isAtBoundary() ? end : clusters.toPreviousBoundary();
         }
+        // Whatever the finder says of broken text, a part keeps within the limit and its pairs.
+        cut = std::min(cut, end);
+        if (cut > start + 1 && s[cut - 1].isHighSurrogate() && s[cut].isLowSurrogate())
+            --cut;
         if (cut <= start) { // one cluster longer than the limit
             cut = end;
             if (s[cut - 1].isHighSurrogate() && s[cut].isLowSurrogate())
