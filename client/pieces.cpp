@@ -30,6 +30,24 @@ const QString wideCommas = QStringLiteral("，、");
 // Marks that close a sentence after its end: they stay with it.
 const QString closingMarks = QStringLiteral("”’」』）》】\"')");
 
+// Grapheme cluster boundaries, always those of the whole text: a finder over a part of it may see
+// others, as script runs (and the breaks tailored for scripts such as Khmer) depend on what
+// precedes the part.
+class Clusters {
+public:
+    explicit Clusters(const QString &text) : finder(QTextBoundaryFinder::Grapheme, text) {}
+    bool at(int i)
+    {
+        finder.setPosition(i);
+        return finder.isAtBoundary();
+    }
+    // The last boundary at or before i.
+    int atOrBefore(int i) { return at(i) ? i : finder.toPreviousBoundary(); }
+
+private:
+    QTextBoundaryFinder finder;
+};
+
 bool isBlank(const QString &line)
 {
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
@@ -55,18 +73,17 @@ int endAfter(const QString &s, int i, Rank rank)
     return end;
 }
 
-QStringList splitAfter(const QString &s, Rank rank)
+// s starts at offset in the text that clusters looks at.
+QStringList splitAfter(const QString &s, Rank rank, Clusters &clusters, int offset)
 {
     QStringList parts;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, s);
     int start = 0;
     for (int i = 0; i < s.size(); ++i) {
         const int end = endAfter(s, i, rank);
         if (end < 0 || end >= s.size())
             continue;
         // Not before a mark that belongs to the end or the space.
-        clusters.setPosition(end);
-        if (!clusters.isAtBoundary())
+        if (!clusters.at(offset + end))
             continue;
         parts << s.mid(start, end - start);
         start = end;
@@ -123,14 +140,10 @@ bool insideWord(const QString &s, int i)
 // The last resort: parts of at most the limit, each as long as it can be while ending after a
 // space, else at a boundary between grapheme clusters; only a cluster longer than the limit is cut
 // inside, at a code point boundary.
-std::vector<Part> hardCut(const QString &s, int limit)
+std::vector<Part> hardCut(const QString &s, int limit, Clusters &clusters, int offset)
 {
     std::vector<Part> parts;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, s);
-    const auto atBoundary = [&clusters](int i) {
-        clusters.setPosition(i);
-        return clusters.isAtBoundary();
-    };
+    const auto atBoundary = [&](int i) { return clusters.at(offset + i); };
     int start = 0;
     bool withinWord = false;
     while (s.size() - start > limit) {
@@ -143,10 +156,8 @@ std::vector<Part> hardCut(const QString &s, int limit)
         for (int i = end; i > start && cut < 0; --i)
             if (s[i - 1].isSpace() && atBoundary(i))
                 cut = i;
-        if (cut < 0) {
-            clusters.setPosition(end);
-            cut = clusters.isAtBoundary() ? end : clusters.toPreviousBoundary();
-        }
+        if (cut < 0)
+            cut = clusters.atOrBefore(offset + end) - offset;
         // Whatever the finder says of broken text, a part keeps within the limit and its pairs.
         cut = std::min(cut, end);
         if (cut > start + 1 && s[cut - 1].isHighSurrogate() && s[cut].isLowSurrogate())
@@ -165,22 +176,24 @@ std::vector<Part> hardCut(const QString &s, int limit)
 }
 
 // A line longer than the limit, as parts that each fit.
-std::vector<Part> cutLine(const QString &line, int limit)
+std::vector<Part> cutLine(const QString &line, int limit, Clusters &clusters, int offset)
 {
     std::vector<Part> parts;
-    for (const QString &sentence : splitAfter(line, Rank::Sentence)) {
+    for (const QString &sentence : splitAfter(line, Rank::Sentence, clusters, offset)) {
         if (sentence.size() <= limit) {
             parts.push_back({sentence, false});
-            continue;
-        }
-        for (const QString &clause : splitAfter(sentence, Rank::Comma)) {
-            if (clause.size() <= limit) {
-                parts.push_back({clause, false});
-                continue;
+        } else {
+            int at = offset;
+            for (const QString &clause : splitAfter(sentence, Rank::Comma, clusters, offset)) {
+                if (clause.size() <= limit)
+                    parts.push_back({clause, false});
+                else
+                    for (const Part &part : hardCut(clause, limit, clusters, at))
+                        parts.push_back(part);
+                at += clause.size();
             }
-            for (const Part &part : hardCut(clause, limit))
-                parts.push_back(part);
         }
+        offset += sentence.size();
     }
     return parts;
 }
@@ -229,6 +242,7 @@ Cut cutText(const QString &text, int limit)
         return cut;
     }
 
+    Clusters clusters(text);
     std::vector<Atom> atoms;
     QString gap; // line ends and blank lines since the last atom
     for (int start = 0;;) {
@@ -243,7 +257,7 @@ Cut cutText(const QString &text, int limit)
         } else {
             const std::vector<Part> parts = content.size() <= limit
                                                 ? std::vector<Part>{{content, false}}
-                                                : cutLine(content, limit);
+                                                : cutLine(content, limit, clusters, start);
             for (const Part &part : parts) {
                 atoms.push_back({gap, part.text, part.withinWord});
                 gap.clear();
@@ -292,7 +306,8 @@ QString joinPieces(const Cut &cut, const QStringList &results, const QString &wi
 
 QStringList splitSentences(const QString &line)
 {
-    return splitAfter(line, Rank::Sentence);
+    Clusters clusters(line);
+    return splitAfter(line, Rank::Sentence, clusters, 0);
 }
 
 QString withinLineFor(const QString &language)

@@ -90,6 +90,12 @@ void PiecesTest::cutting_data()
     QTest::newRow("a space before a combining mark is no place to cut")
         << QString::fromUtf8("ab \u0301cdefg") << 3
         << QStringList{"ab", QString::fromUtf8(" \u0301c"), "def", "g"};
+    // Alone, the clause after the comma would read as Khmer and break before the sign; in the text
+    // the sign belongs to the character before it.
+    QTest::newRow("clusters are those of the whole text")
+        << QString::fromUtf8("a\uFF0C\uFFFD\uFFFD\u17C7\uFFFD") << 2
+        << QStringList{QString::fromUtf8("a\uFF0C"), QString::fromUtf8("\uFFFD"),
+                       QString::fromUtf8("\uFFFD\u17C7"), QString::fromUtf8("\uFFFD")};
 }
 
 void PiecesTest::cutting()
