@@ -15,6 +15,7 @@ struct Atom {
     QString before; // what precedes it in the text: line ends and blank lines, or nothing
     QString text;
     bool withinWord; // it continues a word cut at the limit
+    bool known;      // its line is marked as known
 };
 
 // A part of a line, and whether it continues a word that was cut.
@@ -233,7 +234,7 @@ QStringList Cut::texts() const
     return texts;
 }
 
-Cut cutText(const QString &text, int limit)
+Cut cutText(const QString &text, int limit, const std::vector<bool> &known)
 {
     limit = std::max(limit, smallestLimit);
     Cut cut;
@@ -245,7 +246,7 @@ Cut cutText(const QString &text, int limit)
     Clusters clusters(text);
     std::vector<Atom> atoms;
     QString gap; // line ends and blank lines since the last atom
-    for (int start = 0;;) {
+    for (int start = 0, line = 0;; ++line) {
         const int lineFeed = text.indexOf(QLatin1Char('\n'), start);
         const int end = lineFeed < 0 ? int(text.size()) : lineFeed;
         // "\r\n" ends a line as a whole.
@@ -258,8 +259,9 @@ Cut cutText(const QString &text, int limit)
             const std::vector<Part> parts = content.size() <= limit
                                                 ? std::vector<Part>{{content, false}}
                                                 : cutLine(content, limit, clusters, start);
+            const bool lineKnown = std::size_t(line) < known.size() && known[std::size_t(line)];
             for (const Part &part : parts) {
-                atoms.push_back({gap, part.text, part.withinWord});
+                atoms.push_back({gap, part.text, part.withinWord, lineKnown});
                 gap.clear();
             }
         }
@@ -270,8 +272,11 @@ Cut cutText(const QString &text, int limit)
     }
     cut.tail = gap;
 
+    bool lastKnown = false;
     for (const Atom &atom : atoms) {
-        if (!cut.pieces.empty()) {
+        const bool sameKind = atom.before.isEmpty() || atom.known == lastKnown;
+        lastKnown = atom.known;
+        if (!cut.pieces.empty() && sameKind) {
             Piece &last = cut.pieces.back();
             if (last.text.size() + atom.before.size() + atom.text.size() <= limit) {
                 last.text += atom.before + atom.text;

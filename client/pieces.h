@@ -36,8 +36,10 @@ struct Cut {
 // sees them (grapheme clusters: a flag, an emoji sequence, a letter and its marks stay whole). Only
 // a single cluster longer than the limit is cut inside, and never inside a surrogate pair or a
 // "\r\n". Pieces are packed greedily: no piece could have taken the next one's first part. Blank
-// lines between pieces are kept, not sent.
-Cut cutText(const QString &text, int limit);
+// lines between pieces are kept, not sent. Where known marks lines (counted by line feeds), a piece
+// never holds both marked and unmarked lines: the lines a cache lacks are packed among themselves,
+// into the requests they would need alone.
+Cut cutText(const QString &text, int limit, const std::vector<bool> &known = {});
 
 // The results of the pieces, in order, joined the way the text was cut: the original line ends
 // between pieces, withinLine where a line was cut between words, nothing where it was cut inside a

@@ -47,5 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(inkturn::joinPieces(cut, cut.texts(), QStringLiteral(" ")).count(QLatin1Char('\n')) ==
                 text.count(QLatin1Char('\n')),
             "joined with spaces, the text keeps its line feeds");
+    // Lines marked as known (here by the limit's byte) are packed apart: the text still joins back.
+    std::vector<bool> known;
+    for (int line = 0; line <= text.count(QLatin1Char('\n')); ++line)
+        known.push_back((size && (data[0] >> (line % 8)) & 1));
+    const inkturn::Cut apart = inkturn::cutText(text, limit, known);
+    for (const inkturn::Piece &piece : apart.pieces)
+        require(piece.text.size() <= limit, "every piece within the limit, lines marked");
+    require(inkturn::joinPieces(apart, apart.texts(), QString()) == text,
+            "the untranslated pieces join back to the text, lines marked");
     return 0;
 }

@@ -90,7 +90,20 @@ void RewordJob::start()
                 emit logged(line, kind);
         });
     }
-    cut_ = cutText(in_.text, in_.limits.maxChars);
+    // Lines the cache knows for the first hop are packed apart from those it lacks, so that an
+    // edited paragraph sends the requests it would alone, not parts of its neighbours' requests.
+    std::vector<bool> known;
+    if (in_.cache && in_.cache->isOn() && in_.text.size() > in_.limits.maxChars) {
+        const Hop &first = in_.chain->hops.front();
+        askingCache_ = true;
+        const std::vector<std::optional<QString>> found =
+            in_.cache->find(in_.service.endpoint, QString::fromLatin1(first.from),
+                            QString::fromLatin1(first.to), requestLines(in_.text));
+        askingCache_ = false;
+        for (const std::optional<QString> &line : found)
+            known.push_back(line.has_value());
+    }
+    cut_ = cutText(in_.text, in_.limits.maxChars, known);
     const int count = int(cut_.pieces.size());
     pieces_.resize(std::size_t(count));
     for (int p = 0; p < count; ++p)

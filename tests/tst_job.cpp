@@ -145,6 +145,7 @@ private slots:
     void cachedTextSendsNothing();
     void resumeSendsOnlyLaterHops();
     void editedLineAloneIsSent();
+    void editedParagraphCostsWhatItWouldAlone();
 
 private:
     NetworkPool pool;
@@ -601,6 +602,38 @@ void JobTest::editedLineAloneIsSent()
     const Ran whole = runText(serviceOf(fresh, false), quick(), chain1(), edited, &pool);
     QCOMPARE(again.result.text.split('\n').size(), whole.result.text.split('\n').size());
     QCOMPARE(again.result.cachedLines, 3 * int(chain1().hops.size()));
+}
+
+void JobTest::editedParagraphCostsWhatItWouldAlone()
+{
+    // Cut as a whole, the text packs the paragraph's first lines with the line before it; once the
+    // paragraph is edited, its lines are packed among themselves again, as they would be alone.
+    const auto paragraph = [](const QString &mark) {
+        return QStringLiteral("第%1段一行\n第%1段二行\n第%1段三行").arg(mark);
+    };
+    const auto textWith = [&](const QString &mark) {
+        return QStringLiteral("甲段的一行\n\n") + paragraph(mark) +
+               QStringLiteral("\n\n丙段的一行");
+    };
+    QTemporaryDir folder;
+    LineCacheOptions options;
+    options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
+    LineCache cache(options);
+    QVERIFY(cache.open());
+    TestServer server(bothPairs(), TestServer::SideBySide);
+    const Service service = serviceOf(server, false);
+    QVERIFY(
+        runText(service, quick(20), chain1(), textWith("乙"), &pool, nullptr, &cache).result.ok());
+    const std::size_t before = server.translations().size();
+    const Ran edited =
+        runText(service, quick(20), chain1(), textWith("丁"), &pool, nullptr, &cache);
+    QVERIFY(edited.result.ok());
+
+    TestServer fresh(bothPairs(), TestServer::SideBySide);
+    const Ran alone = runText(serviceOf(fresh, false), quick(20), chain1(), paragraph("丁"), &pool);
+    QVERIFY(alone.result.ok());
+    QCOMPARE(server.translations().size() - before, fresh.translations().size());
+    QVERIFY(edited.result.text.contains(alone.result.text));
 }
 
 QTEST_MAIN(JobTest)
