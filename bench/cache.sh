@@ -16,19 +16,35 @@ appid=20260000000000007
 secret=BenchKey000000000007
 version=$("$build/inkturn" --version | cut -d' ' -f2)
 
-# start_standin NAME ARGS...: starts a stand-in and sets $url to its address.
+# start_standin NAME [--port N] ARGS...: starts a stand-in and sets $url to its address.
 start_standin() {
-    local name=$1
+    local name=$1 port=0
     shift
+    if [ "${1:-}" = --port ]; then
+        port=$2
+        shift 2
+    fi
     mkfifo "$work/$name.fifo"
-    "$build/standin/inkturn-standin" --port 0 --appid "$appid" --secret "$secret" \
+    "$build/standin/inkturn-standin" --port "$port" --appid "$appid" --secret "$secret" \
         --version-code "$version" --max-chars 1000 --qps 10 "$@" \
         >"$work/$name.fifo" 2>"$work/$name.log" &
     pids+=($!)
     exec {fd}<"$work/$name.fifo"
     read -r url <&"$fd"
 }
-requests() { grep -c '/api/trans/vip/translate' "$work/$1.log" || true; }
+# requests NAME: translations the stand-in answered (a refusal over the rate costs nothing, and the
+# program sends it again); refused NAME: those refusals.
+requests() { grep '/api/trans/vip/translate' "$work/$1.log" | grep -vc ' error ' || true; }
+refused() { grep -c ' error 54003 ' "$work/$1.log" || true; }
+# hops NAME: the stand-in's translation requests counted by languages, in the chain's order.
+hops() {
+    local pair count out=""
+    for pair in zh\>en en\>de de\>jp jp\>pt pt\>it it\>pl pl\>bul bul\>est est\>zh; do
+        count=$(grep "/api/trans/vip/translate $pair " "$work/$1.log" | grep -vc ' error ' || true)
+        out+=" $pair $count"
+    done
+    echo "$out"
+}
 
 # Ten paragraphs of about 1,000 characters, every sentence its own line and different.
 python3 - "$work" <<'PY'
@@ -70,6 +86,17 @@ echo "text of $chars characters, level 3, own pair:"
 echo "  first run: $sent_first requests, $first ms"
 echo "  second run: $sent_second requests, $second ms ($(python3 -c "print(f'{100*$second/$first:.1f}')") % of the first)"
 
+# Failed at hop 6 of 9 (it>pl refused), then started again on the same address (the cache's
+# entries name it) with nothing refused.
+start_standin failed --refuse-to pl
+run failed d "$work/text.txt" >/dev/null
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+start_standin resumed --port "${url##*:}"
+run resumed d "$work/text.txt" >/dev/null
+echo "failed at hop 6 of 9:$(hops failed)"
+echo "  started again:$(hops resumed)"
+
 # One paragraph of ten edited: the run after the whole text, against the paragraph alone on an
 # empty cache.
 start_standin edit
@@ -86,3 +113,5 @@ start_standin alone
 run alone c "$work/paragraph.txt" >/dev/null
 alone=$(requests alone)
 echo "one paragraph of ten edited: $edited requests over 9 hops; the paragraph alone: $alone"
+echo "refusals over the rate (sent again, not counted above): $(refused twice) $(refused failed)" \
+    "$(refused resumed) $(refused edit) $(refused alone)"

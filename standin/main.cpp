@@ -19,7 +19,7 @@ int usage()
                  "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N] "
                  "[--max-chars N] [--max-request-line BYTES] [--drop-empty-lines] "
                  "[--delay-ms N] [--latency-ms N] [--transform synonyms|chains] "
-                 "[--receive-ms N] [--connections-per-address N]\n";
+                 "[--receive-ms N] [--connections-per-address N] [--refuse-to LANG]\n";
     return 2;
 }
 
@@ -77,6 +77,8 @@ int main(int argc, char **argv)
                  (value == std::string("synonyms") || value == std::string("chains")))
             config.transform = value == std::string("chains") ? standin::Transform::Chains
                                                               : standin::Transform::Synonyms;
+        else if (option == "--refuse-to")
+            config.refuseTo = value;
         else if (option == "--receive-ms" && number(value, 100, 600000, parsed))
             receiveMs = parsed;
         else if (option == "--connections-per-address" &&
@@ -100,13 +102,19 @@ int main(int argc, char **argv)
         const auto handling = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - started);
         // One line per request, as it arrives and before any answer is held back: method, path,
-        // status, the service's error code if any ("error 54003" for a request over the rate),
-        // and the time spent answering (the floor the benchmarks compare against).
+        // the languages of a translation ("zh>en"), status, the service's error code if any ("error
+        // 54003" for a request over the rate), and the time spent answering (the floor the
+        // benchmarks compare against).
         const auto code = reply.body.find("\"error_code\":\"");
         const std::string error =
             code == std::string::npos ? "" : " error " + reply.body.substr(code + 14, 5);
-        std::fprintf(stderr, "%s %s %d%s %lldus\n", request.method.c_str(), request.path.c_str(),
-                     reply.status, error.c_str(), static_cast<long long>(handling.count()));
+        const auto from = request.params.find("from"), to = request.params.find("to");
+        const std::string languages = from == request.params.end() || to == request.params.end()
+                                          ? ""
+                                          : " " + from->second + ">" + to->second;
+        std::fprintf(stderr, "%s %s%s %d%s %lldus\n", request.method.c_str(), request.path.c_str(),
+                     languages.c_str(), reply.status, error.c_str(),
+                     static_cast<long long>(handling.count()));
         return reply;
     });
     server.limitRequestLine(std::size_t(requestLine));

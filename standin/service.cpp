@@ -96,7 +96,8 @@ Reply Service::translate(const Request &request)
         return error("54000", "PARAM_FROM_TO_OR_Q_EMPTY");
     if (!admit(appid))
         return error("54003", "Invalid Access Limit");
-    if ((from != "auto" && !languages().count(from)) || !languages().count(to))
+    if ((from != "auto" && !languages().count(from)) || !languages().count(to) ||
+        to == config_.refuseTo)
         return error("58001", "INVALID_TO_PARAM");
 
     QJsonArray segments;

@@ -28,6 +28,9 @@ struct Config {
     // service's distance. The server must then serve each connection on its own thread.
     int latencyMs = 0;
     int versionDelayMs = 0; // the same for the version file: a distant update server
+    // Translations into this language are refused with 58001, as the service refuses a direction
+    // it does not offer: a run that fails at a chosen hop.
+    std::string refuseTo{};
 };
 
 // MD5 over app ID + text + salt + key (UTF-8), lowercase hex.

@@ -230,8 +230,9 @@ private:
 
 void StandinTest::initTestCase()
 {
-    service = std::make_unique<standin::Service>(
-        standin::Config{{{appid, secret}}, "1.3", "https://example.org/get", 0});
+    standin::Config config{{{appid, secret}}, "1.3", "https://example.org/get", 0};
+    config.refuseTo = "wyw";
+    service = std::make_unique<standin::Service>(config);
     server = std::make_unique<standin::HttpServer>(
         [this](const standin::Request &request) { return service->handle(request); });
     QVERIFY(server->start(0));
@@ -261,6 +262,8 @@ void StandinTest::errors_data()
                                << "Invalid Sign";
     QTest::newRow("unknown language") << query("a", "zh", "xx") << "58001"
                                       << "INVALID_TO_PARAM";
+    QTest::newRow("a direction refused") << query("a", "zh", "wyw") << "58001"
+                                         << "INVALID_TO_PARAM";
 }
 
 void StandinTest::errors()
