@@ -32,7 +32,7 @@ int stoppedAtGate(MainWindow &window)
     return 0;
 }
 
-int run(int &argc, char **argv)
+int run(int &argc, char **argv, RunUntil until)
 {
     // Before the application exists: the designed layout then scales as a whole on HiDPI screens.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -44,9 +44,10 @@ int run(int &argc, char **argv)
     // thread's network races the application's own construction.
     EarlyFetch versionFile = requestVersionFile(settings.updateUrl);
     MainWindow window(settings);
-    if (!window.startUp(versionFile))
-        return stoppedAtGate(window);
-    return runEventLoop(window);
+    const bool ready = window.startUp(versionFile);
+    if (until == RunUntil::StartedUp)
+        return 0;
+    return ready ? runEventLoop(window) : stoppedAtGate(window);
 }
 
 } // namespace inkturn

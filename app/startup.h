@@ -21,7 +21,10 @@ void prepareApplication(QApplication &app);
 // closes the box. Returns the exit status.
 int stoppedAtGate(MainWindow &window);
 
-// The whole program: returns the process's exit status.
-int run(int &argc, char **argv);
+enum class RunUntil { Closed, StartedUp };
+
+// The whole program: returns the process's exit status. RunUntil::StartedUp ends it once start-up
+// is done (ready, or stopped at the version gate, where no box is shown): start-up's cost alone.
+int run(int &argc, char **argv, RunUntil until = RunUntil::Closed);
 
 } // namespace inkturn

@@ -12,7 +12,7 @@ build="$root/build-bench"
 runs=${RUNS:-10}
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_floor \
+cmake --build "$build" -j"$(nproc)" --target inkturn inkturn-standin bench_startup bench_floor \
     bench_form_floor bench_level bench_overlap bench_keptpair bench_rounds >/dev/null
 export QT_QPA_PLATFORM=offscreen
 unset INKTURN_PAUSE_MS INKTURN_TIMEOUT_MS INKTURN_APPID INKTURN_SECRET
@@ -48,17 +48,18 @@ peak_kib() {
     done | median
 }
 
-# 1. Start-up to the gate's answer: the stand-in publishes another version, so the program ends as
-# soon as the version gate has answered. Once on loopback, once with the version file held back
+# 1. Start-up to the gate's answer: the stand-in publishes a newer version, and the program's own
+# start-up (bench_startup: without the box a newer version shows, which waits for the user) ends
+# as soon as the version gate has answered; a BEFORE build ends there by itself. Once on loopback, once with the version file held back
 # 150 ms, as by a distant update server. Paired runs: each round runs the program and the floors
 # back to back, in an order that turns round, so that the machine's load weighs on all alike.
-start_standin gate --version-code 0.0 --new-url '#'
+start_standin gate --version-code 99.0 --new-url '#'
 near_url=$url
-start_standin slowgate --version-code 0.0 --new-url '#' --delay-ms 150
+start_standin slowgate --version-code 99.0 --new-url '#' --delay-ms 150
 far_url=$url
 # The floors ignore the address.
 export INKTURN_UPDATE_URL=$near_url/inkturn/version.json
-contenders=("$build/inkturn" "$build/bench/bench_form_floor" "$build/bench/bench_floor")
+contenders=("$build/bench/bench_startup" "$build/bench/bench_form_floor" "$build/bench/bench_floor")
 [[ -n ${BEFORE:-} ]] && contenders+=("$BEFORE")
 
 # wall_ms PROGRAM: the wall time of one run, in milliseconds.
@@ -87,7 +88,7 @@ paired "$work/near.txt"
 export INKTURN_UPDATE_URL=$far_url/inkturn/version.json
 paired "$work/far.txt"
 export INKTURN_UPDATE_URL=$near_url/inkturn/version.json
-startup_kib=$(peak_kib "$build/inkturn")
+startup_kib=$(peak_kib "$build/bench/bench_startup")
 form_kib=$(peak_kib "$build/bench/bench_form_floor")
 floor_kib=$(peak_kib "$build/bench/bench_floor")
 [[ -n ${BEFORE:-} ]] && before_kib=$(peak_kib "$BEFORE")
