@@ -142,7 +142,6 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     else
         form.textBrowser->clear();
     QCoreApplication::processEvents(); // the window's first paint, before the waits below
-    renewCache();
 
     kept_->fillFields(form);
     refreshCredentials();
@@ -151,6 +150,9 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
         return false;
 
     log(QStringLiteral("准备就绪！"));
+    // The cache at the first idle moment, or its first use if sooner: the window is ready sooner,
+    // and a program the gate stops never opens it.
+    QTimer::singleShot(0, this, &MainWindow::openCache);
     // Only now: no command starts before the gate's verdict.
     connect(form.pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
     // The pair that signed a command is still in force when it ends: the button waits for it.
@@ -236,7 +238,7 @@ void MainWindow::addMenuEntries()
             log(QStringLiteral("正在去重，请等这次去重结束后再清除缓存。"), LogKind::Failure);
             return;
         }
-        if (cache_ && cache_->clear())
+        if (openCache() && cache_->clear())
             log(QStringLiteral("译文缓存已清除。"));
         else
             log(QStringLiteral("译文缓存没有打开，无需清除。"), LogKind::Failure);
@@ -270,6 +272,13 @@ void MainWindow::renewCache()
     disconnect(told);
 }
 
+LineCache *MainWindow::openCache()
+{
+    if (!cache_)
+        renewCache();
+    return cache_;
+}
+
 const Level *MainWindow::chosenLevel() const
 {
     const QRadioButton *const buttons[] = {form_->easy, form_->radioButton, form_->radioButton_2};
@@ -293,21 +302,22 @@ void MainWindow::updateEstimate()
     if (!level || text.isEmpty()) {
         estimateText_.clear();
     } else {
+        LineCache *const cache = openCache();
         const CostEstimate estimate = estimateCost(text, hopPairs(level->chain()),
-                                                   settings_.baseUrl, settings_.maxChars, cache_);
+                                                   settings_.baseUrl, settings_.maxChars, cache);
         estimateText_ = QStringLiteral("预计约%1字符").arg(charsText(estimate.chars));
         // The shared pair's month is everyone's: this computer's share of it says nothing.
-        if (fieldsNameOwnPair() && cache_)
+        if (fieldsNameOwnPair() && cache)
             estimateText_ += QStringLiteral("　本机本月已用%1字符")
-                                 .arg(charsText(cache_->monthUsage(form_->textEdit_3->toPlainText(),
-                                                                   QDateTime::currentDateTime())));
+                                 .arg(charsText(cache->monthUsage(form_->textEdit_3->toPlainText(),
+                                                                  QDateTime::currentDateTime())));
     }
     status_->showEstimate(estimateText_);
 }
 
 bool MainWindow::monthAllows(const Level &level, const QString &text)
 {
-    if (!cache_ || appid_ == settings_.defaultAppid)
+    if (!openCache() || appid_ == settings_.defaultAppid)
         return true;
     const CostEstimate estimate =
         estimateCost(text, hopPairs(level.chain()), settings_.baseUrl, settings_.maxChars, cache_);
@@ -399,7 +409,7 @@ void MainWindow::startCommand()
     input.text = text;
     input.pool = pool_;
     input.rate = rateFor(input.service.appid);
-    input.cache = cache_;
+    input.cache = openCache();
     job_ = new RewordJob(std::move(input), this);
     connect(job_, &RewordJob::logged, this, &MainWindow::log);
     connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
@@ -623,7 +633,7 @@ void MainWindow::startRounds()
     input.maxRounds = settings_.rounds;
     input.pool = pool_;
     input.rate = rateFor(input.service.appid);
-    input.cache = cache_;
+    input.cache = openCache();
     form_->pushButton->setEnabled(false);
     log(QStringLiteral("改写仍相同的句子"));
     rounds_ = new RoundsJob(std::move(input), this);

@@ -134,6 +134,8 @@ private:
     // Opens the cache afresh when whether it keeps lines is no longer what the user wants; never
     // while a command uses it.
     void renewCache();
+    // The line cache, opened at its first use; null while a job runs before it was ever opened.
+    LineCache *openCache();
     // The chosen level's chain, or null when none is chosen.
     const Level *chosenLevel() const;
     // The pair the fields name: what a press of start would use.

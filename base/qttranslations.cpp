@@ -8,9 +8,9 @@ namespace inkturn {
 
 bool installQtTranslations(QCoreApplication &app, const QString &folder)
 {
-    // qt_zh_CN names the catalogs of every module (qtbase_zh_CN among them) and loads them;
-    // where it is missing, qtbase_zh_CN alone holds what this program shows.
-    for (const QString &catalog : {QStringLiteral("qt_zh_CN"), QStringLiteral("qtbase_zh_CN")}) {
+    // qtbase_zh_CN holds every text of Qt's this program shows; qt_zh_CN, where only it is
+    // installed, loads it among the catalogs of every module, which costs start-up four files.
+    for (const QString &catalog : {QStringLiteral("qtbase_zh_CN"), QStringLiteral("qt_zh_CN")}) {
         auto *translator = new QTranslator(&app);
         if (translator->load(catalog, folder) && QCoreApplication::installTranslator(translator))
             return true;
