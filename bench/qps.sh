@@ -113,7 +113,8 @@ for ((round = 0; round < runs; round++)); do
 done
 
 # Cost per hop: level 3 against a stand-in with no latency and no rate, total / 9, the programs
-# alternating; a short text (start-up included) and the ten paragraphs.
+# alternating; a short text (start-up included) and the ten paragraphs. The short text at level 1
+# too: (level 3 - level 1) / 6 is a hop's cost without the process's start-up.
 against "$zero"
 for ((round = 0; round < runs * 5; round++)); do
     order=("${programs[@]}")
@@ -121,6 +122,7 @@ for ((round = 0; round < runs * 5; round++)); do
     for program in "${order[@]}"; do
         exe=$(exe_of "$program")
         one "$program-hopshort" "$exe" zero --level 3 "$work/short.txt" --force
+        one "$program-hopshort1" "$exe" zero --level 1 "$work/short.txt" --force
         one "$program-hoplong" "$exe" zero --level 3 "$work/paragraphs.txt" --force
     done
 done
@@ -152,7 +154,7 @@ report p100 '(n * 10 > 2250 ? n * 10 : 2250)'
 report p100learn '(n * 10 > 2250 ? n * 10 : 2250)'
 if [[ -n $before_exe ]]; then
     # Paired: each round's after over before.
-    for case in p10 p10learn jsonl p100 p100learn hopshort hoplong; do
+    for case in p10 p10learn jsonl p100 p100learn hopshort hopshort1 hoplong; do
         printf '%-12s after/before, median of paired ratios: %.3f\n' "$case" "$(paste \
             "$work/after-$case.runs" "$work/before-$case.runs" | awk '{ print $1 / $5 }' | median)"
     done
@@ -163,6 +165,14 @@ for case in hopshort hoplong; do
             "$(awk '{ print $1 / 9 }' "$work/$program-$case.runs" | median)" \
             "$(awk '{ print $2 }' "$work/$program-$case.runs" | median)"
     done
+done
+# A hop alone: each round's (level 3 - level 1) / 6 on the short text; start-up left out.
+for program in "${programs[@]}"; do
+    paste "$work/$program-hopshort.runs" "$work/$program-hopshort1.runs" |
+        awk '{ print ($1 - $5) / 6 }' >"$work/$program-hopalone.runs"
+    printf '%-12s %-7s per hop %.2f ms ((level 3 - level 1) / 6); level 1 alone %.1f ms\n' \
+        hopalone "$program" "$(median <"$work/$program-hopalone.runs")" \
+        "$(awk '{ print $1 }' "$work/$program-hopshort1.runs" | median)"
 done
 
 # The stand-in's stop with answers held: five requests held 5 s, then SIGTERM; the time to exit.

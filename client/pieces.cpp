@@ -33,20 +33,23 @@ const QString closingMarks = QStringLiteral("”’」』）》】\"')");
 
 // Grapheme cluster boundaries, always those of the whole text: a finder over a part of it may see
 // others, as script runs (and the breaks tailored for scripts such as Khmer) depend on what
-// precedes the part.
+// precedes the part. Found only once asked: most texts are cut at line ends alone.
 class Clusters {
 public:
-    explicit Clusters(const QString &text) : finder(QTextBoundaryFinder::Grapheme, text) {}
+    explicit Clusters(const QString &text) : text(text) {}
     bool at(int i)
     {
-        finder.setPosition(i);
-        return finder.isAtBoundary();
+        if (!finder)
+            finder.emplace(QTextBoundaryFinder::Grapheme, text);
+        finder->setPosition(i);
+        return finder->isAtBoundary();
     }
     // The last boundary at or before i.
-    int atOrBefore(int i) { return at(i) ? i : finder.toPreviousBoundary(); }
+    int atOrBefore(int i) { return at(i) ? i : finder->toPreviousBoundary(); }
 
 private:
-    QTextBoundaryFinder finder;
+    const QString &text;
+    std::optional<QTextBoundaryFinder> finder;
 };
 
 bool isBlank(const QString &line)
