@@ -86,6 +86,20 @@ Ran runText(const Service &service, const Limits &limits, const Chain &chain, co
     return run(job);
 }
 
+// A line cache in a folder of its own, gone with it.
+struct CacheFile {
+    explicit CacheFile(bool keepLines = true) : cache(optionsIn(folder, keepLines)) {}
+    static LineCacheOptions optionsIn(const QTemporaryDir &folder, bool keepLines)
+    {
+        LineCacheOptions options;
+        options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
+        options.keepLines = keepLines;
+        return options;
+    }
+    QTemporaryDir folder;
+    LineCache cache;
+};
+
 // Answers that the test server holds back until released.
 class HeldAnswers {
 public:
@@ -496,11 +510,8 @@ void JobTest::cachedTextSendsNothing()
     // lines and result; the shared pair leaves out its pauses, which nothing needs.
     QFETCH(bool, shared);
     QFETCH(bool, keepLines);
-    QTemporaryDir folder;
-    LineCacheOptions options;
-    options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
-    options.keepLines = keepLines;
-    LineCache cache(options);
+    CacheFile file(keepLines);
+    LineCache &cache = file.cache;
     QVERIFY(cache.open());
     TestServer server(bothPairs(), TestServer::SideBySide);
     const QString text = markedLines(4) + QStringLiteral("\n\n") + oneLine;
@@ -532,7 +543,7 @@ void JobTest::cachedTextSendsNothing()
     QStringList expected = first.log;
     expected.removeAll(pauseLine);
     // The notice of where the cache is came with the first run's answers only.
-    expected.removeAll(LineCache::whereNotice(options.path));
+    expected.removeAll(LineCache::whereNotice(cache.path()));
     QCOMPARE(second.log, expected);
     QCOMPARE(first.log.count(pauseLine), shared ? int(chain2().hops.size()) - 1 : 0);
 }
@@ -541,10 +552,8 @@ void JobTest::resumeSendsOnlyLaterHops()
 {
     // Failed on its way into German, then started again: only that hop and the later ones are
     // sent.
-    QTemporaryDir folder;
-    LineCacheOptions options;
-    options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
-    LineCache cache(options);
+    CacheFile file;
+    LineCache &cache = file.cache;
     QVERIFY(cache.open());
     standin::Service service(bothPairs());
     std::atomic<bool> failing{true};
@@ -579,10 +588,8 @@ void JobTest::editedLineAloneIsSent()
 {
     // One line of a request edited: that request carries only it, and the answer is merged in its
     // place.
-    QTemporaryDir folder;
-    LineCacheOptions options;
-    options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
-    LineCache cache(options);
+    CacheFile file;
+    LineCache &cache = file.cache;
     QVERIFY(cache.open());
     TestServer server(bothPairs(), TestServer::SideBySide);
     const QString text = markedLines(4);
@@ -615,10 +622,8 @@ void JobTest::editedParagraphCostsWhatItWouldAlone()
         return QStringLiteral("甲段的一行\n\n") + paragraph(mark) +
                QStringLiteral("\n\n丙段的一行");
     };
-    QTemporaryDir folder;
-    LineCacheOptions options;
-    options.path = folder.filePath(QStringLiteral("linecache.sqlite"));
-    LineCache cache(options);
+    CacheFile file;
+    LineCache &cache = file.cache;
     QVERIFY(cache.open());
     TestServer server(bothPairs(), TestServer::SideBySide);
     const Service service = serviceOf(server, false);
