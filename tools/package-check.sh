@@ -49,7 +49,8 @@ result=$(echo "$text" | env -u INKTURN_UPDATE_URL -u INKTURN_APPID -u INKTURN_SE
     INKTURN_USER_SECRET="$secret" /usr/bin/inkturn --level 1)
 echo "reworded: $result"
 [ -n "$result" ] && [ "$result" != "$text" ]
-test "$(grep -c ' /api/trans/vip/translate 200' "$work/standin.log")" -eq 3
+# Three translations answered, none refused ("GET /api/trans/vip/translate zh>en 200 41us").
+test "$(grep -cE ' /api/trans/vip/translate ([a-z]+>[a-z]+ )?200 [0-9]+us$' "$work/standin.log")" -eq 3
 if grep -q version.json "$work/standin.log"; then
     echo "package-check: the packaged program asked for a version file" >&2
     exit 1
