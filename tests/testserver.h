@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +35,28 @@ private:
     mutable std::mutex mutex_;
     std::vector<standin::Request> requests_;
     standin::HttpServer server_;
+};
+
+// Answers that a test server's handler holds back until released: a request stays in flight. The
+// bound only keeps a broken test from hanging.
+class HeldAnswers {
+public:
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
 };
 
 // Shorthand for a reply built from a status and a body.

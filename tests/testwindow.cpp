@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "testwindow.h"
+#include "testserver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -103,4 +104,23 @@ void useTestSettings()
     qputenv("INKTURN_SECRET", defaultSecret);
     qputenv("INKTURN_PAUSE_MS", "0");
     qputenv("INKTURN_TIMEOUT_MS", "5000");
+}
+
+QProcessEnvironment commandLineEnvironment(const TestServer &server, const QString &cacheHome,
+                                           const QStringList &extra)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "INKTURN_USER_APPID",
+                             "INKTURN_USER_SECRET", "INKTURN_TRACE"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("INKTURN_APPID"), defaultAppid);
+    env.insert(QStringLiteral("INKTURN_SECRET"), defaultSecret);
+    env.insert(QStringLiteral("INKTURN_PAUSE_MS"), QStringLiteral("0"));
+    env.insert(QStringLiteral("INKTURN_TIMEOUT_MS"), QStringLiteral("5000"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    env.insert(QStringLiteral("INKTURN_BASE_URL"), server.url("/api/trans/vip/translate"));
+    env.insert(QStringLiteral("INKTURN_UPDATE_URL"), server.url("/inkturn/version.json"));
+    for (const QString &variable : extra)
+        env.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    return env;
 }

@@ -8,6 +8,7 @@
 
 #include <QDesktopServices>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QUrl>
 
@@ -59,6 +60,14 @@ protected:
 
 // Lines of messages, as the log shows them (a message may span lines).
 QStringList lines(const QStringList &messages);
+
+class TestServer;
+
+// The environment the real command line runs in under test: no display (it must need none), no
+// pair or trace of the user's, the default pair, no pauses, a short time limit, the server's
+// endpoint and version file, the line cache under cacheHome; then the extra "NAME=value" entries.
+QProcessEnvironment commandLineEnvironment(const TestServer &server, const QString &cacheHome,
+                                           const QStringList &extra = {});
 
 // For a test that starts the real program: sets the default pair and short pauses in the
 // environment, and keeps the program's settings in a test folder.

@@ -211,25 +211,8 @@ void CliTest::init()
 Run CliTest::run(const QStringList &args, const QByteArray &input, const QStringList &extraEnv,
                  const Launch &launch)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No display of any kind: the command line must not need one.
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("INKTURN_USER_APPID"));
-    env.remove(QStringLiteral("INKTURN_USER_SECRET"));
-    env.remove(QStringLiteral("INKTURN_TRACE"));
-    env.insert(QStringLiteral("INKTURN_APPID"), defaultAppid);
-    env.insert(QStringLiteral("INKTURN_SECRET"), defaultSecret);
-    env.insert(QStringLiteral("INKTURN_PAUSE_MS"), QStringLiteral("0"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome->path());
-    env.insert(QStringLiteral("INKTURN_TIMEOUT_MS"), QStringLiteral("5000"));
-    env.insert(QStringLiteral("INKTURN_BASE_URL"), server->url("/api/trans/vip/translate"));
-    env.insert(QStringLiteral("INKTURN_UPDATE_URL"), server->url("/inkturn/version.json"));
-    for (const QString &variable : extraEnv)
-        env.insert(variable.section('=', 0, 0), variable.section('=', 1));
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(commandLineEnvironment(*server, cacheHome->path(), extraEnv));
     program.setWorkingDirectory(dir.path());
     if (!launch.outputFile.isEmpty())
         program.setStandardOutputFile(launch.outputFile);

@@ -96,20 +96,10 @@ void CliTerminalTest::init()
 Run CliTerminalTest::run(const QStringList &args, const QByteArray &input,
                          const QStringList &extraEnv, bool terminal)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "INKTURN_USER_APPID",
-                             "INKTURN_USER_SECRET", "INKTURN_TRACE"})
-        env.remove(QString::fromLatin1(name));
-    env.insert("INKTURN_APPID", defaultAppid);
-    env.insert("INKTURN_SECRET", defaultSecret);
-    env.insert("INKTURN_PAUSE_MS", "0");
-    env.insert("INKTURN_TIMEOUT_MS", "5000");
-    env.insert("INKTURN_BASE_URL", server->url("/api/trans/vip/translate"));
-    env.insert("INKTURN_UPDATE_URL", server->url("/inkturn/version.json"));
-    for (const QString &variable : extraEnv)
-        env.insert(variable.section('=', 0, 0), variable.section('=', 1));
     QProcess program;
-    program.setProcessEnvironment(env);
+    // The line cache in the test's folder, never the user's.
+    program.setProcessEnvironment(
+        commandLineEnvironment(*server, dir->filePath(QStringLiteral("cache")), extraEnv));
     program.setWorkingDirectory(dir->path());
     if (terminal) {
         QStringList command{quoted(INKTURN_EXE)};
@@ -172,8 +162,10 @@ void CliTerminalTest::pipedShowsOneLinePerText()
     QVERIFY(!err.contains("请查看输出窗口"));
     if (verbose)
         return;
-    const QStringList lines = err.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QStringList lines = err.split('\n', Qt::SkipEmptyParts);
+    // A new cache says once where it is, the first time it keeps anything.
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.takeFirst().startsWith("译文已逐行缓存在"), qPrintable(err));
     QVERIFY2(lines[0].startsWith("a.txt → ./a.reworded.txt　完成：相同比例 "), qPrintable(err));
     QVERIFY2(QRegularExpression("，请求 5 次，计费 [0-9]+ 字符$").match(lines[0]).hasMatch(),
              qPrintable(err));

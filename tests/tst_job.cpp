@@ -11,8 +11,6 @@
 #include <QtTest>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 using namespace inkturn;
 
@@ -98,27 +96,6 @@ struct CacheFile {
     }
     QTemporaryDir folder;
     LineCache cache;
-};
-
-// Answers that the test server holds back until released.
-class HeldAnswers {
-public:
-    void hold()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        released_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
-    }
-    void release()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        released_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool open_ = false;
 };
 
 const QString oneLine = QStringLiteral("我们认为这个方法很重要");

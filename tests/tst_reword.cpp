@@ -18,36 +18,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 using namespace inkturn;
 
 namespace {
 const QString sourceText = QStringLiteral("我们认为这个方法很重要\n第二行 a+b&c=d");
-
-// Answers that the test server holds back until released: a request stays in flight.
-class HeldAnswers {
-public:
-    void hold()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        released_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
-    }
-    void release()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        released_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool open_ = false;
-};
 
 // Posts a call to run on the GUI thread when it next lets events through.
 void later(QObject *context, std::function<void()> action)
