@@ -84,6 +84,33 @@ Ran runText(const Service &service, const Limits &limits, const Chain &chain, co
     return run(job);
 }
 
+// The stand-in's service at the given rate, on its own thread per connection, counting the
+// requests it refuses over that rate.
+struct RateLimitedServer {
+    explicit RateLimitedServer(int qps)
+        : service(withRate(qps)),
+          server([this](const standin::Request &request) { return counted(request); },
+                 TestServer::SideBySide)
+    {
+    }
+    static standin::Config withRate(int qps)
+    {
+        standin::Config config = bothPairs();
+        config.qps = qps;
+        return config;
+    }
+    standin::Reply counted(const standin::Request &request)
+    {
+        standin::Reply answer = service.handle(request);
+        if (answer.body.find("54003") != std::string::npos)
+            ++refusals;
+        return answer;
+    }
+    std::atomic<int> refusals{0};
+    standin::Service service;
+    TestServer server;
+};
+
 // A line cache in a folder of its own, gone with it.
 struct CacheFile {
     explicit CacheFile(bool keepLines = true) : cache(optionsIn(folder, keepLines)) {}
@@ -390,24 +417,14 @@ void JobTest::emptyTextAndBadAppid()
 void JobTest::knownRateMeetsNoRefusal()
 {
     // The tier named (10 a second): twelve pieces at once meet no refusal.
-    standin::Config config = bothPairs();
-    config.qps = 10;
-    std::atomic<int> refusals{0};
-    standin::Service service(config);
-    TestServer limited(
-        [&](const standin::Request &request) {
-            standin::Reply answer = service.handle(request);
-            if (answer.body.find("54003") != std::string::npos)
-                ++refusals;
-            return answer;
-        },
-        TestServer::SideBySide);
+    RateLimitedServer limited(10);
+    std::atomic<int> &refusals = limited.refusals;
     RateLimiter rate(10);
-    const Ran ran = runText(serviceOf(limited, false), quick(linePerPiece, 10), chain1(),
+    const Ran ran = runText(serviceOf(limited.server, false), quick(linePerPiece, 10), chain1(),
                             markedLines(12), &pool, &rate);
     QVERIFY2(ran.result.ok(), qPrintable(ran.log.join('\n')));
     QCOMPARE(refusals.load(), 0);
-    QCOMPARE(limited.translations().size(), std::size_t(36));
+    QCOMPARE(limited.server.translations().size(), std::size_t(36));
     QVERIFY(!ran.log.join('\n').contains(QStringLiteral("限制了请求频率")));
 }
 
@@ -415,33 +432,23 @@ void JobTest::learnedRateLosesNothing()
 {
     // The tier unknown: the first burst meets refusals, no more than were out, each sent again;
     // the rate learned from them holds from then on.
-    standin::Config config = bothPairs();
-    config.qps = 5;
-    std::atomic<int> refusals{0};
-    standin::Service service(config);
-    TestServer limited(
-        [&](const standin::Request &request) {
-            standin::Reply answer = service.handle(request);
-            if (answer.body.find("54003") != std::string::npos)
-                ++refusals;
-            return answer;
-        },
-        TestServer::SideBySide);
+    RateLimitedServer limited(5);
+    std::atomic<int> &refusals = limited.refusals;
     RateLimiter rate(0);
     const QString text = markedLines(12);
-    const Ran ran =
-        runText(serviceOf(limited, false), quick(linePerPiece), chain1(), text, &pool, &rate);
+    const Ran ran = runText(serviceOf(limited.server, false), quick(linePerPiece), chain1(), text,
+                            &pool, &rate);
     QVERIFY2(ran.result.ok(), qPrintable(ran.log.join('\n')));
     QVERIFY(refusals.load() >= 1);
     QVERIFY2(refusals.load() <= 12, qPrintable(QString::number(refusals.load())));
-    QCOMPARE(limited.translations().size(), std::size_t(36 + refusals.load()));
+    QCOMPARE(limited.server.translations().size(), std::size_t(36 + refusals.load()));
     QCOMPARE(ran.log.count(QStringLiteral("延时1s后继续，稍等...")), refusals.load());
     QVERIFY(rate.perSecond() >= 1 && rate.perSecond() <= 5);
 
     // The same text, the pair's rate now known: not one refusal more.
     const int before = refusals.load();
-    const Ran again =
-        runText(serviceOf(limited, false), quick(linePerPiece), chain1(), text, &pool, &rate);
+    const Ran again = runText(serviceOf(limited.server, false), quick(linePerPiece), chain1(), text,
+                              &pool, &rate);
     QVERIFY(again.result.ok());
     QCOMPARE(refusals.load(), before);
     QCOMPARE(again.result.text, ran.result.text);
