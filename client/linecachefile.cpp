@@ -72,7 +72,43 @@ QString LineCache::whereNotice(const QString &path)
 bool LineCache::open()
 {
     close();
-    return openFile(false);
+    return options_.readOnly ? openToRead() : openFile(false);
+}
+
+bool LineCache::openToRead()
+{
+    // Nothing to read is no fault: the cache is simply empty.
+    if (!QFileInfo(options_.path).isFile())
+        return false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db.setDatabaseName(options_.path);
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY").arg(busyTimeoutMs));
+        statements_ = std::make_unique<Statements>(db);
+    }
+    const auto header = [&]() -> std::optional<std::array<qint64, 2>> {
+        QSqlQuery query(statements_->db);
+        if (!query.exec(QStringLiteral("SELECT (SELECT application_id FROM pragma_application_id), "
+                                       "(SELECT user_version FROM pragma_user_version)")) ||
+            !query.next()) {
+            statements_->error = query.lastError();
+            return std::nullopt;
+        }
+        return std::array<qint64, 2>{query.value(0).toLongLong(), query.value(1).toLongLong()};
+    };
+    std::optional<std::array<qint64, 2>> seen;
+    if (statements_->db.open())
+        seen = header();
+    if (!seen || (*seen)[0] != applicationId || (*seen)[1] != schemaVersion ||
+        !statements_->prepare()) {
+        emit noticed(QStringLiteral("无法读取译文缓存%1，本次运行不使用缓存。")
+                         .arg(QDir::toNativeSeparators(options_.path)));
+        close();
+        return false;
+    }
+    on_ = true;
+    return true;
 }
 
 bool LineCache::openFile(bool afterMove)
@@ -275,7 +311,7 @@ void LineCache::trim()
 
 bool LineCache::clear()
 {
-    if (!on_)
+    if (!on_ || options_.readOnly)
         return false;
     Statements &s = *statements_;
     // The deleted text is overwritten, not merely unlinked from the file's pages.
