@@ -193,7 +193,9 @@ RoundText::Outcome RoundText::apply(const QString &original, int runChars,
         const QString wording = wordings[int(k)].trimmed();
         const QString core = part.text.mid(leadingSpace(part.text));
         const int oldLength = int(core.size()) - trailingSpace(core);
-        if (wording.isEmpty() || wording.size() * 2 < oldLength || wording.size() > oldLength * 2)
+        // The same wording back is no new one, whatever its neighbours' gain.
+        if (wording.isEmpty() || wording.size() * 2 < oldLength || wording.size() > oldLength * 2 ||
+            wording == core.left(oldLength))
             continue;
         part.text = part.text.left(leadingSpace(part.text)) + wording +
                     part.text.right(trailingSpace(part.text));
