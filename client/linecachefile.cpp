@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QUuid>
 
 #include <array>
@@ -82,9 +83,17 @@ bool LineCache::openToRead()
         return false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-        db.setDatabaseName(options_.path);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY").arg(busyTimeoutMs));
+        // A file no one has open (no journal beside it) is read as it stands, which makes no
+        // journal files; one in use is read as a reader of it, beside the journal already there.
+        if (QFileInfo::exists(options_.path + QStringLiteral("-wal"))) {
+            db.setDatabaseName(options_.path);
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY").arg(busyTimeoutMs));
+        } else {
+            db.setDatabaseName(QUrl::fromLocalFile(options_.path).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        }
         statements_ = std::make_unique<Statements>(db);
     }
     const auto header = [&]() -> std::optional<std::array<qint64, 2>> {
@@ -241,7 +250,8 @@ void LineCache::fail(const QString &what)
         return;
     const QSqlError error = statements_->error;
     statements_->run(QStringLiteral("ROLLBACK"));
-    if (isDamage(error)) {
+    // Only a run that may write moves a file aside: a look that writes nothing leaves it.
+    if (isDamage(error) && !options_.readOnly) {
         moveAside();
         return;
     }
