@@ -14,6 +14,8 @@ constexpr int marginStepMs = 50;
 // How long a send is remembered after it stopped counting: a refusal that comes back later than
 // this (past any time limit) is weighed against fewer sends than went out around it.
 constexpr qint64 historyMs = 60 * second;
+// How much earlier or later than another a request may reach the service, sent at the same time.
+constexpr qint64 delaySpreadMs = 250;
 
 } // namespace
 
@@ -124,8 +126,12 @@ void RateLimiter::refused(const QObject *owner)
     // What the service accepted in the second before this request arrived, by the time they were
     // sent: those answered, and those still out, which are refused in turn if over the rate (and
     // each refusal takes one off). Sent after it, they came in a second that had room for them.
-    const int accepted = int(std::count_if(
-        sends_.begin(), sends_.end(), [sentAt](const Sent &s) { return s.at > sentAt - second; }));
+    // The second is widened by the spread of the network's delays (a first request waits for its
+    // connection, a later one goes on a kept one): counted short, the rate would drop far below
+    // the service's for one request that merely arrived early.
+    const int accepted = int(std::count_if(sends_.begin(), sends_.end(), [sentAt](const Sent &s) {
+        return s.at > sentAt - second - delaySpreadMs;
+    }));
     const int around = std::max(lowestTier, accepted);
     if (perSecond_ == 0 || sentAt <= learnedAt_) {
         // The first refusal, or another of the burst sent before the rate was known: each one
