@@ -115,11 +115,6 @@ struct RateLimitedServer {
     TestServer server;
 };
 
-int refusalsOf(const RateLimitedServer &server)
-{
-    return server.refusals.load();
-}
-
 // A line cache in a folder of its own, gone with it.
 struct CacheFile {
     explicit CacheFile(bool keepLines = true) : cache(optionsIn(folder, keepLines)) {}
@@ -490,7 +485,7 @@ void JobTest::instantRefusalsTeachTheRate()
                  rate.perSecond() <= qps,
              qPrintable(QString::number(rate.perSecond())));
     // The first burst's refusals, each sent again; hardly any once the rate was learned.
-    const int refusals = refusalsOf(limited);
+    const int refusals = limited.refusals.load();
     QVERIFY2(refusals >= pieces - qps && refusals <= pieces, qPrintable(QString::number(refusals)));
     QCOMPARE(limited.server.translations().size(), std::size_t(pieces + refusals));
     QCOMPARE(
