@@ -219,7 +219,7 @@ void MainWindow::addMenuEntries()
     connect(useCache, &QAction::toggled, this, [this](bool on) {
         cacheWanted_ = on;
         programSettings().setValue(cacheSetting, on);
-        // The running jobs keep the cache they started with: it is renewed once they end.
+        // The running jobs keep the cache they started with: it is renewed at its next use.
         if (job_ || rounds_)
             log(QStringLiteral("正在去重，缓存设置将在这次去重结束后生效。"));
         renewCache();
@@ -408,6 +408,8 @@ void MainWindow::startCommand()
     form.pushButton->setEnabled(false);
     status_->hideRounds();
     status_->started(levelName);
+    // An estimate still due would replace what the command's end shows.
+    estimateSoon_.stop();
     form.textEdit_2->setExtraSelections({});
     log(QStringLiteral("选择了") + levelName);
 
@@ -465,7 +467,6 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
         madeFrom_ = source;
         madeFromShown_ = shown;
         offerRounds(overlap);
-        estimateSoon_.start(); // and the cache as the menu last asked
     } else {
         // The earlier result stays in place.
         if (result.failure.kind == Failure::Cancelled)
@@ -744,6 +745,7 @@ void MainWindow::startRounds()
     input.rate = rateFor(input.service.appid);
     input.cache = openCache();
     form_->pushButton->setEnabled(false);
+    estimateSoon_.stop();
     log(QStringLiteral("改写仍相同的句子"));
     rounds_ = new RoundsJob(std::move(input), this);
     connect(rounds_, &RoundsJob::logged, this, &MainWindow::log);
@@ -776,7 +778,6 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     else
         status_->roundsEnded(result.before, result.after, result.rounds,
                              result.failure.kind == Failure::Cancelled);
-    estimateSoon_.start(); // and the cache as the menu last asked
     emit roundsFinished(result);
 }
 
