@@ -408,8 +408,10 @@ void MainWindow::startCommand()
     form.pushButton->setEnabled(false);
     status_->hideRounds();
     status_->started(levelName);
-    // An estimate still due would replace what the command's end shows.
+    // An estimate still due would replace what the command's end shows; the note that the
+    // document link is gone has been read.
     estimateSoon_.stop();
+    unlinkedNote_.clear();
     form.textEdit_2->setExtraSelections({});
     log(QStringLiteral("选择了") + levelName);
 
@@ -456,10 +458,10 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
         const Overlap overlap = measureOverlap(source, result.text, settings_.runChars);
         const std::shared_ptr<const OpenedDocument> earlier = resultFrom_;
         resultFrom_ = document;
-        if (!showResult(result.text, overlap)) {
+        if (const std::optional<QString> why = showResult(result.text, overlap)) {
             resultFrom_ = earlier;
             JobResult failed = result;
-            failed.failure = {Failure::Input, status_->stageText()};
+            failed.failure = {Failure::Input, *why};
             emit commandFinished(failed);
             return;
         }
@@ -477,7 +479,7 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
     emit commandFinished(result);
 }
 
-bool MainWindow::showResult(const QString &text, const Overlap &overlap)
+std::optional<QString> MainWindow::showResult(const QString &text, const Overlap &overlap)
 {
     QTextEdit &box = *form_->textEdit_2;
     if (!resultFrom_) {
@@ -486,7 +488,7 @@ bool MainWindow::showResult(const QString &text, const Overlap &overlap)
         highlightSpans(box, overlap.spans);
         resultDocument_.clear();
         resultText_ = text;
-        return true;
+        return std::nullopt;
     }
     const QStringList lines = text.split(QLatin1Char('\n'));
     const std::variant<QByteArray, QString> written = resultFrom_->document.withReworded(lines);
@@ -494,13 +496,13 @@ bool MainWindow::showResult(const QString &text, const Overlap &overlap)
         // The earlier result stays in place, and so does what saving it would write.
         log(*why, LogKind::Failure);
         status_->failed(*why);
-        return false;
+        return *why;
     }
     resultDocument_ = std::get<QByteArray>(written);
     resultText_ = text;
     resultLineStarts_ = showDocument(box, resultFrom_->paragraphs, lines).lineStarts;
     highlightSpans(box, spansInBox(overlap.spans, lines, resultLineStarts_));
-    return true;
+    return std::nullopt;
 }
 
 void MainWindow::refuse(const QString &reason)
@@ -763,7 +765,7 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     form.pushButton->setEnabled(true);
     // A document's rounds are whole once the document is written with them; otherwise the
     // earlier result stays, and the reason is told.
-    if (result.rounds > 0 && !showResult(result.text, result.after)) {
+    if (result.rounds > 0 && showResult(result.text, result.after)) {
         emit roundsFinished(result);
         return;
     }

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class Ui_MainWindow;
 
@@ -140,9 +141,9 @@ private:
     // The original box was edited away from the opened document: it is plain text from now on.
     void unlinkDocument();
     // Puts a command's or a round's text in the output box, as a document's when one made it,
-    // with the overlap's runs marked; false, with the reason told, when the document cannot be
-    // written with it.
-    bool showResult(const QString &text, const Overlap &overlap);
+    // with the overlap's runs marked; the reason, told in the log and the status bar, when the
+    // document cannot be written with it.
+    std::optional<QString> showResult(const QString &text, const Overlap &overlap);
     // After a successful command with a pair not kept yet: asks whether to keep it.
     void offerToKeep(const Service &pair);
     void roundsEnded(const RoundsResult &result);

@@ -51,6 +51,8 @@ private slots:
     void savesWhole();
     void saveProposesNameBesideOpened();
     void documentIsTheOriginal();
+    void documentShownAsRead_data();
+    void documentShownAsRead();
     void copiesResult();
     void dropOpensFile_data();
     void dropOpensFile();
@@ -257,6 +259,55 @@ void FilesTest::documentIsTheOriginal()
     QCOMPARE(w->log().last(), note + QStringLiteral("。"));
     QCOMPARE(w->window.findChild<QLabel *>("commandStage")->text(), note);
     QVERIFY(box.toPlainText().endsWith(QStringLiteral("2020.再加一句。")));
+}
+
+void FilesTest::documentShownAsRead_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("shown");
+    const auto run = [](const char *text) {
+        return QStringLiteral("<w:r><w:t>%1</w:t></w:r>").arg(QString::fromUtf8(text));
+    };
+    QTest::newRow("tab") << "<w:p>" + run("签名：") + "<w:r><w:tab/></w:r>" + run("日期") + "</w:p>"
+                         << "签名：\t日期";
+    QTest::newRow("field: its result, not its code")
+        << "<w:p>" + run("结果见") +
+               "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+               "<w:r><w:instrText> REF _Ref1 \\h </w:instrText></w:r>"
+               "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+               run("表1") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" +
+               run("，与预期一致。") + "</w:p>"
+        << "结果见表1，与预期一致。";
+    QTest::newRow("table: a cell's paragraph a line")
+        << "<w:tbl><w:tr><w:tc><w:p>" + run("研究方法") + "</w:p></w:tc><w:tc><w:p>" +
+               run("我们使用回译帮助学生提高写作。") + "</w:p></w:tc></w:tr></w:tbl>"
+        << "研究方法\n我们使用回译帮助学生提高写作。";
+    QTest::newRow("equation") << "<w:p>" + run("其中") +
+                                     "<m:oMath><m:r><m:t>x=1</m:t></m:r></m:oMath>" +
+                                     run("为常数。") + "</w:p>"
+                              << "其中x=1为常数。";
+    QTest::newRow("text box shown once")
+        << "<w:p>" + run("正文在这里。") +
+               "<w:r><mc:AlternateContent "
+               "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+               "<mc:Choice Requires=\"wps\"><w:drawing><w:txbxContent><w:p>" +
+               run("框内的文字。") +
+               "</w:p></w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+               "<w:txbxContent><w:p>" +
+               run("框内的文字。") +
+               "</w:p></w:txbxContent></w:pict></mc:Fallback>"
+               "</mc:AlternateContent></w:r></w:p>"
+        << "框内的文字。\n正文在这里。";
+}
+
+void FilesTest::documentShownAsRead()
+{
+    // Every character the reader sees, one paragraph a line; what is sent is exactly the lines.
+    QFETCH(QString, body);
+    QFETCH(QString, shown);
+    QVERIFY(w->window.openFile(write(dir, "a.docx", docxfixture::package(body))));
+    QCOMPARE(w->form.textEdit->toPlainText(), shown);
+    QVERIFY(w->window.originalIsDocument());
 }
 
 void FilesTest::copiesResult()
