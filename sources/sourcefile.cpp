@@ -61,8 +61,8 @@ QString joinPdfLines(const QString &pageText)
             joined.chop(1);
         const QChar before = joined.isEmpty() ? QChar() : joined.back();
         const QChar after = i + 1 < text.size() ? text[i + 1] : QChar();
-        if (joined.isEmpty() || endsSentence(before) || after == QLatin1Char('\n') ||
-            after.isNull()) {
+        if (joined.isEmpty() || before == QLatin1Char('\n') || endsSentence(before) ||
+            after == QLatin1Char('\n') || after.isNull()) {
             joined += QLatin1Char('\n');
         } else if (before == QLatin1Char('-') && joined.size() > 1 &&
                    isLatin(joined[joined.size() - 2]) && isLatin(after)) {

@@ -144,7 +144,8 @@ SourceMeasure SourceSet::measure(const QString &text) const
     std::vector<int> ownerSource(n, -1), ownerPos(n, 0);
     RollingHash hash{runChars_};
     std::size_t reach = 0;
-    int last = 0; // the source that held the window before: runs go on in one source
+    int last = 0;      // the source that held the window before: runs go on in one source
+    int previous = -1; // where in it the window before was found
     for (std::size_t i = 0; i < n; ++i) {
         hash.add(folded.chars[i]);
         if (i + 1 < run)
@@ -152,15 +153,24 @@ SourceMeasure SourceSet::measure(const QString &text) const
         const std::size_t start = i + 1 - run;
         const quint64 key = hash.key();
         hash.drop(folded.chars[start]);
-        const quint32 bit = quint32(key >> 32) & filterMask_;
-        if ((filter_[bit >> 6] & (1ULL << (bit & 63))) == 0)
-            continue;
-        const char32_t *window = folded.chars.data() + start;
-        int found = -1, source = -1;
-        for (int k = 0; k < int(indexes_.size()) && found < 0; ++k) {
-            source = k == 0 ? last : (k <= last ? k - 1 : k);
-            found = indexes_[std::size_t(source)].find(key, window);
+        int found = -1, source = last;
+        // A run goes on where it was found, whatever other places hold the same window: one
+        // character compared, and a passage stays one stretch of its source.
+        if (previous >= 0) {
+            const SourceIndex &index = indexes_[std::size_t(last)];
+            if (previous + int(run) < index.charCount() &&
+                index.chars()[previous + int(run)] == folded.chars[i])
+                found = previous + 1;
         }
+        const quint32 bit = quint32(key >> 32) & filterMask_;
+        if (found < 0 && (filter_[bit >> 6] & (1ULL << (bit & 63))) != 0) {
+            const char32_t *window = folded.chars.data() + start;
+            for (int k = 0; k < int(indexes_.size()) && found < 0; ++k) {
+                source = k == 0 ? last : (k <= last ? k - 1 : k);
+                found = indexes_[std::size_t(source)].find(key, window);
+            }
+        }
+        previous = found;
         if (found < 0)
             continue;
         last = source;
@@ -174,9 +184,10 @@ SourceMeasure SourceSet::measure(const QString &text) const
     for (std::size_t c = 0; c < n; ++c) {
         if (ownerSource[c] < 0)
             continue;
-        // One passage a source: where a run of another source takes over, a new one starts.
+        // A passage is one stretch of one source: where another takes over, a new one starts.
         std::size_t end = c;
-        while (end + 1 < n && ownerSource[end + 1] == ownerSource[c])
+        while (end + 1 < n && ownerSource[end + 1] == ownerSource[c] &&
+               ownerPos[end + 1] == ownerPos[end] + 1)
             ++end;
         SourcePassage passage;
         passage.source = ownerSource[c];
