@@ -9,7 +9,7 @@
 namespace inkturn {
 
 // The block: this header, the characters, the pages' first characters, then the table, whose
-// slots hold a key's upper half and the window's start plus one (0: empty).
+// entries hold a key's upper half and the window's start plus one (0: empty).
 struct SourceIndex::Header {
     char magic[8];
     quint32 version;
@@ -62,14 +62,14 @@ SourceIndex SourceIndex::build(const QStringList &pages, int runChars)
         starts.push_back(0);
     const std::size_t run = std::size_t(std::max(runChars, 1));
     const std::size_t windows = chars.size() >= run ? chars.size() - run + 1 : 0;
-    // At most four slots in five taken: a miss ends after a few neighbours.
-    quint64 slots = 16;
-    while (slots * 4 < quint64(windows) * 5)
-        slots *= 2;
+    // At most four entries in five taken: a miss ends after a few neighbours.
+    quint64 entries = 16;
+    while (entries * 4 < quint64(windows) * 5)
+        entries *= 2;
 
     SourceIndex index;
     const qint64 offset = tableOffset(chars.size(), starts.size());
-    index.bytes_ = QByteArray(int(offset + qint64(slots * 8)), '\0');
+    index.bytes_ = QByteArray(int(offset + qint64(entries * 8)), '\0');
     char *data = index.bytes_.data();
     Header header{};
     std::memcpy(header.magic, magic, sizeof magic);
@@ -77,7 +77,7 @@ SourceIndex SourceIndex::build(const QStringList &pages, int runChars)
     header.runChars = quint32(run);
     header.charCount = quint32(chars.size());
     header.pageCount = quint32(starts.size());
-    header.slotCount = slots;
+    header.slotCount = entries;
     std::memcpy(data, &header, sizeof header);
     std::memcpy(data + sizeof header, chars.data(), chars.size() * 4);
     std::memcpy(data + sizeof header + chars.size() * 4, starts.data(), starts.size() * 4);
@@ -94,9 +94,9 @@ SourceIndex SourceIndex::build(const QStringList &pages, int runChars)
         const quint64 key = hash.key();
         hash.drop(kept[start]);
         const quint64 upper = key >> 32;
-        quint64 slot = key & (slots - 1);
+        quint64 slot = key & (entries - 1);
         bool seen = false;
-        for (; quint32(table[slot]) != 0; slot = (slot + 1) & (slots - 1)) {
+        for (; quint32(table[slot]) != 0; slot = (slot + 1) & (entries - 1)) {
             // A window met before is kept once.
             if ((table[slot] >> 32) == upper &&
                 std::equal(kept + start, kept + start + run, kept + quint32(table[slot]) - 1)) {
@@ -179,15 +179,15 @@ int SourceIndex::pageAt(int pos) const
 
 int SourceIndex::find(quint64 key, const char32_t *window) const
 {
-    const quint64 slots = slotCount();
+    const quint64 entries = slotCount();
     const quint64 *t = table();
     const quint64 upper = key >> 32;
     const quint32 run = header().runChars;
     const quint32 count = header().charCount;
     const char32_t *kept = chars();
-    quint64 slot = key & (slots - 1);
+    quint64 slot = key & (entries - 1);
     // A damaged file cannot make this loop for ever: at most every slot once.
-    for (quint64 probes = 0; probes < slots; ++probes, slot = (slot + 1) & (slots - 1)) {
+    for (quint64 probes = 0; probes < entries; ++probes, slot = (slot + 1) & (entries - 1)) {
         const quint64 entry = t[slot];
         const quint32 start = quint32(entry);
         if (start == 0)

@@ -48,10 +48,10 @@ public:
     // Calls each(key) for every window kept, for a filter over several sources.
     template <typename Each> void eachKey(Each each) const
     {
-        const quint64 *slots = table();
+        const quint64 *entries = table();
         for (quint64 i = 0; i < slotCount(); ++i)
-            if (quint32(slots[i]) != 0)
-                each(quint32(slots[i] >> 32));
+            if (quint32(entries[i]) != 0)
+                each(quint32(entries[i] >> 32));
     }
 
 private:
