@@ -23,13 +23,20 @@ namespace {
 
 constexpr char magic[8] = {'I', 'N', 'K', 'S', 'R', 'C', '\0', '\0'};
 // Raised whenever what a source's text becomes (its reading or folding) changes.
-constexpr quint32 version = 1;
+constexpr quint32 version = 2;
 constexpr quint64 headerSize = 32;
 
 qint64 tableOffset(quint64 chars, quint64 pages)
 {
     const quint64 end = headerSize + 4 * chars + 4 * pages;
     return qint64((end + 7) / 8 * 8);
+}
+
+// A key's home slot: the top bits of its upper half, so that a table read in order gives the
+// keys in order, and a filter over several sources is written front to back.
+inline quint64 homeSlot(quint64 upper, quint64 entries)
+{
+    return upper >> (32 - __builtin_ctzll(entries));
 }
 
 } // namespace
@@ -71,6 +78,8 @@ SourceIndex SourceIndex::build(const QStringList &pages, int runChars)
     const qint64 offset = tableOffset(chars.size(), starts.size());
     index.bytes_ = QByteArray(int(offset + qint64(entries * 8)), '\0');
     char *data = index.bytes_.data();
+    index.data_ = data;
+    index.size_ = index.bytes_.size();
     Header header{};
     std::memcpy(header.magic, magic, sizeof magic);
     header.version = version;
@@ -94,7 +103,7 @@ SourceIndex SourceIndex::build(const QStringList &pages, int runChars)
         const quint64 key = hash.key();
         hash.drop(kept[start]);
         const quint64 upper = key >> 32;
-        quint64 slot = key & (entries - 1);
+        quint64 slot = homeSlot(upper, entries);
         bool seen = false;
         for (; quint32(table[slot]) != 0; slot = (slot + 1) & (entries - 1)) {
             // A window met before is kept once.
@@ -110,31 +119,61 @@ SourceIndex SourceIndex::build(const QStringList &pages, int runChars)
     return index;
 }
 
-std::optional<SourceIndex> SourceIndex::fromBytes(QByteArray bytes, int runChars)
+bool SourceIndex::valid(int runChars) const
 {
     Header header{};
-    if (bytes.size() < int(sizeof header))
-        return std::nullopt;
-    std::memcpy(&header, bytes.constData(), sizeof header);
+    if (size_ < qint64(sizeof header))
+        return false;
+    std::memcpy(&header, data_, sizeof header);
     if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.version != version ||
         header.runChars != quint32(runChars) || header.pageCount == 0 || header.slotCount < 16 ||
         (header.slotCount & (header.slotCount - 1)) != 0 || header.slotCount > (1ULL << 32) ||
-        bytes.size() !=
-            tableOffset(header.charCount, header.pageCount) + qint64(header.slotCount * 8))
-        return std::nullopt;
-    SourceIndex index;
-    index.bytes_ = std::move(bytes);
-    const qint32 *starts = index.pageStarts();
+        size_ != tableOffset(header.charCount, header.pageCount) + qint64(header.slotCount * 8))
+        return false;
+    const qint32 *starts = pageStarts();
     for (quint32 p = 0; p < header.pageCount; ++p)
         if (starts[p] < (p == 0 ? 0 : starts[p - 1]) || quint32(starts[p]) > header.charCount ||
             (p == 0 && starts[p] != 0))
-            return std::nullopt;
+            return false;
+    return true;
+}
+
+std::optional<SourceIndex> SourceIndex::fromBytes(QByteArray bytes, int runChars)
+{
+    SourceIndex index;
+    index.bytes_ = std::move(bytes);
+    index.data_ = index.bytes_.constData();
+    index.size_ = index.bytes_.size();
+    if (!index.valid(runChars))
+        return std::nullopt;
     return index;
+}
+
+std::optional<SourceIndex> SourceIndex::fromFile(const QString &path, int runChars)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly) || file->size() < qint64(sizeof(Header)))
+        return std::nullopt;
+    const uchar *mapped = file->map(0, file->size());
+    if (!mapped)
+        return std::nullopt;
+    SourceIndex index;
+    index.data_ = reinterpret_cast<const char *>(mapped);
+    index.size_ = file->size();
+    index.file_ = std::move(file);
+    if (!index.valid(runChars))
+        return std::nullopt;
+    return index;
+}
+
+QByteArray SourceIndex::bytes() const
+{
+    return file_ ? QByteArray(data_, int(size_)) : bytes_;
 }
 
 const SourceIndex::Header &SourceIndex::header() const
 {
-    return *reinterpret_cast<const Header *>(bytes_.constData());
+    return *reinterpret_cast<const Header *>(data_);
 }
 int SourceIndex::runChars() const
 {
@@ -155,18 +194,18 @@ quint64 SourceIndex::slotCount() const
 
 const char32_t *SourceIndex::chars() const
 {
-    return reinterpret_cast<const char32_t *>(bytes_.constData() + sizeof(Header));
+    return reinterpret_cast<const char32_t *>(data_ + sizeof(Header));
 }
 
 const qint32 *SourceIndex::pageStarts() const
 {
-    return reinterpret_cast<const qint32 *>(bytes_.constData() + sizeof(Header) +
+    return reinterpret_cast<const qint32 *>(data_ + sizeof(Header) +
                                             4 * std::size_t(header().charCount));
 }
 
 const quint64 *SourceIndex::table() const
 {
-    return reinterpret_cast<const quint64 *>(bytes_.constData() +
+    return reinterpret_cast<const quint64 *>(data_ +
                                              tableOffset(header().charCount, header().pageCount));
 }
 
@@ -185,7 +224,7 @@ int SourceIndex::find(quint64 key, const char32_t *window) const
     const quint32 run = header().runChars;
     const quint32 count = header().charCount;
     const char32_t *kept = chars();
-    quint64 slot = key & (entries - 1);
+    quint64 slot = homeSlot(upper, entries);
     // A damaged file cannot make this loop for ever: at most every slot once.
     for (quint64 probes = 0; probes < entries; ++probes, slot = (slot + 1) & (entries - 1)) {
         const quint64 entry = t[slot];

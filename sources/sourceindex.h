@@ -6,7 +6,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QStringList>
+
+#include <memory>
 
 #include <optional>
 #include <vector>
@@ -35,7 +38,11 @@ public:
     [[nodiscard]] static SourceIndex build(const QStringList &pages, int runChars);
     // The bytes as bytes() gave them; nothing when they are not a whole index for runChars.
     [[nodiscard]] static std::optional<SourceIndex> fromBytes(QByteArray bytes, int runChars);
-    const QByteArray &bytes() const { return bytes_; }
+    // A file bytes() was written to, mapped into memory rather than read: only what a look-up
+    // touches is read from the disk. Nothing when it cannot be mapped or is not a whole index.
+    [[nodiscard]] static std::optional<SourceIndex> fromFile(const QString &path, int runChars);
+    // The block, to be written to a file (a copy when the index was mapped).
+    QByteArray bytes() const;
 
     int runChars() const;
     int charCount() const;
@@ -49,7 +56,8 @@ public:
     template <typename Each> void eachKey(Each each) const
     {
         const quint64 *entries = table();
-        for (quint64 i = 0; i < slotCount(); ++i)
+        const quint64 count = slotCount();
+        for (quint64 i = 0; i < count; ++i)
             if (quint32(entries[i]) != 0)
                 each(quint32(entries[i] >> 32));
     }
@@ -61,7 +69,13 @@ private:
     const quint64 *table() const;
     quint64 slotCount() const;
 
-    QByteArray bytes_;
+    // Checks the block at data_ and size_.
+    bool valid(int runChars) const;
+
+    QByteArray bytes_;                  // a block built or read
+    std::shared_ptr<const QFile> file_; // or a file mapped
+    const char *data_ = nullptr;
+    qint64 size_ = 0;
 };
 
 } // namespace inkturn

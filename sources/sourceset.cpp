@@ -58,9 +58,7 @@ SourceSet::Added SourceSet::add(const QString &path)
                                 .arg(QString::fromLatin1(hash), QString::number(runChars_)));
     std::optional<SourceIndex> index;
     if (!kept.isEmpty()) {
-        QFile stored(kept);
-        if (stored.open(QIODevice::ReadOnly))
-            index = SourceIndex::fromBytes(stored.readAll(), runChars_);
+        index = SourceIndex::fromFile(kept, runChars_);
         info.fromCache = index.has_value();
     }
     if (!index) {
@@ -77,8 +75,8 @@ SourceSet::Added SourceSet::add(const QString &path)
         if (!kept.isEmpty() && index->charCount() > 0 && QDir().mkpath(cacheFolder_)) {
             // A failure to keep it costs only the next reading.
             QSaveFile save(kept);
-            if (save.open(QIODevice::WriteOnly) &&
-                save.write(index->bytes()) == index->bytes().size())
+            const QByteArray block = index->bytes();
+            if (save.open(QIODevice::WriteOnly) && save.write(block) == block.size())
                 save.commit();
         }
     }
@@ -90,7 +88,7 @@ SourceSet::Added SourceSet::add(const QString &path)
     infos_.push_back(info);
     indexes_.push_back(std::move(*index));
     hashes_.push_back(hash);
-    rebuildFilter();
+    filterBuilt_ = false;
     return {true, QString()};
 }
 
@@ -101,7 +99,7 @@ void SourceSet::remove(int index)
     infos_.erase(infos_.begin() + index);
     indexes_.erase(indexes_.begin() + index);
     hashes_.erase(hashes_.begin() + index);
-    rebuildFilter();
+    filterBuilt_ = false;
 }
 
 void SourceSet::clear()
@@ -109,25 +107,48 @@ void SourceSet::clear()
     infos_.clear();
     indexes_.clear();
     hashes_.clear();
-    rebuildFilter();
+    filterBuilt_ = false;
 }
 
-void SourceSet::rebuildFilter()
+namespace {
+
+// A key's place in the filter: one word, chosen by the top bits as a source's table orders its
+// keys (so a table fills the filter front to back), and two bits in it from the bottom ones.
+struct FilterPlace {
+    std::size_t word;
+    quint64 bits;
+};
+inline FilterPlace placeOf(quint32 upper, int wordBits)
+{
+    return {std::size_t(upper >> (32 - wordBits)),
+            1ULL << (upper & 63) | 1ULL << (upper >> 6 & 63)};
+}
+
+} // namespace
+
+bool SourceSet::mayHold(quint32 upper) const
+{
+    const FilterPlace place = placeOf(upper, filterWordBits_);
+    return (filter_[place.word] & place.bits) == place.bits;
+}
+
+void SourceSet::buildFilter() const
 {
     quint64 keys = 0;
     for (const SourceIndex &index : indexes_)
         keys += quint64(std::max(0, index.charCount() - runChars_ + 1));
-    // About eight bits a key: one window in eight of those found nowhere looks further.
-    quint64 bits = 1 << 16;
-    while (bits < keys * 8 && bits < (1ULL << 31))
-        bits *= 2;
-    filter_.assign(std::size_t(bits / 64), 0);
-    filterMask_ = quint32(bits - 1);
+    // About sixteen bits a key, two set by each: about one window in a hundred of those found
+    // nowhere looks further.
+    filterWordBits_ = 10;
+    while ((quint64(64) << filterWordBits_) < keys * 16 && filterWordBits_ < 21)
+        ++filterWordBits_;
+    filter_.assign(std::size_t(1) << filterWordBits_, 0);
     for (const SourceIndex &index : indexes_)
         index.eachKey([this](quint32 upper) {
-            const quint32 bit = upper & filterMask_;
-            filter_[bit >> 6] |= 1ULL << (bit & 63);
+            const FilterPlace place = placeOf(upper, filterWordBits_);
+            filter_[place.word] |= place.bits;
         });
+    filterBuilt_ = true;
 }
 
 SourceMeasure SourceSet::measure(const QString &text) const
@@ -140,6 +161,8 @@ SourceMeasure SourceSet::measure(const QString &text) const
     const std::size_t n = folded.chars.size();
     if (n < run || indexes_.empty())
         return result;
+    if (!filterBuilt_)
+        buildFilter();
 
     std::vector<int> ownerSource(n, -1), ownerPos(n, 0);
     RollingHash hash{runChars_};
@@ -162,8 +185,7 @@ SourceMeasure SourceSet::measure(const QString &text) const
                 index.chars()[previous + int(run)] == folded.chars[i])
                 found = previous + 1;
         }
-        const quint32 bit = quint32(key >> 32) & filterMask_;
-        if (found < 0 && (filter_[bit >> 6] & (1ULL << (bit & 63))) != 0) {
+        if (found < 0 && mayHold(quint32(key >> 32))) {
             const char32_t *window = folded.chars.data() + start;
             for (int k = 0; k < int(indexes_.size()) && found < 0; ++k) {
                 source = k == 0 ? last : (k <= last ? k - 1 : k);

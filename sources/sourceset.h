@@ -58,20 +58,24 @@ public:
     const SourceInfo &info(int index) const { return infos_[std::size_t(index)]; }
     int runChars() const { return runChars_; }
 
+    // Not thread-safe: the first measure after a change builds the filter below.
     [[nodiscard]] SourceMeasure measure(const QString &text) const;
 
 private:
-    void rebuildFilter();
+    // Built at the first measure after sources changed: once for sources added together.
+    void buildFilter() const;
+    bool mayHold(quint32 upper) const;
 
     int runChars_;
     QString cacheFolder_;
     std::vector<SourceInfo> infos_;
     std::vector<SourceIndex> indexes_;
     std::vector<QByteArray> hashes_;
-    // One bit per key's upper half, over all sources: most windows of a text are found in none,
-    // and this tells so without a look into every source's table.
-    std::vector<quint64> filter_;
-    quint32 filterMask_ = 0;
+    // Two bits per key's upper half, in one word, over all sources: most windows of a text are
+    // found in none, and this tells so without a look into every source's table.
+    mutable std::vector<quint64> filter_;
+    mutable int filterWordBits_ = 10; // the filter holds 2^filterWordBits_ words of 64 bits
+    mutable bool filterBuilt_ = false;
 };
 
 // "与对照文献相同：12.3%（来自3篇）"
