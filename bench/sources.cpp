@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace inkturn;
 
@@ -90,16 +91,20 @@ int index(const QStringList &args)
     SourceSet set(13, args.value(0));
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpu = std::clock();
     add(set, args.mid(1));
     const qint64 ms = timer.elapsed();
+    const double cpuMs = double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC;
     qint64 chars = 0;
     int cached = 0;
     for (int i = 0; i < set.size(); ++i) {
         chars += set.info(i).chars;
         cached += set.info(i).fromCache ? 1 : 0;
     }
-    std::printf("index: %d sources (%d from kept indexes), %lld characters, %lld ms\n", set.size(),
-                cached, chars, ms);
+    std::printf(
+        "index: %d sources (%d from kept indexes), %lld characters, %lld ms (processor %.0f "
+        "ms)\n",
+        set.size(), cached, chars, ms, cpuMs);
     return 0;
 }
 
@@ -110,25 +115,34 @@ int measure(const QStringList &args)
         return 1;
     const QString text = QString::fromUtf8(file.readAll());
     SourceSet set(13, args.value(0));
+    // Wall time, and the process's processor time: on a loaded machine the two differ.
     QElapsedTimer timer;
     timer.start();
+    std::clock_t cpu = std::clock();
     add(set, args.mid(2));
     const double added = double(timer.nsecsElapsed()) / 1e6;
+    const double addedCpu = double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC;
     timer.restart();
+    cpu = std::clock();
     SourceMeasure result = set.measure(text);
-    std::printf("add: %.0f ms; first measure (with the filter over all sources): %.1f ms\n", added,
-                double(timer.nsecsElapsed()) / 1e6);
-    std::vector<double> times;
+    std::printf("add: %.0f ms (processor %.0f ms); first measure, with the filter over all "
+                "sources: %.0f ms (processor %.0f ms)\n",
+                added, addedCpu, double(timer.nsecsElapsed()) / 1e6,
+                double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
+    std::vector<double> times, cpuTimes;
     for (int run = 0; run < 21; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        timer.restart();
+        cpu = std::clock();
         result = set.measure(text);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
     }
     std::sort(times.begin(), times.end());
-    std::printf(
-        "measure: %d characters, %.1f %% matching in %d passages, median %.1f ms (min %.1f)\n",
-        result.textChars, result.percent(), int(result.passages.size()), times[10], times[0]);
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    std::printf("measure: %d characters, %.1f %% matching in %d passages, median %.1f ms (min "
+                "%.1f), processor median %.1f ms\n",
+                result.textChars, result.percent(), int(result.passages.size()), times[10],
+                times[0], cpuTimes[10]);
     return 0;
 }
 
