@@ -683,7 +683,8 @@ private:
         input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
         input.chain = &level().chain();
         input.text = text;
-        input.targetPercent = options_.rounds ? options_.rounds->target : settings_.targetShare;
+        // Without --target or --rounds every matching sentence goes round once, whatever the share.
+        input.targetPercent = options_.rounds ? options_.rounds->target : -1;
         input.maxRounds = options_.rounds ? options_.rounds->rounds : 0;
         input.pool = &pool_;
         input.rate = &rate_;

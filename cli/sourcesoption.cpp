@@ -169,8 +169,10 @@ void SourcesOption::keepForReport(const QString &text, const QString &result)
 
 std::optional<QString> SourcesOption::writeReport() const
 {
-    if (reportPath_.isEmpty() || !kept_)
+    if (reportPath_.isEmpty())
         return std::nullopt;
+    if (!kept_)
+        return QStringLiteral("文本没有完成，没有写出比对报告 %1").arg(reportPath_);
     ReportInput input;
     input.title = title_;
     input.before = text_;

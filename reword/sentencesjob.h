@@ -31,7 +31,7 @@ struct SentencesInput {
     QVector<QPair<int, int>> ranges;
     // Where the text matches, taken on the text and after each pass; empty: ranges are taken.
     std::function<Matches(const QString &)> measure;
-    double targetPercent = 5.0; // a measured text at or below it is done
+    double targetPercent = 5.0; // a measured text at or below it is done (below 0: never)
     int maxRounds = 0;          // passes after the first, through the round chains
     QNetworkAccessManager *network = nullptr;
     NetworkPool *pool = nullptr;
