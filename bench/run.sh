@@ -228,6 +228,9 @@ echo "floor: 9 hops x 10 requests = 90 requests, plus the one refused while the 
 # 4b. The command line's standard error: bytes in a pipe, the progress line's processor time.
 bash "$root/bench/cliquiet.sh" "$build" "$runs"
 
+# 4c. Sources: indexing, adding again, measuring, a PDF, and --only-matching end to end.
+bash "$root/bench/sources.sh" "$build"
+
 # 5. A kept pair (bench/keptpair.sh), in a private home with its own session bus and keyring;
 # the floor is the same start-up with nothing kept.
 bash "$root/tests/keyring-run.sh" unlocked \

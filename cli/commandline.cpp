@@ -13,6 +13,7 @@
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
 #include "cli/runstatus.h"
+#include "cli/sourcesoption.h"
 #include "cli/terminalprogress.h"
 #include "client/estimate.h"
 #include "client/linecache.h"
@@ -24,6 +25,7 @@
 #include "reword/levels.h"
 #include "reword/overlap.h"
 #include "reword/roundsjob.h"
+#include "reword/sentencesjob.h"
 #include "update/update.h"
 
 #include <QCommandLineParser>
@@ -170,6 +172,7 @@ public:
     CommandLine &operator=(const CommandLine &) = delete;
 
     bool anyFailed() const { return anyFailed_; }
+    void useSources(SourcesOption *sources) { sources_ = sources; }
     // Jobs started or waiting; the event loop runs until none is left.
     bool running() const { return running_ > 0; }
     // The progress line goes before the program's last words.
@@ -282,8 +285,11 @@ public:
                     number](const JobResult &result, const QString &summary,
                             const std::optional<RoundsFields> &rounds) {
                        if (result.ok()) {
-                           records->lines[index] =
-                               recordWithResult(line, result.text, options_.level, rounds) + '\n';
+                           QByteArray record =
+                               recordWithResult(line, result.text, options_.level, rounds);
+                           if (sources_)
+                               record = sources_->withSourceShare(record, result.text);
+                           records->lines[index] = record + '\n';
                            log_.write(group, QStringLiteral("第%1行　").arg(number) + summary,
                                       LogKind::Progress);
                        } else {
@@ -342,6 +348,11 @@ public:
                        .arg(lines)
                        .arg(cached),
                    LogKind::Failure);
+        if (sources_)
+            log_.write(group,
+                       sources_->estimateLine(name, texts, hopPairs(level().chain()),
+                                              service_.endpoint, settings_.maxChars, cache_),
+                       LogKind::Failure);
     }
 
     void rewordStandardInput(bool jsonLines)
@@ -473,12 +484,18 @@ private:
     // the pair sends one request at a time. done gets the result and its summary line.
     using Done = std::function<void(const JobResult &, const QString &summary,
                                     const std::optional<RoundsFields> &rounds)>;
-    void reword(int group, const QString &text, const Done &done)
+    void reword(int group, const QString &text, const Done &given)
     {
+        // With sources, a result also says how much of it still matches them.
+        const Done done = sources_ ? withSources(group, text, given) : given;
         if (text.isEmpty()) {
             JobResult empty;
             empty.failure = {Failure::Input, fail(group, QStringLiteral("翻译内容为空！"))};
             done(empty, QString(), std::nullopt);
+            return;
+        }
+        if (sources_ && sources_->onlyMatching()) {
+            rewordMatching(group, text, done);
             return;
         }
         warnIfOverMonth(estimateCost(text, hopPairs(level().chain()), service_.endpoint,
@@ -630,6 +647,10 @@ private:
             RewordJob *next = waiting_.front();
             waiting_.pop_front();
             next->start();
+        } else if (!waitingSentences_.empty()) {
+            SentencesJob *next = waitingSentences_.front();
+            waitingSentences_.pop_front();
+            next->start();
         }
         if (running_ == 0)
             QCoreApplication::quit();
@@ -642,6 +663,61 @@ private:
         return message;
     }
 
+    Done withSources(int group, const QString &text, const Done &done)
+    {
+        return [this, group, text, done](const JobResult &result, const QString &summary,
+                                         const std::optional<RoundsFields> &rounds) {
+            if (result.ok()) {
+                log_.write(group, sources_->changeLine(text, result.text), LogKind::Progress);
+                sources_->keepForReport(text, result.text);
+            }
+            done(result, summary, rounds);
+        };
+    }
+
+    // --only-matching: only the sentences holding a passage of a source are sent.
+    void rewordMatching(int group, const QString &text, const Done &done)
+    {
+        SentencesInput input;
+        input.service = service_;
+        input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
+        input.chain = &level().chain();
+        input.text = text;
+        // Without --target or --rounds every matching sentence goes round once, whatever the share.
+        input.targetPercent = options_.rounds ? options_.rounds->target : -1;
+        input.maxRounds = options_.rounds ? options_.rounds->rounds : 0;
+        input.pool = &pool_;
+        input.rate = &rate_;
+        input.cache = cache_;
+        SentencesJob *job = sources_->matchingJob(std::move(input));
+        status_.textAdded();
+        QObject::connect(
+            job, &SentencesJob::logged, [this, group](const QString &line, LogKind kind) {
+                if (options_.verbose || (cache_ && line == LineCache::whereNotice(cache_->path())))
+                    log_.write(group, withoutWindowHint(line), kind);
+            });
+        QObject::connect(job, &SentencesJob::progressed,
+                         [this, job](const Progress &now) { status_.progressed(job, now); });
+        QObject::connect(
+            job, &SentencesJob::finished, [this, job, group, done](const SentencesResult &sent) {
+                job->deleteLater();
+                status_.jobEnded(job);
+                status_.textEnded();
+                if (!sent.ok())
+                    fail(group, QString(sent.failure.message)
+                                    .replace(QLatin1Char('\n'), QStringLiteral("；")));
+                done(SourcesOption::asJobResult(sent),
+                     sent.ok() ? SourcesOption::matchingSummary(sent) : QString(), std::nullopt);
+                jobEnded();
+            });
+        ++running_;
+        if (service_.shared && running_ > 1) {
+            waitingSentences_.push_back(job);
+            return;
+        }
+        job->start();
+    }
+
     const Settings &settings_;
     const Service service_;
     const RunOptions options_;
@@ -652,7 +728,9 @@ private:
     RateLimiter rate_;
     int running_ = 0;
     std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
-    QSet<QString> claimed_;           // results this run will write
+    std::deque<SentencesJob *> waitingSentences_;
+    SourcesOption *sources_ = nullptr; // null: no --sources
+    QSet<QString> claimed_;            // results this run will write
     bool anyFailed_ = false;
     LineCache *const cache_;  // null: none at all
     qint64 monthPlanned_ = 0; // the estimates of the texts started so far
@@ -694,6 +772,8 @@ int runCommandLine(int &argc, char **argv)
     parser.addOptions({helpOption, versionOption, levelOption, jsonlOption, outputDirOption,
                        forceOption, encodingOption, roundsOption, targetOption, noCacheOption,
                        dryRunOption, verboseOption, quietOption, secretOption});
+    SourcesOption sources;
+    parser.addOptions(sources.options());
 
     if (!parser.parse(QCoreApplication::arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -730,6 +810,9 @@ int runCommandLine(int &argc, char **argv)
     options.verbose = parser.isSet(verboseOption) && !options.quiet;
     options.terminal = standardErrorIsTerminal();
     options.dryRun = parser.isSet(dryRunOption);
+    if (const std::optional<QString> problem =
+            sources.read(parser, parser.isSet(jsonlOption), parser.positionalArguments()))
+        return usageError(*problem);
     if (parser.isSet(encodingOption)) {
         const std::optional<EncodingChoice> choice =
             encodingChoiceFromName(parser.value(encodingOption));
@@ -814,8 +897,19 @@ int runCommandLine(int &argc, char **argv)
         cache.open();
         QObject::disconnect(told);
     }
+    // Read once, before the first request; their indexes are kept beside the line cache.
+    if (sources.given() &&
+        !sources.load(
+            settings.runChars,
+            cacheOptions.keepLines
+                ? QFileInfo(cache.path()).absoluteDir().filePath(QStringLiteral("sources"))
+                : QString(),
+            tell))
+        return SomeTextFailed;
     const bool jsonLines = parser.isSet(jsonlOption);
     CommandLine command(settings, service, std::move(options), &cache);
+    if (sources.given())
+        command.useSources(&sources);
     if (files.isEmpty())
         command.rewordStandardInput(jsonLines);
     for (const QString &path : files)
@@ -823,6 +917,11 @@ int runCommandLine(int &argc, char **argv)
     if (command.running())
         QCoreApplication::exec();
     command.finish();
+    if (sources.given())
+        if (const std::optional<QString> failure = sources.writeReport()) {
+            tell(*failure);
+            return SomeTextFailed;
+        }
     return command.anyFailed() ? SomeTextFailed : AllDone;
 }
 

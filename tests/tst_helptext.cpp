@@ -70,9 +70,11 @@ void HelpTextTest::linesFitATerminal()
 void HelpTextTest::everyOptionEverywhere_data()
 {
     QTest::addColumn<QString>("option");
-    for (const char *option : {"--level", "--jsonl", "-o", "--output-dir", "--force", "--encoding",
-                               "--rounds", "--target", "--no-cache", "--dry-run", "--verbose",
-                               "--quiet", "--secret-file", "-h", "--help", "-v", "--version"})
+    for (const char *option :
+         {"--level",  "--jsonl",   "-o",         "--output-dir",  "--force",   "--encoding",
+          "--rounds", "--target",  "--no-cache", "--dry-run",     "--sources", "--only-matching",
+          "--report", "--verbose", "--quiet",    "--secret-file", "-h",        "--help",
+          "-v",       "--version"})
         QTest::newRow(option) << QString::fromLatin1(option);
 }
 
@@ -109,6 +111,8 @@ void HelpTextTest::completion_data()
         << QStringList{"inkturn", "d"} << QStringList{"d.png"};
     QTest::newRow("output folder: folders only")
         << QStringList{"inkturn", "-o", ""} << QStringList{"folder"};
+    QTest::newRow("sources: the files read as sources")
+        << QStringList{"inkturn", "--sources", ""} << QStringList{"folder", "a.txt", "c.docx"};
     QTest::newRow("a number: nothing offered")
         << QStringList{"inkturn", "--rounds", ""} << QStringList();
 }

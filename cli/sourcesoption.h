@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// The command line's sources: --sources PATH (files or folders, repeatable), --only-matching and
+// --report FILE.html. The sources are read and indexed once, before the first request.
+#pragma once
+
+#include "client/estimate.h"
+#include "sources/sourceset.h"
+
+#include <QCommandLineOption>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QCommandLineParser;
+
+namespace inkturn {
+
+struct JobResult;
+struct SentencesInput;
+struct SentencesResult;
+class SentencesJob;
+
+class SourcesOption {
+public:
+    SourcesOption();
+    QList<QCommandLineOption> options() const;
+    // A usage error's sentence, or nothing; jsonLines and inputs: what else the run was given.
+    std::optional<QString> read(const QCommandLineParser &parser, bool jsonLines,
+                                const QStringList &inputs);
+
+    bool given() const { return !paths_.isEmpty(); }
+    bool onlyMatching() const { return onlyMatching_; }
+
+    // Reads every source; says what it found or why not through tell. False (a sentence told)
+    // when a path does not exist or no source has text: nothing has been sent.
+    bool load(int runChars, const QString &cacheFolder, const std::function<void(QString)> &tell);
+
+    const SourceSet &set() const { return *set_; }
+    // The job that rewords only the sentences holding a passage of a source, and what still
+    // matches round the round chains when the input allows more rounds; the caller owns it.
+    SentencesJob *matchingJob(SentencesInput input) const;
+    static JobResult asJobResult(const SentencesResult &sent);
+    // The text's summary: requests, billed characters, cached lines and the sentences sent.
+    static QString matchingSummary(const SentencesResult &sent);
+    // "与对照文献相同：54.2% → 3.1%（来自2篇）"
+    QString changeLine(const QString &before, const QString &after) const;
+    // The JSON Lines record with "source_share" (percent of the result, one decimal) added.
+    QByteArray withSourceShare(const QByteArray &record, const QString &result) const;
+    // --dry-run: the share and what rewording all and only the matching sentences would bill.
+    QString estimateLine(const QString &name, const QStringList &texts,
+                         const std::vector<HopPair> &chain, const QString &endpoint, int maxChars,
+                         LineCache *cache);
+
+    // Keeps a text and its result for the report; a null result: not reworded.
+    void keepForReport(const QString &text, const QString &result);
+    // Writes the report when one was asked for; a sentence saying why not otherwise.
+    std::optional<QString> writeReport() const;
+
+private:
+    QCommandLineOption sourcesOption_, onlyMatchingOption_, reportOption_;
+    QStringList paths_;
+    bool onlyMatching_ = false;
+    QString reportPath_;
+    std::optional<SourceSet> set_;
+    QString title_, text_, result_;
+    bool kept_ = false;
+};
+
+} // namespace inkturn

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// A text's sentences as stretches of it, so that chosen sentences can be reworded and put back
+// with every other character of the text as it was.
+#pragma once
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+namespace inkturn {
+
+// A sentence without the white space around it, as a UTF-16 start and length. Sentences never
+// hold a line end; blank stretches are none.
+struct SentenceSpan {
+    int start = 0, length = 0;
+};
+
+// The text's sentences in order, cut as long lines are cut into requests (after sentence ends).
+[[nodiscard]] std::vector<SentenceSpan> sentenceSpans(const QString &text);
+
+// The sentences (indices, in order) that any of the ranges (UTF-16 start and length) touches.
+[[nodiscard]] std::vector<int> sentencesTouching(const std::vector<SentenceSpan> &sentences,
+                                                 const QVector<QPair<int, int>> &ranges);
+
+// The chosen sentences, one a line: what goes round a chain.
+[[nodiscard]] QString chosenLines(const QString &text, const std::vector<SentenceSpan> &sentences,
+                                  const std::vector<int> &chosen);
+
+// The text with each chosen sentence replaced by its new wording; a wording that is empty keeps
+// the sentence as it was. Everything outside the chosen sentences stays byte for byte.
+[[nodiscard]] QString spliceSentences(const QString &text,
+                                      const std::vector<SentenceSpan> &sentences,
+                                      const std::vector<int> &chosen, const QStringList &wordings);
+
+} // namespace inkturn

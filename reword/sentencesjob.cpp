@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include "reword/sentencesjob.h"
+
+#include "reword/rounds.h"
+
+#include <QTimer>
+
+namespace inkturn {
+
+SentencesJob::SentencesJob(SentencesInput input, QObject *parent)
+    : QObject(parent), input_(std::move(input)), text_(input_.text)
+{
+    result_.text = input_.text;
+}
+
+SentencesJob::~SentencesJob()
+{
+    if (job_) {
+        job_->disconnect(this);
+        job_->cancel();
+        delete job_;
+    }
+}
+
+QString SentencesJob::linesFor(const QString &text, const QVector<QPair<int, int>> &ranges)
+{
+    const std::vector<SentenceSpan> spans = sentenceSpans(text);
+    return chosenLines(text, spans, sentencesTouching(spans, ranges));
+}
+
+void SentencesJob::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    bool sent = false;
+    if (!input_.measure) {
+        sent = startPass(input_.ranges);
+    } else {
+        const Matches now = input_.measure(text_);
+        sent = now.percent > input_.targetPercent && startPass(now.ranges);
+    }
+    result_.sentences = int(chosen_.size());
+    // Nothing to send still ends by the signal, after the caller has connected to it.
+    if (!sent)
+        QTimer::singleShot(0, this, [this] { finish(); });
+}
+
+void SentencesJob::cancel()
+{
+    if (!started_ || done_ || cancelled_)
+        return;
+    cancelled_ = true;
+    if (job_)
+        job_->cancel();
+}
+
+bool SentencesJob::startPass(const QVector<QPair<int, int>> &ranges)
+{
+    spans_ = sentenceSpans(text_);
+    chosen_ = sentencesTouching(spans_, ranges);
+    if (chosen_.empty())
+        return false;
+    const Chain *chain = input_.chain;
+    if (result_.passes > 0)
+        chain = &roundChains().at(std::size_t(result_.passes - 1) % roundChains().size());
+    JobInput job;
+    job.service = input_.service;
+    job.limits = input_.limits;
+    job.chain = chain;
+    job.text = chosenLines(text_, spans_, chosen_);
+    job.network = input_.network;
+    job.pool = input_.pool;
+    job.rate = input_.rate;
+    job.cache = input_.cache;
+    job_ = new RewordJob(std::move(job), this);
+    connect(job_, &RewordJob::logged, this, &SentencesJob::logged);
+    connect(job_, &RewordJob::progressed, this, &SentencesJob::progressed);
+    connect(job_, &RewordJob::finished, this, &SentencesJob::passEnded);
+    job_->start();
+    if (cancelled_)
+        job_->cancel();
+    return true;
+}
+
+void SentencesJob::passEnded(const JobResult &result)
+{
+    job_->deleteLater();
+    job_ = nullptr;
+    result_.requests += result.requests;
+    result_.charsSent += result.charsSent;
+    result_.cachedLines += result.cachedLines;
+    if (!result.ok()) {
+        finish(result.failure);
+        return;
+    }
+    const QStringList lines = result.text.split(QLatin1Char('\n'));
+    if (lines.size() != int(chosen_.size())) {
+        finish({Failure::Malformed,
+                QStringLiteral("改写后的句数与发送的句数不符，结果未采用，请重试。")});
+        return;
+    }
+    const QString before = text_;
+    text_ = spliceSentences(text_, spans_, chosen_, lines);
+    ++result_.passes;
+    if (cancelled_) {
+        finish({Failure::Cancelled, QStringLiteral("已停止")});
+        return;
+    }
+    // Another pass only on what still matches, and only while passes change something.
+    if (input_.measure && text_ != before && result_.passes <= input_.maxRounds) {
+        const Matches now = input_.measure(text_);
+        if (now.percent > input_.targetPercent && startPass(now.ranges))
+            return;
+    }
+    finish();
+}
+
+void SentencesJob::finish(Failure failure)
+{
+    if (done_)
+        return;
+    done_ = true;
+    result_.failure = std::move(failure);
+    result_.text = result_.ok() ? text_ : input_.text;
+    emit finished(result_);
+}
+
+} // namespace inkturn

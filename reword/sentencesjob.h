@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// Rewording only some sentences of a text: they go round a chain, one a line, and are put back
+// where they were; every other character of the text stays as it was. Given a measure, what
+// still matches after the first pass goes round the round chains, until the share reaches a
+// target, nothing changes, or the rounds run out.
+#pragma once
+
+#include "reword/job.h"
+#include "reword/sentences.h"
+
+#include <QObject>
+#include <QPair>
+#include <QVector>
+
+#include <functional>
+
+namespace inkturn {
+
+// What a measure finds in a text: the stretches to reword and their share, in percent.
+struct Matches {
+    QVector<QPair<int, int>> ranges; // UTF-16 start and length
+    double percent = 0;
+};
+
+struct SentencesInput {
+    Service service;
+    Limits limits;
+    const Chain *chain = nullptr; // the first pass's
+    QString text;
+    // The stretches to reword once, when there is no measure.
+    QVector<QPair<int, int>> ranges;
+    // Where the text matches, taken on the text and after each pass; empty: ranges are taken.
+    std::function<Matches(const QString &)> measure;
+    double targetPercent = 5.0; // a measured text at or below it is done (below 0: never)
+    int maxRounds = 0;          // passes after the first, through the round chains
+    QNetworkAccessManager *network = nullptr;
+    NetworkPool *pool = nullptr;
+    RateLimiter *rate = nullptr;
+    LineCache *cache = nullptr;
+};
+
+struct SentencesResult {
+    bool ok() const { return failure.kind == Failure::None; }
+    QString text; // whole when ok(); the given text otherwise
+    Failure failure;
+    int passes = 0;    // passes run, the first included
+    int sentences = 0; // sentences of the first pass
+    int requests = 0;
+    qint64 charsSent = 0;
+    int cachedLines = 0;
+};
+
+class SentencesJob : public QObject {
+    Q_OBJECT
+public:
+    explicit SentencesJob(SentencesInput input, QObject *parent = nullptr);
+    ~SentencesJob() override;
+
+    void start();
+    void cancel();
+
+    // The sentences a pass over these stretches would send, one a line.
+    static QString linesFor(const QString &text, const QVector<QPair<int, int>> &ranges);
+
+signals:
+    void logged(const QString &text, inkturn::LogKind kind);
+    void progressed(const inkturn::Progress &now);
+    void finished(const inkturn::SentencesResult &result);
+
+private:
+    // Sends the sentences the ranges touch; false when there are none.
+    bool startPass(const QVector<QPair<int, int>> &ranges);
+    void passEnded(const JobResult &result);
+    void finish(Failure failure = {});
+
+    SentencesInput input_;
+    SentencesResult result_;
+    QString text_;
+    std::vector<SentenceSpan> spans_;
+    std::vector<int> chosen_;
+    RewordJob *job_ = nullptr;
+    bool started_ = false, cancelled_ = false, done_ = false;
+};
+
+} // namespace inkturn

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+// Rewording chosen sentences only, against the stand-in whose chains reword differently: what
+// goes on the wire, what stays byte for byte, and the further passes on what still matches.
+#include "reword/sentencesjob.h"
+#include "sources/sourceset.h"
+#include "standin/transform.h"
+#include "testserver.h"
+#include "testwindow.h"
+
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <set>
+
+using namespace inkturn;
+
+namespace {
+
+// The languages a sentence passes on level 1's chain, as the stand-in reads them back.
+std::set<std::string> levelOneLanguages()
+{
+    std::set<std::string> passed;
+    for (const Hop &hop : chain1().hops)
+        if (std::string(hop.to) != "zh")
+            passed.insert(hop.to);
+    return passed;
+}
+
+// The n-th sentence of a family that level 1's chain leaves as asked: changed or kept.
+QString pick(int n, bool changed)
+{
+    for (int i = 0;; ++i) {
+        const QString sentence = QStringLiteral("第%1组实验表明这个方法可以明显提高效率。")
+                                     .arg(i, 2, 10, QLatin1Char('0'));
+        const std::string text = sentence.toStdString();
+        if ((standin::returnSentence(text, levelOneLanguages()) != text) == changed && n-- == 0)
+            return sentence;
+    }
+}
+
+const QString ownA = QStringLiteral("咱们觉得此办法很关键并且管用。");
+const QString ownB = QStringLiteral("学者早就于诸多试验里验证了此点！");
+
+struct Fixture {
+    Fixture()
+        : server([] {
+              standin::Config config{{{userAppid, userSecret}}};
+              config.transform = standin::Transform::Chains;
+              return config;
+          }())
+    {
+    }
+    SentencesInput input(const QString &text)
+    {
+        SentencesInput in;
+        in.service = {QString::fromUtf8(userAppid), QString::fromUtf8(userSecret),
+                      QString::fromUtf8(server.url("/api/trans/vip/translate")), false};
+        in.limits.pauseMs = 1;
+        in.chain = &chain1();
+        in.text = text;
+        in.network = &network;
+        return in;
+    }
+    SentencesResult run(SentencesInput in, bool cancelAtOnce = false)
+    {
+        SentencesJob job(std::move(in));
+        SentencesResult result;
+        int ended = 0;
+        QObject::connect(&job, &SentencesJob::finished, [&](const SentencesResult &r) {
+            result = r;
+            ++ended;
+        });
+        job.start();
+        if (cancelAtOnce)
+            job.cancel();
+        if (!QTest::qWaitFor([&ended] { return ended > 0; }, 30000))
+            qFatal("the job never ended");
+        QCoreApplication::processEvents();
+        if (ended != 1)
+            qFatal("the job ended %d times", ended);
+        return result;
+    }
+    // The texts the first hop of each pass carried.
+    QStringList sentOut() const
+    {
+        QStringList sent;
+        for (const standin::Request &request : server.translations())
+            if (request.params.at("from") == "zh")
+                sent << QString::fromStdString(request.params.at("q"));
+        return sent;
+    }
+
+    TestServer server;
+    QNetworkAccessManager network;
+};
+
+} // namespace
+
+class SentencesJobTest : public QObject {
+    Q_OBJECT
+private slots:
+    void chosenRangesOnly();
+    void passesUntilNothingMatches();
+    void nothingToSendEndsAtOnce();
+    void stoppedKeepsTheText();
+};
+
+void SentencesJobTest::chosenRangesOnly()
+{
+    Fixture fixture;
+    const QString chosen = pick(0, true);
+    const QString text = ownA + QStringLiteral(" ") + chosen + QStringLiteral("\r\n\r\n") + ownB;
+    SentencesInput in = fixture.input(text);
+    in.ranges = {{text.indexOf(chosen) + 3, 2}};
+    const SentencesResult result = fixture.run(std::move(in));
+    QVERIFY2(result.ok(), qPrintable(result.failure.message));
+    QCOMPARE(fixture.sentOut(), QStringList{chosen});
+    QCOMPARE(result.sentences, 1);
+    QCOMPARE(result.passes, 1);
+    QVERIFY(result.text.startsWith(ownA + QStringLiteral(" ")));
+    QVERIFY(result.text.endsWith(QStringLiteral("\r\n\r\n") + ownB));
+    QVERIFY(!result.text.contains(chosen));
+    QCOMPARE(result.requests, int(chain1().hops.size()));
+}
+
+void SentencesJobTest::passesUntilNothingMatches()
+{
+    // One copied sentence the level's chain changes, one it leaves as it was: a second pass,
+    // through a round chain, takes the one still matching.
+    QTemporaryDir dir;
+    const QString changed = pick(0, true), kept = pick(0, false);
+    QFile source(dir.filePath("paper.txt"));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write((changed + kept).toUtf8());
+    source.close();
+    SourceSet sources(13);
+    QVERIFY(sources.add(source.fileName()).ok);
+
+    Fixture fixture;
+    const QString text = ownA + changed + QStringLiteral("\n") + kept + ownB;
+    SentencesInput in = fixture.input(text);
+    in.measure = [&sources](const QString &now) {
+        const SourceMeasure measure = sources.measure(now);
+        Matches found;
+        found.percent = measure.percent();
+        for (const SourcePassage &passage : measure.passages)
+            found.ranges.append({passage.start, passage.length});
+        return found;
+    };
+    in.targetPercent = 0;
+    in.maxRounds = 3;
+    const SentencesResult result = fixture.run(std::move(in));
+    QVERIFY2(result.ok(), qPrintable(result.failure.message));
+    QCOMPARE(result.sentences, 2);
+    QVERIFY(result.passes >= 2);
+    QCOMPARE(fixture.sentOut().first(), changed + QStringLiteral("\n") + kept);
+    QCOMPARE(fixture.sentOut().at(1), kept);
+    QVERIFY(result.text.startsWith(ownA));
+    QVERIFY(result.text.endsWith(ownB));
+    QCOMPARE(result.text.count(QLatin1Char('\n')), 1);
+    QCOMPARE(sources.measure(result.text).matchedChars, 0);
+}
+
+void SentencesJobTest::nothingToSendEndsAtOnce()
+{
+    Fixture fixture;
+    SentencesInput in = fixture.input(ownA + ownB);
+    in.measure = [](const QString &) { return Matches{}; };
+    in.targetPercent = -1;
+    const SentencesResult result = fixture.run(std::move(in));
+    QVERIFY(result.ok());
+    QCOMPARE(result.text, ownA + ownB);
+    QCOMPARE(result.passes, 0);
+    QVERIFY(fixture.server.translations().empty());
+}
+
+void SentencesJobTest::stoppedKeepsTheText()
+{
+    Fixture fixture;
+    const QString text = ownA + pick(0, true);
+    SentencesInput in = fixture.input(text);
+    in.ranges = {{0, int(text.size())}};
+    const SentencesResult result = fixture.run(std::move(in), true);
+    QCOMPARE(result.failure.kind, Failure::Cancelled);
+    QCOMPARE(result.text, text);
+}
+
+QTEST_MAIN(SentencesJobTest)
+#include "tst_sentencesjob.moc"

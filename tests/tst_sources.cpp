@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: MIT
+// The measure against sources as a duplicate checker makes it, the sources' indexes and their
+// reuse, and the formats sources are read from (a PDF made here by LibreOffice).
+#include "docxfixture.h"
+#include "reword/sentences.h"
+#include "sources/fold.h"
+#include "sources/report.h"
+#include "sources/sourcefile.h"
+#include "sources/sourceindex.h"
+#include "sources/sourceset.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace inkturn;
+
+namespace {
+
+// Twenty distinct Han characters, and another twenty: runs of any length cut from them.
+const QString first = QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉");
+const QString second = QStringLiteral("天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋");
+const QString third = QStringLiteral("春夏冬东南西北金木水火土山川河海风云雷电");
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+} // namespace
+
+class SourcesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void measure_data();
+    void measure();
+    void passagesMapToTheText();
+    void runsOfTwoSourcesDoNotJoin();
+    void aCollisionIsNoMatch();
+    void indexIsKeptAndReused();
+    void damagedIndexIsBuiltAgain();
+    void sourceWithoutTextSaysSo();
+    void docxSource();
+    void pdfLinesJoined_data();
+    void pdfLinesJoined();
+    void pdfPagesFromLibreOffice();
+    void onlyChosenSentencesChange();
+    void reportEscapesEverything();
+};
+
+void SourcesTest::measure_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("matched");
+    QTest::addColumn<int>("counted");
+
+    QTest::newRow("run of 13") << first << QStringLiteral("我") + first.left(13) + "你" << 13 << 15;
+    QTest::newRow("run of 12") << first << QStringLiteral("我") + first.left(12) + "你" << 0 << 14;
+    QTest::newRow("whole source") << first << first << 20 << 20;
+    QTest::newRow("punctuation and spaces between")
+        << QStringLiteral("甲乙丙丁，戊己庚辛。壬癸子丑寅卯")
+        << QStringLiteral("甲乙丙丁 戊己「庚辛」壬癸、子丑寅卯！") << 14 << 14;
+    QTest::newRow("full and half width, case")
+        << QStringLiteral("ABCdef123甲乙丙丁戊") << QStringLiteral("ａｂｃＤＥＦ１２３甲乙丙丁戊")
+        << 14 << 14;
+    QTest::newRow("compatibility forms") << QStringLiteral("1甲乙丙丁戊己庚辛壬癸子丑")
+                                         << QStringLiteral("①甲乙丙丁戊己庚辛壬癸子丑") << 13 << 13;
+    QTest::newRow("line end inside") << QStringLiteral("甲乙丙丁戊己\n庚辛壬癸子丑寅")
+                                     << QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅") << 13 << 13;
+    QTest::newRow("two runs, one too short")
+        << first << first.left(13) + QStringLiteral("。") + first.mid(7, 12) << 13 << 25;
+    QTest::newRow("nothing counted") << first << QStringLiteral("，。！？  \n") << 0 << 0;
+    QTest::newRow("empty text") << first << QString() << 0 << 0;
+}
+
+void SourcesTest::measure()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, text);
+    QFETCH(int, matched);
+    QFETCH(int, counted);
+    QTemporaryDir dir;
+    write(dir.filePath("source.txt"), source.toUtf8());
+    SourceSet set(13);
+    QVERIFY(set.add(dir.filePath("source.txt")).ok);
+    const SourceMeasure measure = set.measure(text);
+    QCOMPARE(measure.textChars, counted);
+    QCOMPARE(measure.matchedChars, matched);
+    QCOMPARE(measure.sourcesMatched(), matched > 0 ? 1 : 0);
+}
+
+void SourcesTest::passagesMapToTheText()
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a.txt"), first.toUtf8());
+    SourceSet set(13);
+    QVERIFY(set.add(dir.filePath("a.txt")).ok);
+    // A character outside the basic plane before the passage: positions are UTF-16.
+    const QString text = QStringLiteral("前言😀，") + first.left(6) + QStringLiteral("，") +
+                         first.mid(6, 10) + QStringLiteral("。后记");
+    const SourceMeasure measure = set.measure(text);
+    QCOMPARE(measure.passages.size(), 1);
+    const SourcePassage &passage = measure.passages.first();
+    QCOMPARE(text.mid(passage.start, passage.length),
+             first.left(6) + QStringLiteral("，") + first.mid(6, 10));
+    QCOMPARE(passage.chars, 16);
+    QCOMPARE(passage.page, 0);
+    QCOMPARE(sourceShareText(measure), QStringLiteral("与对照文献相同：80.0%（来自1篇）"));
+}
+
+void SourcesTest::runsOfTwoSourcesDoNotJoin()
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a.txt"), first.toUtf8());
+    write(dir.filePath("b.txt"), second.toUtf8());
+    SourceSet set(13);
+    QVERIFY(set.add(dir.filePath("a.txt")).ok);
+    QVERIFY(set.add(dir.filePath("b.txt")).ok);
+    // Seven from one and seven from the other: no run of 13 lies in one source.
+    QCOMPARE(set.measure(first.left(7) + second.left(7)).matchedChars, 0);
+    // Each its own 13: both count, each credited to its source.
+    const SourceMeasure both = set.measure(first.left(13) + second.left(13));
+    QCOMPARE(both.matchedChars, 26);
+    QCOMPARE(both.passages.size(), 2);
+    QCOMPARE(both.passages[0].source, 0);
+    QCOMPARE(both.passages[1].source, 1);
+    QCOMPARE(both.sourcesMatched(), 2);
+    // The same content added again is not a second source.
+    write(dir.filePath("copy.txt"), first.toUtf8());
+    QVERIFY(set.add(dir.filePath("copy.txt")).ok);
+    QCOMPARE(set.size(), 2);
+}
+
+void SourcesTest::aCollisionIsNoMatch()
+{
+    // An index whose table points at other characters, as a colliding hash would: every hit is
+    // checked against the characters, so nothing matches.
+    const SourceIndex index = SourceIndex::build({first}, 13);
+    QByteArray bytes = index.bytes();
+    const int charsAt = 32;
+    for (int i = 0; i < first.size(); ++i) {
+        const char32_t other = second[i].unicode();
+        memcpy(bytes.data() + charsAt + 4 * i, &other, 4);
+    }
+    const std::optional<SourceIndex> altered = SourceIndex::fromBytes(bytes, 13);
+    QVERIFY(altered);
+    const FoldedText text = foldText(first);
+    RollingHash hash{13};
+    for (int i = 0; i < 13; ++i)
+        hash.add(text.chars[std::size_t(i)]);
+    QCOMPARE(index.find(hash.key(), text.chars.data()), 0);
+    QCOMPARE(altered->find(hash.key(), text.chars.data()), -1);
+    // And an index made for another run length is not taken.
+    QVERIFY(!SourceIndex::fromBytes(index.bytes(), 12));
+}
+
+void SourcesTest::indexIsKeptAndReused()
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a.txt"), first.toUtf8());
+    const QString cache = dir.filePath("cache");
+    SourceSet once(13, cache);
+    QVERIFY(once.add(dir.filePath("a.txt")).ok);
+    QVERIFY(!once.info(0).fromCache);
+    // Found by content, whatever the file is called now.
+    QVERIFY(QFile::rename(dir.filePath("a.txt"), dir.filePath("renamed.txt")));
+    SourceSet again(13, cache);
+    QVERIFY(again.add(dir.filePath("renamed.txt")).ok);
+    QVERIFY(again.info(0).fromCache);
+    QCOMPARE(again.info(0).name, QStringLiteral("renamed.txt"));
+    QCOMPARE(again.measure(first).matchedChars, 20);
+    // Another run length has an index of its own.
+    SourceSet longer(15, cache);
+    QVERIFY(longer.add(dir.filePath("renamed.txt")).ok);
+    QVERIFY(!longer.info(0).fromCache);
+}
+
+void SourcesTest::damagedIndexIsBuiltAgain()
+{
+    QTemporaryDir dir;
+    write(dir.filePath("a.txt"), first.toUtf8());
+    const QString cache = dir.filePath("cache");
+    SourceSet once(13, cache);
+    QVERIFY(once.add(dir.filePath("a.txt")).ok);
+    const QStringList kept = QDir(cache).entryList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QFile file(QDir(cache).filePath(kept.first()));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() - 8));
+    file.close();
+    SourceSet again(13, cache);
+    QVERIFY(again.add(dir.filePath("a.txt")).ok);
+    QVERIFY(!again.info(0).fromCache);
+    QCOMPARE(again.measure(first).matchedChars, 20);
+}
+
+void SourcesTest::sourceWithoutTextSaysSo()
+{
+    QTemporaryDir dir;
+    write(dir.filePath("blank.txt"), "  \n\n，。\n");
+    write(dir.filePath("binary.bin"), QByteArray("\x00\x01\x02\xff", 4));
+    SourceSet set(13);
+    const SourceSet::Added blank = set.add(dir.filePath("blank.txt"));
+    QVERIFY(!blank.ok);
+    QVERIFY2(blank.message.contains(QStringLiteral("读不出文字")), qPrintable(blank.message));
+    const SourceSet::Added binary = set.add(dir.filePath("binary.bin"));
+    QVERIFY(!binary.ok);
+    QVERIFY2(binary.message.contains(QStringLiteral("不是文本文件")), qPrintable(binary.message));
+    QVERIFY(!set.add(dir.filePath("missing.txt")).ok);
+    QCOMPARE(set.size(), 0);
+    QVERIFY(std::holds_alternative<QString>(sourceFiles(dir.filePath("missing"))));
+}
+
+void SourcesTest::docxSource()
+{
+    QTemporaryDir dir;
+    write(dir.filePath("paper.docx"),
+          docxfixture::package(QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>").arg(first)));
+    SourceSet set(13);
+    QVERIFY(set.add(dir.filePath("paper.docx")).ok);
+    QCOMPARE(set.measure(QStringLiteral("引用：") + first).matchedChars, 20);
+    const auto files = sourceFiles(dir.path());
+    QCOMPARE(std::get<QStringList>(files), QStringList{dir.filePath("paper.docx")});
+}
+
+void SourcesTest::pdfLinesJoined_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("inside a Chinese sentence")
+        << QStringLiteral("这是一个很长的\n句子。") << QStringLiteral("这是一个很长的句子。");
+    QTest::newRow("after a sentence end")
+        << QStringLiteral("第一句。\n第二句") << QStringLiteral("第一句。\n第二句");
+    QTest::newRow("between words")
+        << QStringLiteral("a long\nline") << QStringLiteral("a long line");
+    QTest::newRow("hyphenated word") << QStringLiteral("exam-\nple") << QStringLiteral("example");
+    QTest::newRow("blank line kept")
+        << QStringLiteral("段落一\n\n段落二") << QStringLiteral("段落一\n\n段落二");
+    QTest::newRow("carriage returns")
+        << QStringLiteral("一二\r\n三四") << QStringLiteral("一二三四");
+}
+
+void SourcesTest::pdfLinesJoined()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, joined);
+    QCOMPARE(joinPdfLines(page), joined);
+}
+
+void SourcesTest::pdfPagesFromLibreOffice()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("soffice not found: install libreoffice-writer-nogui for the PDF check");
+    QTemporaryDir dir;
+    // A paragraph long enough to wrap over several lines of the first page, then a page break
+    // and a second page.
+    const QString wrapped = QString(first + second).repeated(4);
+    write(dir.filePath("paper.docx"),
+          docxfixture::package(
+              QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>"
+                             "<w:p><w:r><w:br w:type=\"page\"/><w:t>%2</w:t></w:r></w:p>")
+                  .arg(wrapped, third)));
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(soffice,
+                 {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
+                  "--convert-to", "pdf", "--outdir", dir.path(), dir.filePath("paper.docx")});
+    QVERIFY(office.waitForFinished(180000));
+    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    QFile pdf(dir.filePath("paper.pdf"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const auto read = readSource(pdf.fileName(), pdf.readAll());
+    const SourceText *text = std::get_if<SourceText>(&read);
+    QVERIFY2(text, text ? "" : qPrintable(std::get<QString>(read)));
+    QVERIFY(text->paged);
+    QCOMPARE(text->pages.size(), 2);
+    // The wrapped paragraph reads as one line: its line ends were inside a sentence.
+    QCOMPARE(text->pages[0].trimmed(), wrapped);
+
+    SourceSet set(13);
+    QVERIFY(set.add(pdf.fileName()).ok);
+    // A run across the first page's line ends, and one on the second page.
+    const SourceMeasure measure =
+        set.measure(wrapped.mid(30, 40) + QStringLiteral("。") + third.mid(3, 14));
+    QCOMPARE(measure.passages.size(), 2);
+    QCOMPARE(measure.passages[0].chars, 40);
+    QCOMPARE(measure.passages[0].page, 1);
+    QCOMPARE(measure.passages[1].page, 2);
+}
+
+void SourcesTest::onlyChosenSentencesChange()
+{
+    const QString text = QStringLiteral("  第一句。第二句！\r\n\r\n第三句？ 第四句\n");
+    const std::vector<SentenceSpan> spans = sentenceSpans(text);
+    QCOMPARE(int(spans.size()), 4);
+    QCOMPARE(text.mid(spans[1].start, spans[1].length), QStringLiteral("第二句！"));
+    const std::vector<int> chosen =
+        sentencesTouching(spans, {{text.indexOf("二"), 1}, {text.indexOf("四"), 2}});
+    QCOMPARE(chosen, (std::vector<int>{1, 3}));
+    QCOMPARE(chosenLines(text, spans, chosen), QStringLiteral("第二句！\n第四句"));
+    QCOMPARE(spliceSentences(text, spans, chosen, {"次句！", "末句"}),
+             QStringLiteral("  第一句。次句！\r\n\r\n第三句？ 末句\n"));
+    // An empty wording keeps its sentence.
+    QCOMPARE(spliceSentences(text, spans, chosen, {"", "末句"}),
+             QStringLiteral("  第一句。第二句！\r\n\r\n第三句？ 末句\n"));
+}
+
+void SourcesTest::reportEscapesEverything()
+{
+    QTemporaryDir dir;
+    const QString hostile = QStringLiteral("<script>alert(1)</script>") + first;
+    write(dir.filePath("a.txt"), hostile.toUtf8());
+    SourceSet set(13);
+    QVERIFY(set.add(dir.filePath("a.txt")).ok);
+    ReportInput input;
+    input.title = QStringLiteral("<b>论文</b>");
+    input.before = QStringLiteral("<img src=x>") + first;
+    input.after = QStringLiteral("<img src=x>改写后的句子。");
+    input.measuredBefore = set.measure(input.before);
+    input.measuredAfter = set.measure(input.after);
+    input.sourceNames = QStringList{QStringLiteral("<i>a</i>.txt")};
+    const QString html = comparisonReport(input);
+    QVERIFY(!html.contains(QStringLiteral("<img")));
+    QVERIFY(!html.contains(QStringLiteral("<b>论文")));
+    QVERIFY(!html.contains(QStringLiteral("<i>a")));
+    QVERIFY(html.contains(QStringLiteral("改写前：") + sourceShareText(input.measuredBefore)));
+    QCOMPARE(input.measuredBefore.matchedChars, 20);
+    QVERIFY(html.contains(QStringLiteral("改写后：与对照文献相同：0.0%（来自0篇）")));
+    QVERIFY(html.contains(QStringLiteral("<mark>") + first + QStringLiteral("</mark>")));
+}
+
+QTEST_GUILESS_MAIN(SourcesTest)
+#include "tst_sources.moc"
