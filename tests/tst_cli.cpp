@@ -463,7 +463,7 @@ void CliTest::exitStatus_data()
     QTest::newRow("no level") << QStringList{"--quiet"} << QStringList() << 2 << usage << false;
     QTest::newRow("level 4") << QStringList{"--level", "4"} << QStringList() << 2 << usage << false;
     QTest::newRow("unknown option") << QStringList{"--level", "1", "--secret", "k"} << QStringList()
-                                    << 2 << "不认识的选项：secret" << false;
+                                    << 2 << "不认识的选项：--secret" << false;
     QTest::newRow("app ID without key")
         << QStringList{"--level", "1"} << QStringList{QString("INKTURN_USER_APPID=") + userAppid}
         << 2 << "自己的appid和密钥要一起提供" << false;
