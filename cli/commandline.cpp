@@ -213,7 +213,7 @@ public:
             options_.encoding == EncodingChoice::Detect)
             log_.write(group,
                        // A file's name is set off by a space; 标准输入 is a word of the sentence.
-                       (name == QLatin1String("标准输入") ? name : name + QLatin1Char(' ')) +
+                       (name == QStringLiteral("标准输入") ? name : name + QLatin1Char(' ')) +
                            QStringLiteral("不是UTF-8文本，已按GB18030读入"),
                        LogKind::Progress);
         QString body = decoded->text;
