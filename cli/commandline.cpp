@@ -755,8 +755,6 @@ std::optional<EncodingChoice> encodingOptionValue(const QString &name)
 
 int runCommandLine(int &argc, char **argv)
 {
-    // Before anything is opened: no file may take the number of a closed standard stream.
-    guardStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("inkturn"));
     QCoreApplication::setApplicationVersion(programVersion());
