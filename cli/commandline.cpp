@@ -91,8 +91,8 @@ QString rewordedName(const QString &path, const QString &outputDir)
 // continues the other's last line.
 bool outputsShareALine()
 {
-    struct stat out {
-    }, err{};
+    struct stat out {};
+    struct stat err {};
     if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0)
         return false;
     return (out.st_dev == err.st_dev && out.st_ino == err.st_ino) ||
@@ -179,9 +179,9 @@ public:
           rate_(settings.qps), cache_(cache)
     {
         // A fault of the cache itself during the run (a full disk: no more lines kept, nor the
-        // month's use counted) is the run's, not a text's: said once, asked or not. --verbose
-        // has it with the hop it came with.
-        if (cache_ && !options_.verbose)
+        // month's use counted) is the run's, not a text's: said once, as it happens, asked or
+        // not. Connected before any job is, so the jobs' logs can leave it out.
+        if (cache_)
             QObject::connect(cache_, &LineCache::noticed, [this](const QString &line) {
                 if (line == LineCache::whereNotice(cache_->path()) || cacheNotices_.contains(line))
                     return;
@@ -549,7 +549,10 @@ private:
         status_.textAdded();
         // The hops' texts are the window's log; on the command line only when asked for.
         QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
-            // Where the cache keeps the user's lines is said once, asked or not.
+            // Where the cache keeps the user's lines is said once, asked or not; its faults were
+            // told as they happened.
+            if (cacheNotices_.contains(line))
+                return;
             if (options_.verbose || (cache_ && line == LineCache::whereNotice(cache_->path())))
                 log_.write(group, withoutWindowHint(line), kind);
         });
@@ -625,6 +628,8 @@ private:
         input.cache = cache_;
         auto *job = new RoundsJob(std::move(input));
         QObject::connect(job, &RoundsJob::logged, [this, group](const QString &line, LogKind kind) {
+            if (cacheNotices_.contains(line))
+                return;
             if (options_.verbose || kind == LogKind::Failure)
                 log_.write(group, line, kind);
         });

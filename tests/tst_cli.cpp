@@ -179,6 +179,7 @@ private slots:
     void recordsWrittenAsTheyAreDone();
     void standardStreamsClosed_data();
     void standardStreamsClosed();
+    void cacheFaultTold_data();
     void cacheFaultTold();
     void summaryOnItsOwnLine_data();
     void summaryOnItsOwnLine();
@@ -1235,10 +1236,18 @@ void CliTest::standardStreamsClosed()
     QCOMPARE(server->translations().size(), sent);
 }
 
+void CliTest::cacheFaultTold_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("plain") << false;
+    QTest::newRow("verbose") << true;
+}
+
 void CliTest::cacheFaultTold()
 {
     // The cache's file cannot grow past 64 KiB in the middle of the run (as on a disk that fills
-    // up): without --verbose the fault is still told, once, and the text is reworded.
+    // up): with or without --verbose the fault is told, once, and the text is reworded.
+    QFETCH(bool, verbose);
     if (QStandardPaths::findExecutable("prlimit").isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
     QString text;
@@ -1247,8 +1256,11 @@ void CliTest::cacheFaultTold()
                 (text.size() % 200 < 40 ? "\n" : "");
     const Launch limited{{"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=65536 \"$0\" \"$@\""},
                          {}};
+    QStringList args{"--level", "1"};
+    if (verbose)
+        args << "--verbose";
     const Run done =
-        run({"--level", "1"}, text.toUtf8(),
+        run(args, text.toUtf8(),
             {QString("INKTURN_USER_APPID=") + userAppid,
              QString("INKTURN_USER_SECRET=") + userSecret, "INKTURN_MONTHLY_CHARS=1000000"},
             limited);
