@@ -86,11 +86,6 @@ QString rewordedName(const QString &path, const QString &outputDir)
     return (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name);
 }
 
-bool isDocx(const QString &path)
-{
-    return path.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive);
-}
-
 // The chains' completion lines point at the window's output box, which the terminal has not.
 QString withoutWindowHint(QString line)
 {
@@ -239,6 +234,8 @@ public:
                        whenDone(std::nullopt);
                        return;
                    }
+                   for (const QString &notice : document.notices())
+                       log_.write(group, notice, LogKind::Failure);
                    whenDone(Outcome{std::get<QByteArray>(written), summary});
                });
     }
@@ -308,7 +305,7 @@ public:
                 if (line.kind == JsonLine::Kind::Text)
                     texts << line.text;
             }
-        } else if (isDocx(name)) {
+        } else if (isWordDocument(name, bytes)) {
             const std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
             if (const QString *refusal = std::get_if<QString>(&opened)) {
                 fail(group, *refusal);
@@ -433,7 +430,7 @@ public:
                            LogKind::Progress);
             log_.close(group);
         };
-        if (isDocx(path) && !jsonLines) {
+        if (isWordDocument(path, *input.bytes) && !jsonLines) {
             rewordDocx(group, *input.bytes, saved);
             return;
         }

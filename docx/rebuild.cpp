@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// The main part written again: the text outside the spliced stretches as it was, each stretch as
+// runs of the reworded text in the formatting of the runs it came from.
+#include "docx/body.h"
+
+namespace inkturn {
+namespace {
+
+const QByteArray stretchFrom("<?inkturn-from?>");
+const QByteArray stretchTo("<?inkturn-to?>");
+
+QString escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() >= 0xFFFE)
+            out += QLatin1Char(' '); // not allowed in XML 1.0 text
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Each written run's text, and the stretch as XML.
+struct WrittenStretch {
+    QString xml;
+    QStringList texts, kept;
+};
+
+WrittenStretch written(const Splice &splice, const QStringList &reworded)
+{
+    WrittenStretch out;
+    for (const RebuiltRun &run : splice.runs) {
+        const QString text =
+            run.line >= 0 ? run.lead + asLine(reworded.value(run.line)) + run.trail : run.text;
+        QString textOpen = run.textOpen;
+        const bool edgeSpace = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+        if (edgeSpace && !textOpen.contains(QLatin1String("preserve")))
+            textOpen = QStringLiteral("<%1t xml:space=\"preserve\">").arg(run.textPrefix);
+        out.xml += run.runOpen;
+        out.xml += textOpen;
+        out.xml += escaped(text);
+        out.xml += QStringLiteral("</%1t></%2r>").arg(run.textPrefix, run.prefix);
+        out.xml += run.moved;
+        out.texts << text;
+        if (run.line < 0)
+            out.kept << text;
+    }
+    return out;
+}
+
+} // namespace
+
+QString asLine(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString xmlTrimmed(const QString &text)
+{
+    const auto space = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    };
+    int from = 0, to = text.size();
+    while (from < to && space(text.at(from)))
+        ++from;
+    while (to > from && space(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
+QString Body::rebuilt(const QStringList &reworded) const
+{
+    return QString::fromUtf8(rebuiltPart(reworded).bytes);
+}
+
+RebuiltPart Body::rebuiltPart(const QStringList &reworded) const
+{
+    RebuiltPart part;
+    // Roughly the part's size in UTF-8; the arrays grow if it is more.
+    const int estimate = xml.size() + xml.size() / 2;
+    part.bytes.reserve(estimate);
+    part.marked.reserve(estimate);
+    int at = 0;
+    for (const Splice &splice : splices) {
+        const QByteArray before = xml.midRef(at, splice.from - at).toUtf8();
+        const WrittenStretch stretch = written(splice, reworded);
+        const QByteArray rebuilt = stretch.xml.toUtf8();
+        part.bytes += before;
+        part.bytes += rebuilt;
+        part.marked += before;
+        part.marked += stretchFrom;
+        part.marked += rebuilt;
+        part.marked += stretchTo;
+        part.texts << stretch.texts;
+        part.kept << stretch.kept;
+        at = splice.to;
+    }
+    const QByteArray after = xml.midRef(at).toUtf8();
+    part.bytes += after;
+    part.marked += after;
+    return part;
+}
+
+QByteArray Body::marked() const
+{
+    QByteArray out;
+    out.reserve(xml.size() + xml.size() / 2);
+    int at = 0;
+    for (const Splice &splice : splices) {
+        out += xml.midRef(at, splice.from - at).toUtf8();
+        out += stretchFrom;
+        out += xml.midRef(splice.from, splice.to - splice.from).toUtf8();
+        out += stretchTo;
+        at = splice.to;
+    }
+    out += xml.midRef(at).toUtf8();
+    return out;
+}
+
+} // namespace inkturn
