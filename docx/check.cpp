@@ -123,6 +123,8 @@ public:
             }
             if (isWord("r")) {
                 readRun(stretch);
+                if (!stretch.problem.isEmpty())
+                    return stretch;
             } else if (isWord("proofErr")) {
                 reader.skipCurrentElement();
             } else if (isMarker()) {

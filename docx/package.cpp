@@ -114,6 +114,38 @@ std::optional<QString> inflate(QuaZip &zip, const QuaZipFileInfo64 &info, qint64
     return std::nullopt;
 }
 
+quint32 little(const QByteArray &bytes, qint64 at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(int(at + i)));
+    return value;
+}
+
+// Sets the zip's UTF-8 flag (bit 11 of the general purpose flags, in the central directory and
+// in the local header) of the parts that had it: QuaZip writes such names in UTF-8 but leaves the
+// flag off. False if the zip's directory cannot be followed.
+bool markUtf8Names(QByteArray &zip, const QVector<PackagePart> &parts)
+{
+    const int end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return false;
+    qint64 at = little(zip, end + 16, 4);
+    for (const PackagePart &part : parts) {
+        if (at < 0 || at + 46 > zip.size() || little(zip, at, 4) != 0x02014b50)
+            return false;
+        const qint64 local = little(zip, at + 42, 4);
+        if (part.utf8Name) {
+            if (local + 30 > zip.size() || little(zip, local, 4) != 0x04034b50)
+                return false;
+            zip[int(at + 9)] = char(zip.at(int(at + 9)) | 0x08);
+            zip[int(local + 7)] = char(zip.at(int(local + 7)) | 0x08);
+        }
+        at += 46 + little(zip, at + 28, 2) + little(zip, at + 30, 2) + little(zip, at + 32, 2);
+    }
+    return true;
+}
+
 } // namespace
 
 std::variant<Package, QString> readPackage(const QByteArray &bytes, const DocxLimits &limits)
@@ -253,7 +285,12 @@ std::variant<QByteArray, QString> writePackage(const Package &package, const QSt
     zip.close();
     if (zip.getZipError() != ZIP_OK)
         return failed;
-    return device.data();
+    QByteArray written = device.data();
+    device.close();
+    device.setData(QByteArray());
+    if (!markUtf8Names(written, package.parts))
+        return failed;
+    return written;
 }
 
 } // namespace inkturn
