@@ -49,7 +49,8 @@ struct RebuiltPart {
 };
 
 struct Body {
-    QString xml; // the main part as it was read
+    QString xml;            // the main part as it was read
+    qint64 sourceBytes = 0; // its size in UTF-8
     QStringList lines;
     QVector<Splice> splices; // in order, not overlapping
 

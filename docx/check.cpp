@@ -97,13 +97,11 @@ public:
 
     // The next token outside the stretches; at a stretch's start, `stretchStarts`, and the
     // stretch is read by readStretch().
-    Event next()
+    void next()
     {
         reader.readNext();
-        const Event event = eventOf(reader);
-        stretchStarts = event.type == QXmlStreamReader::ProcessingInstruction &&
-                        event.name == QLatin1String("inkturn-from");
-        return event;
+        stretchStarts = reader.isProcessingInstruction() &&
+                        reader.processingInstructionTarget() == QLatin1String("inkturn-from");
     }
 
     Stretch readStretch()
@@ -238,6 +236,31 @@ std::optional<QString> stretchDifference(const Stretch &before, const Stretch &a
     return std::nullopt;
 }
 
+// The two readers' tokens are the same, compared where they stand, without copies.
+bool sameToken(const QXmlStreamReader &one, const QXmlStreamReader &other)
+{
+    if (one.tokenType() != other.tokenType())
+        return false;
+    switch (one.tokenType()) {
+    case QXmlStreamReader::StartElement:
+        return one.qualifiedName() == other.qualifiedName() &&
+               one.namespaceUri() == other.namespaceUri() &&
+               one.attributes() == other.attributes() &&
+               one.namespaceDeclarations() == other.namespaceDeclarations();
+    case QXmlStreamReader::EndElement:
+        return one.qualifiedName() == other.qualifiedName();
+    case QXmlStreamReader::ProcessingInstruction:
+        return one.processingInstructionTarget() == other.processingInstructionTarget() &&
+               one.processingInstructionData() == other.processingInstructionData();
+    case QXmlStreamReader::StartDocument:
+        return one.documentVersion() == other.documentVersion() &&
+               one.documentEncoding() == other.documentEncoding() &&
+               one.isStandaloneDocument() == other.isStandaloneDocument();
+    default:
+        return one.text() == other.text();
+    }
+}
+
 } // namespace
 
 std::optional<QString> rebuiltDifference(const QByteArray &markedOriginal,
@@ -245,17 +268,18 @@ std::optional<QString> rebuiltDifference(const QByteArray &markedOriginal,
 {
     Side before(markedOriginal, true), after(rebuilt.marked, false);
     for (int stretch = 0;;) {
-        const Event was = before.next();
-        const Event is = after.next();
+        before.next();
+        after.next();
         if (after.reader.hasError())
             return QStringLiteral("改写后的正文不是完整的 XML（第 %1 行：%2）")
                 .arg(after.reader.lineNumber())
                 .arg(after.reader.errorString());
         if (before.reader.hasError())
             return QStringLiteral("改写的范围与正文的 XML 结构不相合");
-        if (was != is)
-            return QStringLiteral("原文的%1变成了%2").arg(describe(was), describe(is));
-        if (was.type == QXmlStreamReader::EndDocument)
+        if (!sameToken(before.reader, after.reader))
+            return QStringLiteral("原文的%1变成了%2")
+                .arg(describe(eventOf(before.reader)), describe(eventOf(after.reader)));
+        if (before.reader.tokenType() == QXmlStreamReader::EndDocument)
             return stretch == rebuilt.texts.size()
                        ? std::nullopt
                        : std::optional(QStringLiteral("改写的段落数与原文不同"));

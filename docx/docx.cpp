@@ -36,11 +36,13 @@ std::variant<DocxDocument, QString> openDocx(const QByteArray &package, const Do
             "这个压缩包里没有 Word 正文（word/document.xml），请选择用 Word 保存的 .docx 文件。");
 
     QString xml;
+    qint64 sourceBytes = 0;
     {
         // Taken out of the package, so that these bytes are the only copy and go once decoded.
         const QByteArray main = content->package.inflated.take(content->mainPart);
         content->byteOrderMark = main.startsWith(utf8ByteOrderMark);
         const int skip = content->byteOrderMark ? utf8ByteOrderMark.size() : 0;
+        sourceBytes = main.size() - skip;
         // The splice works on the text; only valid UTF-8 is taken.
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
         xml = QTextCodec::codecForMib(106)->toUnicode(main.constData() + skip, main.size() - skip,
@@ -60,6 +62,7 @@ std::variant<DocxDocument, QString> openDocx(const QByteArray &package, const Do
     if (auto *refusal = std::get_if<QString>(&body))
         return *refusal;
     content->body = std::move(std::get<Body>(body));
+    content->body.sourceBytes = sourceBytes;
     if (content->package.signedPackage)
         content->notices << QStringLiteral("原文档带有数字签名，改写后的文档中这个签名不再有效");
 

@@ -3,6 +3,9 @@
 // runs of the reworded text in the formatting of the runs it came from.
 #include "docx/body.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace inkturn {
 namespace {
 
@@ -89,10 +92,11 @@ QString Body::rebuilt(const QStringList &reworded) const
 RebuiltPart Body::rebuiltPart(const QStringList &reworded) const
 {
     RebuiltPart part;
-    // Roughly the part's size in UTF-8; the arrays grow if it is more.
-    const int estimate = xml.size() + xml.size() / 2;
-    part.bytes.reserve(estimate);
-    part.marked.reserve(estimate);
+    // The part's size in UTF-8 and some room; the arrays grow if it is more.
+    const qint64 markers = qint64(splices.size()) * (stretchFrom.size() + stretchTo.size());
+    const qint64 estimate = sourceBytes + sourceBytes / 16 + 4096;
+    part.bytes.reserve(int(std::min<qint64>(estimate, INT_MAX / 2)));
+    part.marked.reserve(int(std::min<qint64>(estimate + markers, INT_MAX / 2)));
     int at = 0;
     for (const Splice &splice : splices) {
         const QByteArray before = xml.midRef(at, splice.from - at).toUtf8();
@@ -117,7 +121,8 @@ RebuiltPart Body::rebuiltPart(const QStringList &reworded) const
 QByteArray Body::marked() const
 {
     QByteArray out;
-    out.reserve(xml.size() + xml.size() / 2);
+    const qint64 markers = qint64(splices.size()) * (stretchFrom.size() + stretchTo.size());
+    out.reserve(int(std::min<qint64>(sourceBytes + markers, INT_MAX / 2)));
     int at = 0;
     for (const Splice &splice : splices) {
         out += xml.midRef(at, splice.from - at).toUtf8();
