@@ -12,6 +12,18 @@ namespace {
 const QByteArray stretchFrom("<?inkturn-from?>");
 const QByteArray stretchTo("<?inkturn-to?>");
 
+// Characters XML 1.0 text cannot hold, or that a reader would not give back as they are (a
+// carriage return comes back as a line feed), become spaces.
+QString writable(QString text)
+{
+    for (QChar &c : text) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n')) ||
+            c.unicode() >= 0xFFFE)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 QString escaped(const QString &text)
 {
     QString out;
@@ -23,8 +35,6 @@ QString escaped(const QString &text)
             out += QLatin1String("&lt;");
         else if (c == QLatin1Char('>'))
             out += QLatin1String("&gt;");
-        else if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() >= 0xFFFE)
-            out += QLatin1Char(' '); // not allowed in XML 1.0 text
         else
             out += c;
     }
@@ -41,8 +51,8 @@ WrittenStretch written(const Splice &splice, const QStringList &reworded)
 {
     WrittenStretch out;
     for (const RebuiltRun &run : splice.runs) {
-        const QString text =
-            run.line >= 0 ? run.lead + asLine(reworded.value(run.line)) + run.trail : run.text;
+        const QString text = writable(
+            run.line >= 0 ? run.lead + asLine(reworded.value(run.line)) + run.trail : run.text);
         QString textOpen = run.textOpen;
         const bool edgeSpace = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
         if (edgeSpace && !textOpen.contains(QLatin1String("preserve")))
