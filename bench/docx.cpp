@@ -2,6 +2,11 @@
 // Times a generated thesis-like .docx through openDocx and withReworded (each line reworded to
 // itself), and says how much of the package comes out as it went in.
 //   bench_docx [--pages N] [--runs N]
+//   bench_docx --craft PATH --main-mib N [--others K --other-mib M]
+//   bench_docx --file PATH
+// The second writes a small package whose main part inflates to N MiB (a paragraph, then white
+// space) beside K other XML parts of M MiB each; the third reads and writes one document once,
+// for /usr/bin/time to take its peak memory.
 // Each page has about 500 characters of prose in paragraphs split into two or three runs, as
 // Word's editing sessions leave them, with a superscript citation now and then; each chapter has a
 // heading, a table and a figure; a reference list closes the document. Figures go to standard
@@ -11,9 +16,14 @@
 #include "../tests/docxfixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +87,77 @@ QString thesis(int pages)
     return body;
 }
 
+// Writes `bytes` of XML white space wrapped as `open` … `close`, a chunk at a time.
+bool writePadded(QuaZip &zip, const QString &name, const QByteArray &open, const QByteArray &close,
+                 qint64 bytes)
+{
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 8, 9))
+        return false;
+    file.write(open);
+    const QByteArray chunk(1 << 20, ' ');
+    for (qint64 left = bytes - open.size() - close.size(); left > 0; left -= chunk.size())
+        file.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
+    file.write(close);
+    file.close();
+    return file.getZipError() == ZIP_OK;
+}
+
+int craft(const QString &path, qint64 mainBytes, int others, qint64 otherBytes)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return 1;
+    const QString main =
+        docxfixture::mainPart(QStringLiteral("<w:p><w:r><w:t>一段正文。</w:t></w:r></w:p>"));
+    const int body = main.indexOf(QLatin1String("<w:sectPr"));
+    for (const auto &[name, content] : docxfixture::partsAround(QString())) {
+        bool done = false;
+        if (name == QLatin1String("word/document.xml"))
+            done = writePadded(zip, name, main.left(body).toUtf8(), main.mid(body).toUtf8(),
+                               mainBytes);
+        else {
+            QuaZipFile file(&zip);
+            done = file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) &&
+                   file.write(content) == content.size();
+        }
+        if (!done)
+            return 1;
+    }
+    for (int i = 0; i < others; ++i) {
+        if (!writePadded(zip, QStringLiteral("customXml/item%1.xml").arg(i + 1), "<a>", "</a>",
+                         otherBytes))
+            return 1;
+    }
+    zip.close();
+    return zip.getZipError() == ZIP_OK ? 0 : 1;
+}
+
+// One document read and written once.
+int once(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray input = file.readAll();
+    file.close();
+    QElapsedTimer timer;
+    timer.start();
+    const auto opened = openDocx(input);
+    if (const QString *refusal = std::get_if<QString>(&opened)) {
+        std::fprintf(stderr, "refused after %.2f s: %s\n", double(timer.elapsed()) / 1000,
+                     qUtf8Printable(*refusal));
+        return 0;
+    }
+    const DocxDocument &document = std::get<DocxDocument>(opened);
+    const auto written = document.withReworded(document.lines());
+    std::fprintf(stderr, "%lld lines, %s after %.2f s\n",
+                 static_cast<long long>(document.lines().size()),
+                 std::holds_alternative<QByteArray>(written) ? "written" : "not written",
+                 double(timer.elapsed()) / 1000);
+    return 0;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -93,6 +174,15 @@ int main(int argc, char **argv)
         const int at = args.indexOf(QLatin1String(name));
         return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
     };
+    const auto text = [&](const char *name) {
+        const int at = args.indexOf(QLatin1String(name));
+        return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+    };
+    if (!text("--craft").isEmpty())
+        return craft(text("--craft"), qint64(option("--main-mib", 1)) << 20, option("--others", 0),
+                     qint64(option("--other-mib", 1)) << 20);
+    if (!text("--file").isEmpty())
+        return once(text("--file"));
     const int pages = option("--pages", 50);
     const int runs = option("--runs", 10);
 

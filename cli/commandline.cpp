@@ -101,11 +101,6 @@ bool outputsShareALine()
            (::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1);
 }
 
-bool isDocx(const QString &path)
-{
-    return path.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive);
-}
-
 // The chains' completion lines point at the window's output box, which the terminal has not.
 QString withoutWindowHint(QString line)
 {
@@ -268,6 +263,8 @@ public:
                        whenDone(std::nullopt);
                        return;
                    }
+                   for (const QString &notice : document.notices())
+                       log_.write(group, notice, LogKind::Failure);
                    whenDone(Outcome{std::get<QByteArray>(written), summary});
                });
     }
@@ -343,7 +340,7 @@ public:
                 if (line.kind == JsonLine::Kind::Text)
                     add(line.text);
             }
-        } else if (isDocx(name)) {
+        } else if (isWordDocument(name, bytes)) {
             const std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
             if (const QString *refusal = std::get_if<QString>(&opened)) {
                 fail(group, *refusal);
@@ -483,7 +480,7 @@ public:
                            LogKind::Progress);
             log_.close(group);
         };
-        if (isDocx(path) && !jsonLines) {
+        if (isWordDocument(path, *input.bytes) && !jsonLines) {
             rewordDocx(group, *input.bytes, saved);
             return;
         }

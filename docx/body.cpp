@@ -22,7 +22,8 @@ struct Run {
     int openEnd = 0; // end of the w:r start tag
     int propsFrom = -1, propsTo = -1;
     int textOpenFrom = -1, textOpenTo = -1; // the first w:t start tag with text after it
-    QString prefix;
+    QString prefix;                         // of w:r
+    QString textPrefix;                     // of that w:t
     QString text;
     int emphasis = 0;     // bold 1, italic 2, underline 4
     bool shifted = false; // superscript or subscript
@@ -41,6 +42,9 @@ constexpr int shortRunChars = 12;
 const char *const markerNames[] = {"bookmarkStart",   "bookmarkEnd", "commentRangeStart",
                                    "commentRangeEnd", "permStart",   "permEnd"};
 const char *const emphasisNames[] = {"b", "i", "u"};
+const QStringList flowContainers = {QStringLiteral("tbl"),        QStringLiteral("tr"),
+                                    QStringLiteral("tc"),         QStringLiteral("sdt"),
+                                    QStringLiteral("sdtContent"), QStringLiteral("customXml")};
 
 int outlineLevel(const QString &value)
 {
@@ -58,14 +62,23 @@ bool toggleOn(const PartScanner &scanner, int bit)
            value == QLatin1String("on");
 }
 
-// Text as one line: no line breaks or control characters.
-QString asLine(QString text)
+// The pieces of a stretch that keep their place: citation marks and tabs, as start and length.
+QVector<QPair<int, int>> keptPieces(const QString &text)
 {
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20)
-            c = QLatin1Char(' ');
+    QVector<QPair<int, int>> kept;
+    int done = 0;
+    const auto tabsUpTo = [&](int to) {
+        for (int at = text.indexOf(QLatin1Char('\t'), done); at >= 0 && at < to;
+             at = text.indexOf(QLatin1Char('\t'), at + 1))
+            kept.append({at, 1});
+    };
+    for (const auto &mark : citationMarks(text)) {
+        tabsUpTo(mark.first);
+        kept.append(mark);
+        done = mark.first + mark.second;
     }
-    return text;
+    tabsUpTo(text.size());
+    return kept;
 }
 
 bool hasWords(const QString &text)
@@ -75,25 +88,6 @@ bool hasWords(const QString &text)
             return true;
     }
     return false;
-}
-
-QString escaped(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('&'))
-            out += QLatin1String("&amp;");
-        else if (c == QLatin1Char('<'))
-            out += QLatin1String("&lt;");
-        else if (c == QLatin1Char('>'))
-            out += QLatin1String("&gt;");
-        else if (c.unicode() < 0x20 || c.unicode() >= 0xFFFE)
-            out += QLatin1Char(' '); // not allowed in XML 1.0 text
-        else
-            out += c;
-    }
-    return out;
 }
 
 class BodyReader {
@@ -113,6 +107,7 @@ private:
     bool inReferences = false;
     int referencesLevel = 0;
 
+    bool generatedContent();
     void readParagraph();
     void readProperties(QString &style, int &ownLevel);
     Run readRun();
@@ -125,27 +120,35 @@ private:
 
 std::variant<Body, QString> BodyReader::read()
 {
-    // Paragraphs of the body's flow: the body itself and table cells, at any depth of tables.
-    // Those inside content controls, text boxes and the like stay as they are.
+    // Paragraphs of the body's flow: the body itself, table cells at any depth of tables, and
+    // block-level content controls (a cover page wraps whatever follows it) but those of a table
+    // of contents or a bibliography. Those inside text boxes and the like stay as they are.
     QStringList path;
     while (!scanner.reader.atEnd()) {
         const auto token = scanner.next();
         if (token == QXmlStreamReader::StartElement) {
             const bool word = scanner.reader.namespaceUri() == wordNamespace;
-            const QString name = word ? scanner.reader.name().toString() : QString();
+            QString name = word ? scanner.reader.name().toString() : QString();
             bool inFlow = path.size() >= 2 && path[0] == QLatin1String("document") &&
                           path[1] == QLatin1String("body");
             for (int i = 2; inFlow && i < path.size(); ++i)
-                inFlow = path[i] == QLatin1String("tbl") || path[i] == QLatin1String("tr") ||
-                         path[i] == QLatin1String("tc");
-            if (inFlow && name == QLatin1String("p"))
+                inFlow = flowContainers.contains(path[i]);
+            if (inFlow && name == QLatin1String("p")) {
                 readParagraph();
-            else
-                path.append(name);
+                continue;
+            }
+            if (inFlow && name == QLatin1String("sdtPr") && path.last() == QLatin1String("sdt")) {
+                if (generatedContent())
+                    path.last() = QStringLiteral("sdt, generated");
+                continue;
+            }
+            path.append(name);
         } else if (token == QXmlStreamReader::EndElement && !path.isEmpty()) {
             path.removeLast();
         }
     }
+    if (scanner.declaresType)
+        return QStringLiteral("文档含有DTD声明，为安全起见不处理");
     if (scanner.reader.hasError())
         return QStringLiteral(
                    "文档正文的 XML 格式有误（第 %1 行：%2），请用 Word 打开并另存后再试。")
@@ -155,6 +158,28 @@ std::variant<Body, QString> BodyReader::read()
         return QStringLiteral("请先接受或拒绝文档中的修订");
     body.xml = xml;
     return body;
+}
+
+// Reads a content control's properties: whether it holds a table of contents or a bibliography,
+// which Word makes anew from the document.
+bool BodyReader::generatedContent()
+{
+    bool generated = false;
+    for (int depth = 1; depth > 0 && !scanner.reader.atEnd();) {
+        const auto token = scanner.next();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (scanner.isWord("bibliography"))
+                generated = true;
+            else if (scanner.isWord("docPartGallery"))
+                generated = generated ||
+                            scanner.wordAttribute() == QLatin1String("Table of Contents") ||
+                            scanner.wordAttribute() == QLatin1String("Bibliographies");
+        }
+    }
+    return generated;
 }
 
 void BodyReader::readParagraph()
@@ -167,10 +192,16 @@ void BodyReader::readParagraph()
         const auto token = scanner.next();
         if (token == QXmlStreamReader::EndElement || scanner.reader.atEnd())
             break;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
         Item item;
         item.from = scanner.start;
+        if (token == QXmlStreamReader::Comment ||
+            token == QXmlStreamReader::ProcessingInstruction) {
+            item.to = scanner.end; // kept where it is, as an anchor
+            items.append(item);
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
         if (scanner.isWord("pPr")) {
             readProperties(style, ownLevel);
             continue;
@@ -223,6 +254,8 @@ Run BodyReader::readRun()
         const auto token = scanner.next();
         if (token == QXmlStreamReader::EndElement || scanner.reader.atEnd())
             break;
+        if (token == QXmlStreamReader::Comment || token == QXmlStreamReader::ProcessingInstruction)
+            run.plain = false; // a rebuilt run would lose it
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (scanner.isWord("rPr")) {
@@ -275,19 +308,32 @@ void BodyReader::readRunProperties(Run &run)
 void BodyReader::readText(Run &run)
 {
     const int tagFrom = scanner.start, tagTo = scanner.end;
+    const QString prefix = scanner.reader.prefix().toString();
+    const bool preserved =
+        scanner.reader.attributes().value(QLatin1String("xml:space")) == QLatin1String("preserve");
     QString text;
     for (int depth = 1; depth > 0 && !scanner.reader.atEnd();) {
         const auto token = scanner.next();
-        if (token == QXmlStreamReader::StartElement)
+        if (token == QXmlStreamReader::StartElement) {
             ++depth;
-        else if (token == QXmlStreamReader::EndElement)
+            run.plain = false;
+        } else if (token == QXmlStreamReader::EndElement) {
             --depth;
-        else if (token == QXmlStreamReader::Characters)
+        } else if (token == QXmlStreamReader::Characters) {
             text += scanner.reader.text();
+        } else if (token == QXmlStreamReader::Comment ||
+                   token == QXmlStreamReader::ProcessingInstruction) {
+            run.plain = false;
+        }
     }
+    // Word does not show the spaces at the edges of a text that does not ask to keep them; merged
+    // into a text that does, they would show.
+    if (!preserved)
+        text = xmlTrimmed(text);
     if (run.textOpenFrom < 0 && !text.isEmpty()) {
         run.textOpenFrom = tagFrom;
         run.textOpenTo = tagTo;
+        run.textPrefix = prefix;
     }
     run.text += text;
 }
@@ -365,7 +411,7 @@ void BodyReader::spliceStretch(const QVector<Item> &items, int first, int last)
     };
     QVector<Piece> pieces;
     int done = 0;
-    for (const auto &[from, length] : citationMarks(text)) {
+    for (const auto &[from, length] : keptPieces(text)) {
         if (from > done)
             pieces.append({done, from, false});
         pieces.append({from, from + length, true});
@@ -388,6 +434,8 @@ void BodyReader::spliceStretch(const QVector<Item> &items, int first, int last)
         const Run &run = items[source].run;
         RebuiltRun rebuilt;
         rebuilt.prefix = run.prefix.isEmpty() ? QString() : run.prefix + QLatin1Char(':');
+        rebuilt.textPrefix =
+            run.textPrefix.isEmpty() ? QString() : run.textPrefix + QLatin1Char(':');
         rebuilt.runOpen = xml.mid(items[source].from, run.openEnd - items[source].from);
         if (run.propsFrom >= 0)
             rebuilt.runOpen += xml.midRef(run.propsFrom, run.propsTo - run.propsFrom);
@@ -423,33 +471,6 @@ void BodyReader::spliceStretch(const QVector<Item> &items, int first, int last)
 }
 
 } // namespace
-
-QString Body::rebuilt(const QStringList &reworded) const
-{
-    QString out;
-    out.reserve(xml.size() + xml.size() / 4);
-    int at = 0;
-    for (const Splice &splice : splices) {
-        out += xml.midRef(at, splice.from - at);
-        for (const RebuiltRun &run : splice.runs) {
-            const QString text =
-                run.line >= 0 ? run.lead + asLine(reworded.value(run.line)) + run.trail : run.text;
-            QString textOpen = run.textOpen;
-            const bool edgeSpace =
-                !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-            if (edgeSpace && !textOpen.contains(QLatin1String("preserve")))
-                textOpen = QStringLiteral("<%1t xml:space=\"preserve\">").arg(run.prefix);
-            out += run.runOpen;
-            out += textOpen;
-            out += escaped(text);
-            out += QStringLiteral("</%1t></%1r>").arg(run.prefix);
-            out += run.moved;
-        }
-        at = splice.to;
-    }
-    out += xml.midRef(at);
-    return out;
-}
 
 std::variant<Body, QString> readBody(const QString &xml, const BodyOptions &options)
 {

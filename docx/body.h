@@ -4,6 +4,7 @@
 // character.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,8 @@ struct RebuiltRun {
     QString lead, trail; // the whitespace around the line in the paragraph, kept
     QString runOpen;     // that run's start tag and properties, as they were
     QString textOpen;    // its first w:t start tag, as it was
-    QString prefix;      // the prefix of w:r and w:t with its colon ("w:")
+    QString prefix;      // the prefix of w:r with its colon ("w:")
+    QString textPrefix;  // that of the w:t
     QString moved;       // bookmarks and comment ranges that were inside the stretch, as they were
 };
 
@@ -37,14 +39,34 @@ struct Splice {
     QVector<RebuiltRun> runs;
 };
 
+// The main part written anew, in UTF-8, with what the check that reads it back needs.
+struct RebuiltPart {
+    QByteArray bytes;  // the part as it is written
+    QByteArray marked; // the same with each spliced stretch between the processing instructions
+                       // <?inkturn-from?> and <?inkturn-to?>
+    QVector<QStringList> texts; // each stretch's runs' text as written, unescaped
+    QVector<QStringList> kept;  // of those, the texts taken as they were (marks, tabs)
+};
+
 struct Body {
-    QString xml; // the main part as it was read
+    QString xml;            // the main part as it was read
+    qint64 sourceBytes = 0; // its size in UTF-8
     QStringList lines;
     QVector<Splice> splices; // in order, not overlapping
 
     // The part with line i of the body replaced by reworded[i]; as many lines as `lines`.
     [[nodiscard]] QString rebuilt(const QStringList &reworded) const;
+    // The same in UTF-8, with its marked copy for the check.
+    [[nodiscard]] RebuiltPart rebuiltPart(const QStringList &reworded) const;
+    // The part as it was read, in UTF-8, with its stretches marked as in RebuiltPart::marked.
+    [[nodiscard]] QByteArray marked() const;
 };
+
+// Text as one line: control characters (line ends, tabs) become spaces.
+[[nodiscard]] QString asLine(QString text);
+// Text without the white space at its edges that XML lets a reader drop, as Word does where a
+// text's xml:space is not "preserve".
+[[nodiscard]] QString xmlTrimmed(const QString &text);
 
 // The body's paragraphs outside the reference list, cut at the runs that must keep their place;
 // a Chinese sentence for malformed XML or tracked changes.

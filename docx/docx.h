@@ -26,8 +26,13 @@ public:
     // The stretches of text to reword, one a line, in the document's order; none is blank.
     [[nodiscard]] const QStringList &lines() const { return content->body.lines; }
 
+    // What the user should know about the result, a line each: a digital signature that no
+    // longer holds.
+    [[nodiscard]] const QStringList &notices() const { return content->notices; }
+
     // The new package: as many reworded lines as lines(), each put where its line was; a Chinese
-    // sentence if the count differs or the package cannot be written.
+    // sentence if the count differs, if the rebuilt main part read back differs from the input
+    // anywhere but in the reworded text, or if the package cannot be written.
     [[nodiscard]] std::variant<QByteArray, QString> withReworded(const QStringList &reworded) const;
 
     // What the splice works on, for checks: the main part's name, its text and the ranges of it
@@ -41,16 +46,22 @@ private:
         QString mainPart;
         bool byteOrderMark = false;
         Body body;
+        QStringList notices;
     };
     std::shared_ptr<const Content> content;
 
     friend std::variant<DocxDocument, QString> openDocx(const QByteArray &, const DocxOptions &);
 };
 
-// Reads a .docx; a Chinese sentence saying what is wrong and what to do otherwise: not a .docx,
-// a password or an old .doc, too large once inflated, damaged, no main part, malformed XML,
-// tracked changes.
+// Reads a word-processing package (.docx, .docm, .dotx, .dotm); a Chinese sentence saying what is
+// wrong and what to do otherwise: not a package, a password or an old .doc, too large once
+// inflated, damaged, no main part, a DTD, malformed XML, tracked changes.
 [[nodiscard]] std::variant<DocxDocument, QString> openDocx(const QByteArray &package,
                                                            const DocxOptions &options = {});
+
+// Whether the command line reads a file as a Word document rather than as text: a package by its
+// name (.docx, .docm, .dotx, .dotm) or by its content, and a compound file (an old .doc or an
+// encrypted document) whatever its name, so that it is told what it is.
+[[nodiscard]] bool isWordDocument(const QString &fileName, const QByteArray &bytes);
 
 } // namespace inkturn

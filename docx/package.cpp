@@ -2,6 +2,10 @@
 #include "docx/package.h"
 
 #include <QBuffer>
+#include <QXmlStreamReader>
+
+#include <functional>
+#include <optional>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -54,10 +58,92 @@ QString damaged(const QString &part)
         .arg(part);
 }
 
-// The parts whose inflated bytes the reader keeps: XML and relationships, never media.
-bool keepsInflated(const QString &name)
+const QString packageRelationships = QStringLiteral("_rels/.rels");
+
+// The main part named by the package's relationships, or where Word puts it.
+QString mainPartName(const QByteArray &relationships)
 {
-    return name.endsWith(QLatin1String(".rels")) || name.endsWith(QLatin1String(".xml"));
+    QXmlStreamReader reader(relationships);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement ||
+            reader.name() != QLatin1String("Relationship"))
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (attributes.value(QLatin1String("Type")).endsWith(QLatin1String("/officeDocument"))) {
+            QString target = attributes.value(QLatin1String("Target")).toString();
+            while (target.startsWith(QLatin1Char('/')))
+                target.remove(0, 1);
+            return target;
+        }
+    }
+    return QStringLiteral("word/document.xml");
+}
+
+// Inflates the current part of `zip` in chunks, each given to `take`, checking the bounds and the
+// checksum; a refusal otherwise.
+std::optional<QString> inflate(QuaZip &zip, const QuaZipFileInfo64 &info, qint64 maxBytes,
+                               qint64 &total, const DocxLimits &limits,
+                               const std::function<void(const char *, qint64)> &take)
+{
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return damaged(info.name);
+    char chunk[64 * 1024];
+    qint64 partBytes = 0;
+    for (;;) {
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got < 0)
+            return damaged(info.name);
+        if (got == 0)
+            break;
+        partBytes += got;
+        total += got;
+        if (partBytes > maxBytes)
+            return tooLarge(maxBytes);
+        if (total > limits.maxPackageBytes)
+            return tooLarge(limits.maxPackageBytes);
+        // Never more than the part says it holds: the bytes it is read into are sized by that.
+        if (partBytes > qint64(info.uncompressedSize))
+            return damaged(info.name);
+        take(chunk, got);
+    }
+    file.close();
+    // The checksum is verified on close.
+    if (file.getZipError() != UNZ_OK || partBytes != qint64(info.uncompressedSize))
+        return damaged(info.name);
+    return std::nullopt;
+}
+
+quint32 little(const QByteArray &bytes, qint64 at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(int(at + i)));
+    return value;
+}
+
+// Sets the zip's UTF-8 flag (bit 11 of the general purpose flags, in the central directory and
+// in the local header) of the parts that had it: QuaZip writes such names in UTF-8 but leaves the
+// flag off. False if the zip's directory cannot be followed.
+bool markUtf8Names(QByteArray &zip, const QVector<PackagePart> &parts)
+{
+    const int end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return false;
+    qint64 at = little(zip, end + 16, 4);
+    for (const PackagePart &part : parts) {
+        if (at < 0 || at + 46 > zip.size() || little(zip, at, 4) != 0x02014b50)
+            return false;
+        const qint64 local = little(zip, at + 42, 4);
+        if (part.utf8Name) {
+            if (local + 30 > zip.size() || little(zip, local, 4) != 0x04034b50)
+                return false;
+            zip[int(at + 9)] = char(zip.at(int(at + 9)) | 0x08);
+            zip[int(local + 7)] = char(zip.at(int(local + 7)) | 0x08);
+        }
+        at += 46 + little(zip, at + 28, 2) + little(zip, at + 30, 2) + little(zip, at + 32, 2);
+    }
+    return true;
 }
 
 } // namespace
@@ -72,6 +158,8 @@ std::variant<Package, QString> readPackage(const QByteArray &bytes, const DocxLi
     QBuffer device;
     device.setData(bytes);
     QuaZip zip(&device);
+    // Names without the zip's UTF-8 flag are taken byte for byte, and written back so.
+    zip.setFileNameCodec("ISO-8859-1");
     if (!zip.open(QuaZip::mdUnzip))
         return notAPackage();
     if (zip.getEntriesCount() > limits.maxParts)
@@ -81,7 +169,25 @@ std::variant<Package, QString> readPackage(const QByteArray &bytes, const DocxLi
     Package package;
     package.comment = zip.getComment();
     qint64 total = 0;
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    // The relationships first: they name the main part, which is the one part kept whole.
+    package.mainPart = QStringLiteral("word/document.xml");
+    if (zip.setCurrentFile(packageRelationships)) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info) || info.isEncrypted())
+            return damaged(packageRelationships);
+        if (qint64(info.uncompressedSize) > limits.maxReadBytes)
+            return tooLarge(limits.maxReadBytes);
+        QByteArray relationships;
+        qint64 counted = 0;
+        if (auto refusal = inflate(
+                zip, info, limits.maxReadBytes, counted, limits,
+                [&](const char *data, qint64 size) { relationships.append(data, int(size)); }))
+            return *refusal;
+        package.mainPart = mainPartName(relationships);
+    }
+    const int folder = package.mainPart.lastIndexOf(QLatin1Char('/'));
+    const QString styles = package.mainPart.left(folder + 1) + QStringLiteral("styles.xml");
+
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
@@ -95,8 +201,10 @@ std::variant<Package, QString> readPackage(const QByteArray &bytes, const DocxLi
                        "文档中的“%1”用了不支持的压缩方式，请在 Word 中另存为 .docx 后再试。")
                 .arg(info.name);
         // The declared sizes first, then the bytes that really come out while inflating.
-        if (qint64(info.uncompressedSize) > limits.maxPartBytes)
-            return tooLarge(limits.maxPartBytes);
+        const bool keep = info.name == package.mainPart || info.name == styles;
+        const qint64 maxBytes = keep ? limits.maxReadBytes : limits.maxPartBytes;
+        if (qint64(info.uncompressedSize) > maxBytes)
+            return tooLarge(maxBytes);
 
         PackagePart part;
         part.name = info.name;
@@ -107,6 +215,9 @@ std::variant<Package, QString> readPackage(const QByteArray &bytes, const DocxLi
         part.externalAttr = info.externalAttr;
         part.comment = info.comment;
         part.extra = info.extra;
+        part.utf8Name = (info.flags & 0x800) != 0;
+        if (info.name.startsWith(QLatin1String("_xmlsignatures/")))
+            package.signedPackage = true;
 
         QuaZipFile raw(&zip);
         if (!raw.open(QIODevice::ReadOnly, &part.method, &part.level, true))
@@ -116,31 +227,16 @@ std::variant<Package, QString> readPackage(const QByteArray &bytes, const DocxLi
         if (raw.getZipError() != UNZ_OK || part.compressed.size() != qint64(info.compressedSize))
             return damaged(info.name);
 
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
-            return damaged(info.name);
+        // A kept part is read once into bytes of the size it declares.
         QByteArray inflated;
-        const bool keep = keepsInflated(info.name);
-        qint64 partBytes = 0;
-        for (;;) {
-            const qint64 got = file.read(chunk.data(), chunk.size());
-            if (got < 0)
-                return damaged(info.name);
-            if (got == 0)
-                break;
-            partBytes += got;
-            total += got;
-            if (partBytes > limits.maxPartBytes)
-                return tooLarge(limits.maxPartBytes);
-            if (total > limits.maxPackageBytes)
-                return tooLarge(limits.maxPackageBytes);
-            if (keep)
-                inflated.append(chunk.constData(), int(got));
-        }
-        file.close();
-        // The checksum is verified on close.
-        if (file.getZipError() != UNZ_OK || partBytes != part.size)
-            return damaged(info.name);
+        if (keep)
+            inflated.reserve(int(part.size));
+        if (auto refusal =
+                inflate(zip, info, maxBytes, total, limits, [&](const char *data, qint64 size) {
+                    if (keep)
+                        inflated.append(data, int(size));
+                }))
+            return *refusal;
         if (keep)
             package.inflated.insert(info.name, inflated);
         package.parts.append(part);
@@ -157,10 +253,12 @@ std::variant<QByteArray, QString> writePackage(const Package &package, const QSt
     QBuffer device;
     device.open(QIODevice::WriteOnly);
     QuaZip zip(&device);
+    zip.setFileNameCodec("ISO-8859-1");
     if (!zip.open(QuaZip::mdCreate))
         return failed;
     zip.setComment(package.comment);
     for (const PackagePart &part : package.parts) {
+        zip.setUtf8Enabled(part.utf8Name);
         QuaZipNewInfo info(part.name);
         info.dateTime = part.time;
         info.internalAttr = part.internalAttr;
@@ -187,7 +285,12 @@ std::variant<QByteArray, QString> writePackage(const Package &package, const QSt
     zip.close();
     if (zip.getZipError() != ZIP_OK)
         return failed;
-    return device.data();
+    QByteArray written = device.data();
+    device.close();
+    device.setData(QByteArray());
+    if (!markUtf8Names(written, package.parts))
+        return failed;
+    return written;
 }
 
 } // namespace inkturn

@@ -14,7 +14,11 @@
 namespace inkturn {
 
 struct DocxLimits {
-    qint64 maxPartBytes = qint64(128) << 20;    // one part, inflated
+    // A part read into memory (the main part, its styles, the package's relationships),
+    // inflated. The main part of a 300-page thesis with tables and equations is under 10 MiB;
+    // the reader holds about three times this bound at once, the writer about five.
+    qint64 maxReadBytes = qint64(32) << 20;
+    qint64 maxPartBytes = qint64(128) << 20;    // any other part, inflated to check it, not kept
     qint64 maxPackageBytes = qint64(512) << 20; // all parts together, inflated
     int maxParts = 10000;
 };
@@ -31,17 +35,21 @@ struct PackagePart {
     quint32 externalAttr = 0;
     QString comment;
     QByteArray extra;
+    bool utf8Name = false; // the zip's flag that the name is UTF-8
 };
 
 struct Package {
     QVector<PackagePart> parts; // in the zip's order
     QString comment;
-    // The inflated bytes of the XML parts the reader needs: relationships, the main part, styles.
+    QString mainPart; // named by the package's relationships, or where Word puts it
+    // The inflated bytes of the parts the reader needs: the main part and its styles.
     QHash<QString, QByteArray> inflated;
+    bool signedPackage = false; // holds a digital signature
 };
 
 // Reads and checks the whole package (every part is inflated once, within the limits, and its
-// checksum verified); a Chinese sentence saying what is wrong otherwise.
+// checksum verified; only the parts the reader needs are kept); a Chinese sentence saying what is
+// wrong otherwise.
 [[nodiscard]] std::variant<Package, QString> readPackage(const QByteArray &bytes,
                                                          const DocxLimits &limits);
 

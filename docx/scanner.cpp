@@ -23,6 +23,12 @@ QXmlStreamReader::TokenType PartScanner::next()
     start = end;
     const QXmlStreamReader::TokenType token = reader.readNext();
     end = int(reader.characterOffset());
+    // The reader finds the end of text by reading the next tag's "<", which is counted in.
+    if (token == QXmlStreamReader::Characters && !reader.isCDATA() && end > start &&
+        end <= xml.size() && xml.at(end - 1) == QLatin1Char('<'))
+        --end;
+    if (token == QXmlStreamReader::DTD)
+        declaresType = true;
     if (token == QXmlStreamReader::StartElement && reader.namespaceUri() == wordNamespace) {
         if (isRevision(reader.name()))
             revised = true;

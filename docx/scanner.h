@@ -12,13 +12,14 @@ extern const QString wordNamespace;
 
 class PartScanner {
 public:
-    explicit PartScanner(const QString &xml) : reader(xml) {}
+    explicit PartScanner(const QString &xml) : reader(xml), xml(xml) {}
 
     QXmlStreamReader reader;
     int start = 0; // the current token's range in the text
     int end = 0;
-    int fieldDepth = 0;   // inside how many complex fields (w:fldChar begin … end)
-    bool revised = false; // a tracked change was seen
+    int fieldDepth = 0;        // inside how many complex fields (w:fldChar begin … end)
+    bool revised = false;      // a tracked change was seen
+    bool declaresType = false; // a DOCTYPE was seen
 
     QXmlStreamReader::TokenType next();
     // Reads on to the end of the element whose start was just read.
@@ -27,6 +28,9 @@ public:
     bool isWord(const char *name) const;
     // The value of the w:val (or another w:) attribute of the element just started.
     QString wordAttribute(const char *name = "val") const;
+
+private:
+    const QString &xml;
 };
 
 } // namespace inkturn

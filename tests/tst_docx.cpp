@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Word documents in and out: the lines read from a .docx, and the package written back with the
 // reworded lines in place and everything else as it was.
+#include "docx/check.h"
 #include "docx/docx.h"
 
 #include "docxfixture.h"
 
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -158,6 +164,41 @@ QVector<Fixture> fixtures()
          {"正文一句。"},
          {r("Li, Translation, 2021.")},
          "〈正文一句。〉\nReferences\nLi, Translation, 2021."},
+        {"white space, comments and processing instructions inside paragraphs and runs",
+         "<w:p>\n  <w:r>\n    <w:rPr>\n      <w:rFonts w:hint=\"eastAsia\"/>\n    </w:rPr>\n"
+         "    <w:t>近年来，</w:t>\n  </w:r>\n  <!-- 审阅 -->\n  <w:r>\n    <w:t>发展迅速</w:t>\n"
+         "  </w:r>\n  <?pi 保留?>\n  <w:r>\n    <w:t>。</w:t>\n  </w:r>\n</w:p>",
+         {"近年来，", "发展迅速"},
+         {"\n  <!-- 审阅 -->\n", "\n  <?pi 保留?>\n  <w:r>\n    <w:t>。</w:t>\n  </w:r>\n</w:p>"},
+         "〈近年来，〉〈发展迅速〉。"},
+        {"cover page content control, nested, beside a table of contents and a bibliography",
+         "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Cover Pages\"/>"
+         "<w:docPartUnique/></w:docPartObj></w:sdtPr><w:sdtContent>" +
+             p(r("实验报告封面")) +
+             "<w:sdt><w:sdtPr><w:alias w:val=\"声明\"/></w:sdtPr><w:sdtContent>" +
+             tableOf.arg(p(r("本人郑重声明")), p(r("签名"))) + "</w:sdtContent></w:sdt>" +
+             "</w:sdtContent></w:sdt>"
+             "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/>"
+             "</w:docPartObj></w:sdtPr><w:sdtContent>" +
+             p(r("目录")) +
+             "</w:sdtContent></w:sdt><w:sdt><w:sdtPr><w:bibliography/></w:sdtPr><w:sdtContent>" +
+             p(r("文献条目一")) + "</w:sdtContent></w:sdt>" +
+             p("<w:sdt><w:sdtContent>" + r("行内控件") + "</w:sdtContent></w:sdt>" + r("正文。")),
+         {"实验报告封面", "本人郑重声明", "签名", "正文。"},
+         {p(r("目录")), p(r("文献条目一")), r("行内控件")},
+         "〈实验报告封面〉\n〈本人郑重声明〉\n〈签名〉\n目录\n文献条目一\n行内控件〈正文。〉"},
+        {"literal tabs",
+         p("<w:r><w:t xml:space=\"preserve\">签名：\t日期：\t</w:t></w:r>") +
+             p("<w:r><w:t xml:space=\"preserve\">\t第一节 概述</w:t></w:r>"),
+         {"签名：", "日期：", "第一节 概述"},
+         {},
+         "〈签名：〉\t〈日期：〉\t\n\t〈第一节 概述〉"},
+        {"edge spaces of text that does not keep them",
+         p("<w:r><w:t xml:space=\"preserve\">前半句，</w:t></w:r><w:r><w:t>  后半句。  "
+           "</w:t></w:r>"),
+         {"前半句，后半句。"},
+         {},
+         "〈前半句，后半句。〉"},
         {"reference list reworded when asked",
          p(r("正文一句。")) + heading("1", "参考文献") + p(r("[1] 张三. 研究.")),
          {"正文一句。", "参考文献", "张三. 研究."},
@@ -197,6 +238,14 @@ private slots:
     void refuses_data();
     void refuses();
     void lineCountChecked();
+    void rebuiltPartChecked_data();
+    void rebuiltPartChecked();
+    void textClosedWithItsOwnPrefix();
+    void partNamesKeepTheirEncoding();
+    void mainPartByRelationships();
+    void signatureNoLongerHolds();
+    void wordDocumentsByNameAndContent_data();
+    void wordDocumentsByNameAndContent();
     void libreOfficeReadsResults();
 };
 
@@ -242,9 +291,11 @@ void DocxTest::splices()
     // replaced by runs and the bookmarks they held.
     const QString original = document.body().xml, result = mainText(output);
     QCOMPARE(original, docxfixture::mainPart(body));
-    const QRegularExpression rebuiltRuns(QStringLiteral(
-        "^(?:<w:r>(?:<w:rPr>.*?</w:rPr>)?<w:t(?: xml:space=\"preserve\")?>[^<]*</w:t></w:r>"
-        "|<w:bookmark(?:Start|End)[^>]*/>)+$"));
+    const QRegularExpression rebuiltRuns(
+        QStringLiteral(
+            "^(?:<w:r>(?:<w:rPr>.*?</w:rPr>)?<w:t(?: xml:space=\"preserve\")?>[^<]*</w:t></w:r>"
+            "|<w:bookmark(?:Start|End)[^>]*/>)+$"),
+        QRegularExpression::DotMatchesEverythingOption);
     int at = 0, resultAt = 0;
     const QVector<Splice> &splices = document.body().splices;
     for (int i = 0; i < splices.size(); ++i) {
@@ -293,6 +344,7 @@ void DocxTest::refuses_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("said");
     QTest::addColumn<qint64>("maxPackageBytes");
+    QTest::addColumn<qint64>("maxReadBytes");
 
     const auto utf16 = [](const char *name) {
         QByteArray out;
@@ -302,28 +354,29 @@ void DocxTest::refuses_data()
     };
     const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     const qint64 noLimit = 0;
-    QTest::newRow("plain text") << QByteArray("这不是文档") << "不是 zip 压缩包" << noLimit;
-    QTest::newRow("truncated zip")
-        << docxfixture::package(p(r("一句。"))).left(200) << "不是 zip 压缩包" << noLimit;
+    QTest::newRow("plain text") << QByteArray("这不是文档") << "不是 zip 压缩包" << noLimit
+                                << noLimit;
+    QTest::newRow("truncated zip") << docxfixture::package(p(r("一句。"))).left(200)
+                                   << "不是 zip 压缩包" << noLimit << noLimit;
     QTest::newRow("encrypted docx") << compoundFile + QByteArray(500, '\0') +
                                            utf16("EncryptionInfo") + utf16("EncryptedPackage")
-                                    << "设有打开密码" << noLimit;
+                                    << "设有打开密码" << noLimit << noLimit;
     QTest::newRow("old doc") << compoundFile + QByteArray(500, '\0') + utf16("WordDocument")
-                             << "旧版 Word 文档（.doc）" << noLimit;
+                             << "旧版 Word 文档（.doc）" << noLimit << noLimit;
     QTest::newRow("no main part") << docxfixture::zipOf({{"[Content_Types].xml", "<Types/>"},
                                                          {"word/styles.xml", "<x/>"}})
-                                  << "没有 Word 正文" << noLimit;
+                                  << "没有 Word 正文" << noLimit << noLimit;
     QTest::newRow("malformed XML")
         << docxfixture::zipOf({{"word/document.xml", "<w:document><w:body></w:document>"}})
-        << "XML 格式有误" << noLimit;
+        << "XML 格式有误" << noLimit << noLimit;
     QTest::newRow("tracked insertion")
         << docxfixture::package(
                p(r("一句") + "<w:ins w:id=\"1\" w:author=\"甲\">" + r("新增") + "</w:ins>"))
-        << "请先接受或拒绝文档中的修订" << noLimit;
+        << "请先接受或拒绝文档中的修订" << noLimit << noLimit;
     QTest::newRow("tracked deletion")
         << docxfixture::package(p("<w:del w:id=\"1\" w:author=\"甲\"><w:r><w:delText>删去"
                                   "</w:delText></w:r></w:del>"))
-        << "请先接受或拒绝文档中的修订" << noLimit;
+        << "请先接受或拒绝文档中的修订" << noLimit << noLimit;
     // Each part within the bound for one part, together far beyond the package's.
     QList<QPair<QString, QByteArray>> zeros;
     for (int i = 0; i < 8; ++i)
@@ -335,9 +388,18 @@ void DocxTest::refuses_data()
     const int central = lying.indexOf("PK\x01\x02");
     QVERIFY(central > 0);
     lying.replace(central + 24, 4, QByteArray("\x64\0\0\0", 4));
-    QTest::newRow("declared size smaller than the part") << lying << "已损坏" << noLimit;
+    QTest::newRow("declared size smaller than the part") << lying << "已损坏" << noLimit << noLimit;
+    QTest::newRow("main part beyond the bound for what is read into memory")
+        << docxfixture::package(p(r(QString(600 * 1024, QChar(0x6587))))) << "解压后超过 1 MiB"
+        << noLimit << (qint64(1) << 20);
+    QTest::newRow("DTD")
+        << docxfixture::zipOf(
+               {{"word/document.xml",
+                 "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY e \"实体\">]>" +
+                     docxfixture::mainPart(p(r("一句&e;。"))).mid(56).toUtf8()}})
+        << "文档含有DTD声明，为安全起见不处理" << noLimit << noLimit;
     QTest::newRow("inflates beyond the bound")
-        << docxfixture::zipOf(zeros) << "解压后超过 4 MiB" << (qint64(4) << 20);
+        << docxfixture::zipOf(zeros) << "解压后超过 4 MiB" << (qint64(4) << 20) << noLimit;
 }
 
 void DocxTest::refuses()
@@ -345,14 +407,17 @@ void DocxTest::refuses()
     QFETCH(QByteArray, input);
     QFETCH(QString, said);
     QFETCH(qint64, maxPackageBytes);
+    QFETCH(qint64, maxReadBytes);
     DocxOptions options;
     if (maxPackageBytes > 0)
         options.limits.maxPackageBytes = maxPackageBytes;
+    if (maxReadBytes > 0)
+        options.limits.maxReadBytes = maxReadBytes;
     const auto opened = openDocx(input, options);
     QVERIFY(std::holds_alternative<QString>(opened));
     const QString message = std::get<QString>(opened);
     QVERIFY2(message.contains(said), qPrintable(message));
-    if (said == QLatin1String("请先接受或拒绝文档中的修订"))
+    if (said == QLatin1String("请先接受或拒绝文档中的修订") || said.startsWith("文档含有DTD"))
         QCOMPARE(message, said);
 }
 
@@ -363,6 +428,202 @@ void DocxTest::lineCountChecked()
     QVERIFY(std::holds_alternative<QString>(written));
     QCOMPARE(std::get<QString>(written),
              QStringLiteral("改写结果有 1 行，文档需要 2 行，未生成文档，请重试。"));
+}
+
+namespace {
+
+const QString wrapper = QStringLiteral(
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+    "<w:p w:rsidR=\"1\"><w:bookmarkStart w:id=\"0\" w:name=\"a\"/>%1<w:r><w:tab/></w:r>"
+    "<w:r><w:t>尾</w:t></w:r></w:p></w:body></w:document>");
+
+QByteArray marked(const QString &stretch)
+{
+    return wrapper.arg("<?inkturn-from?>" + stretch + "<?inkturn-to?>").toUtf8();
+}
+
+} // namespace
+
+void DocxTest::rebuiltPartChecked_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("rebuilt");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("difference"); // empty: they agree
+
+    const QString runs = QStringLiteral(
+        "<w:r><w:rPr><w:b/></w:rPr><w:t>原来</w:t></w:r><w:proofErr w:type=\"spellStart\"/>"
+        "<w:r><w:t xml:space=\"preserve\"> 的句子[1]</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>");
+    const QStringList texts{"新的句子", "[1]"};
+    const auto rebuilt = [](const QString &stretch, const QString &after = QString()) {
+        return (wrapper.arg("<?inkturn-from?>" + stretch + "<?inkturn-to?>") + after).toUtf8();
+    };
+    const QString good = QStringLiteral("<w:r><w:rPr><w:b/></w:rPr><w:t>新的句子</w:t></w:r>"
+                                        "<w:r><w:t>[1]</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>");
+    QTest::newRow("agree") << marked(runs) << rebuilt(good) << texts << QString();
+    QTest::newRow("a lost '<'") << marked(runs)
+                                << rebuilt(QString(good).replace("<w:rPr>", "w:rPr>")) << texts
+                                << "改写的文字片段里出现了文字“w:rPr>”";
+    QTest::newRow("cut short") << marked(runs) << rebuilt(good).chopped(8) << texts
+                               << "不是完整的 XML";
+    QTest::newRow("an element outside changed")
+        << marked(runs) << QByteArray(rebuilt(good)).replace("w:rsidR=\"1\"", "w:rsidR=\"2\"")
+        << texts << "原文的元素 <w:p>变成了元素 <w:p>";
+    QTest::newRow("text outside changed")
+        << marked(runs) << QByteArray(rebuilt(good)).replace("尾", "末") << texts << "文字“尾”";
+    QTest::newRow("an anchor inside a stretch")
+        << marked(runs) << rebuilt(good + "<w:r><w:tab/></w:r>") << texts
+        << "改写的文字片段里出现了";
+    QTest::newRow("a bookmark lost")
+        << marked(runs) << rebuilt(QString(good).remove("<w:bookmarkEnd w:id=\"0\"/>")) << texts
+        << "书签或批注范围";
+    QTest::newRow("formatting not the original's")
+        << marked(runs) << rebuilt(QString(good).replace("<w:b/>", "<w:i/>")) << texts << "格式";
+    QTest::newRow("a kept mark not the original's")
+        << marked(runs) << rebuilt(QString(good).replace("[1]", "[2]"))
+        << QStringList{"新的句子", "[2]"} << "原样保留的“[2]”";
+    QTest::newRow("edge space not kept")
+        << marked(runs) << rebuilt(QString(good).replace("<w:t>新的句子", "<w:t> 新的句子"))
+        << QStringList{" 新的句子", "[1]"} << "空格";
+}
+
+void DocxTest::rebuiltPartChecked()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, rebuilt);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, difference);
+    RebuiltPart part;
+    part.marked = rebuilt;
+    part.texts = {texts};
+    part.kept = {QStringList{texts.last()}};
+    const std::optional<QString> found = rebuiltDifference(original, part);
+    if (difference.isEmpty()) {
+        QVERIFY2(!found, qPrintable(found.value_or(QString())));
+        return;
+    }
+    QVERIFY(found);
+    QVERIFY2(found->contains(difference), qPrintable(*found));
+}
+
+void DocxTest::textClosedWithItsOwnPrefix()
+{
+    // A text element of another prefix bound to the same namespace is closed with its own.
+    const QString body = QStringLiteral(
+        "<w:p><w:r><x:t xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "一句话。</x:t></w:r></w:p>");
+    const auto opened = openDocx(docxfixture::package(body));
+    QVERIFY(std::holds_alternative<DocxDocument>(opened));
+    const auto written = std::get<DocxDocument>(opened).withReworded({"改写的一句话。"});
+    QVERIFY2(std::holds_alternative<QByteArray>(written),
+             qPrintable(std::get_if<QString>(&written) ? *std::get_if<QString>(&written) : ""));
+    const QString result = mainText(std::get<QByteArray>(written));
+    QVERIFY2(result.contains("改写的一句话。</x:t></w:r>"), qPrintable(result));
+}
+
+void DocxTest::partNamesKeepTheirEncoding()
+{
+    // One name marked UTF-8 in the zip, one not (its bytes as they were).
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    {
+        QuaZip zip(&device);
+        zip.setFileNameCodec("ISO-8859-1");
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        for (const auto &[name, content] : docxfixture::partsAround(p(r("一句话。")))) {
+            QuaZipFile file(&zip);
+            QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
+            file.write(content);
+        }
+        for (const bool utf8 : {true, false}) {
+            zip.setUtf8Enabled(utf8);
+            QuaZipFile file(&zip);
+            const QString name = utf8 ? QStringLiteral("word/media/图片.png")
+                                      : QString::fromLatin1("word/media/caf\xe9.png");
+            QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
+            file.write("png");
+        }
+        zip.close();
+    }
+    QByteArray input = device.data();
+    // QuaZip writes such names in UTF-8 but without the flag; marked here as Word marks them.
+    const QByteArray utf8Name("word/media/\xE5\x9B\xBE\xE7\x89\x87.png");
+    for (const int at : {input.indexOf(utf8Name) - 30 + 7, input.lastIndexOf(utf8Name) - 46 + 9})
+        input[at] = char(input.at(at) | 0x08);
+    const auto opened = openDocx(input);
+    QVERIFY(std::holds_alternative<DocxDocument>(opened));
+    QVERIFY(std::get<DocxDocument>(opened).lines() == QStringList{"一句话。"});
+    const QByteArray output =
+        std::get<QByteArray>(std::get<DocxDocument>(opened).withReworded({"改写的一句话。"}));
+    QCOMPARE(docxfixture::parts(output).keys(), docxfixture::parts(input).keys());
+    // The names' bytes in the central directory, and the flag beside each.
+    for (const QByteArray &package : {input, output}) {
+        const int utf8At = package.lastIndexOf(utf8Name);
+        const int latinAt = package.lastIndexOf("word/media/caf\xE9.png");
+        QVERIFY(utf8At > 46 && latinAt > 46);
+        QVERIFY(package.at(utf8At - 46 + 9) & 0x08); // general purpose flag, bit 11
+        QVERIFY(!(package.at(latinAt - 46 + 9) & 0x08));
+    }
+}
+
+void DocxTest::mainPartByRelationships()
+{
+    // A macro-enabled document whose main part Word's relationships name elsewhere; its macros
+    // are copied as they were stored.
+    auto parts = docxfixture::partsAround(p(r("宏文档的正文。")));
+    for (auto &[name, content] : parts) {
+        if (name == QLatin1String("_rels/.rels"))
+            content.replace("word/document.xml", "word/main.xml");
+        if (name == QLatin1String("word/document.xml"))
+            name = QStringLiteral("word/main.xml");
+    }
+    parts.append({QStringLiteral("word/vbaProject.bin"), QByteArray("\xD0\xCF\x11\xE0 macros")});
+    const QByteArray input = docxfixture::zipOf(parts);
+    const auto opened = openDocx(input);
+    QVERIFY(std::holds_alternative<DocxDocument>(opened));
+    const DocxDocument &document = std::get<DocxDocument>(opened);
+    QCOMPARE(document.mainPartName(), QStringLiteral("word/main.xml"));
+    QCOMPARE(document.lines(), QStringList{"宏文档的正文。"});
+    const QByteArray output = std::get<QByteArray>(document.withReworded({"改写后的正文。"}));
+    QCOMPARE(docxfixture::parts(output, false).value("word/vbaProject.bin"),
+             docxfixture::parts(input, false).value("word/vbaProject.bin"));
+    QVERIFY(docxfixture::parts(output).value("word/main.xml").contains("改写后的正文。"));
+}
+
+void DocxTest::signatureNoLongerHolds()
+{
+    auto parts = docxfixture::partsAround(p(r("签过名的文档。")));
+    QCOMPARE(std::get<DocxDocument>(openDocx(docxfixture::zipOf(parts))).notices(), QStringList());
+    parts.append({QStringLiteral("_xmlsignatures/origin.sigs"), QByteArray()});
+    parts.append({QStringLiteral("_xmlsignatures/sig1.xml"), QByteArray("<Signature/>")});
+    const auto opened = openDocx(docxfixture::zipOf(parts));
+    QVERIFY(std::holds_alternative<DocxDocument>(opened));
+    QCOMPARE(std::get<DocxDocument>(opened).notices(),
+             QStringList{"原文档带有数字签名，改写后的文档中这个签名不再有效"});
+}
+
+void DocxTest::wordDocumentsByNameAndContent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("word");
+    const QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    for (const char *name : {"a.docx", "a.DOCM", "a.dotx", "a.dotm"})
+        QTest::newRow(name) << name << QByteArray("什么都行") << true;
+    QTest::newRow("old .doc") << "a.doc" << compound + QByteArray(100, '\0') << true;
+    QTest::newRow("compound file named .txt")
+        << "a.txt" << compound + QByteArray(100, '\0') << true;
+    QTest::newRow("package named .txt") << "a.txt" << docxfixture::package(p(r("一句。"))) << true;
+    QTest::newRow("text") << "a.txt" << QByteArray("一句。") << false;
+    QTest::newRow("text named like an old document") << "a.doc" << QByteArray("一句。") << false;
+}
+
+void DocxTest::wordDocumentsByNameAndContent()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, word);
+    QCOMPARE(isWordDocument(name, bytes), word);
 }
 
 void DocxTest::libreOfficeReadsResults()

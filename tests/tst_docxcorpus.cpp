@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+// Real Word documents through the real command line against the stand-in: each one reworded or
+// refused as its manifest says, never a result that is broken or untouched. A result keeps every
+// other part's stored bytes and every element of its main part outside the reworded runs; it
+// reads back, and LibreOffice reads it as the same paragraphs with the same tabs as the input.
+#include "docx/docx.h"
+
+#include "docxfixture.h"
+#include "testserver.h"
+#include "testwindow.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using namespace inkturn;
+
+namespace {
+
+const QString corpus = QStringLiteral(INKTURN_SOURCE_DIR "/tests/data/docx-corpus");
+const QString wordNamespace =
+    QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+
+struct Entry {
+    QString file;
+    bool reworded = false;
+    QString said; // part of what standard error says
+};
+
+QVector<Entry> manifest()
+{
+    QVector<Entry> entries;
+    QFile file(corpus + QStringLiteral("/MANIFEST.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (line.startsWith('#') || fields.size() < 3)
+            continue;
+        entries.append({fields[0], fields[1] == QLatin1String("reworded"), fields[2]});
+    }
+    return entries;
+}
+
+// The main part's elements in order, with their attributes, leaving out what the rewording writes
+// anew: runs, their properties and text, proofing marks and the layout hints in runs. Everything
+// inside a run but its properties and text stays (fields, tabs, breaks, notes, drawings).
+QStringList skeleton(const QByteArray &xml)
+{
+    QStringList out;
+    QXmlStreamReader reader(xml);
+    int skipped = 0; // depth inside a left-out subtree
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const bool word = reader.namespaceUri() == wordNamespace;
+            const QStringRef name = reader.name();
+            if (skipped > 0 ||
+                (word && (name == QLatin1String("rPr") || name == QLatin1String("t") ||
+                          name == QLatin1String("proofErr") ||
+                          name == QLatin1String("lastRenderedPageBreak")))) {
+                ++skipped;
+                continue;
+            }
+            if (word && name == QLatin1String("r"))
+                continue;
+            QString element = reader.qualifiedName().toString();
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                element +=
+                    QStringLiteral(" %1=%2").arg(attribute.qualifiedName(), attribute.value());
+            out << element;
+        } else if (reader.isEndElement() && skipped > 0) {
+            --skipped;
+        }
+    }
+    if (reader.hasError())
+        out << QStringLiteral("error: ") + reader.errorString();
+    return out;
+}
+
+// LibreOffice's text, a line a paragraph.
+QStringList officeText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(LibreOffice wrote nothing)")};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class DocxCorpusTest : public QObject {
+    Q_OBJECT
+private slots:
+    void corpusThroughCommandLine();
+};
+
+void DocxCorpusTest::corpusThroughCommandLine()
+{
+    const QVector<Entry> entries = manifest();
+    QVERIFY2(!entries.isEmpty(), "no manifest");
+    QVERIFY(QDir(corpus).entryList(QDir::Files).size() == entries.size() + 1);
+    TestServer server(standin::Config{{{defaultAppid, defaultSecret}}});
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("out"));
+
+    QStringList problems, toRead;
+    for (const Entry &entry : entries) {
+        const QString input = dir.filePath(entry.file);
+        QVERIFY(QFile::copy(corpus + QLatin1Char('/') + entry.file, input));
+        QProcess program;
+        program.setProcessEnvironment(commandLineEnvironment(server, dir.filePath("cache")));
+        program.setWorkingDirectory(dir.path());
+        QElapsedTimer timer;
+        timer.start();
+        program.start(INKTURN_EXE, {"--level", "1", "-o", "out", "--", entry.file});
+        QVERIFY(program.waitForFinished(60000));
+        const double seconds = double(timer.elapsed()) / 1000;
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        const QFileInfo info(entry.file);
+        const QString result = dir.filePath(
+            QStringLiteral("out/%1.reworded.%2").arg(info.completeBaseName(), info.suffix()));
+        const bool written = QFile::exists(result);
+        const auto problem = [&](const QString &what) {
+            problems << QStringLiteral("%1: %2\n%3").arg(entry.file, what, said);
+        };
+
+        QFile original(input);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        const auto opened = openDocx(before);
+        const int lines = std::holds_alternative<DocxDocument>(opened)
+                              ? std::get<DocxDocument>(opened).lines().size()
+                              : 0;
+        // The corpus run's table, for whoever reads the log.
+        qInfo("%s | %s | %d lines | %.2f s", qPrintable(entry.file),
+              program.exitCode() == 0 ? "reworded" : "refused", lines, seconds);
+
+        if (!said.contains(entry.said))
+            problem(QStringLiteral("standard error does not say %1").arg(entry.said));
+        if (!entry.reworded) {
+            if (program.exitCode() == 0 || written)
+                problem(QStringLiteral("expected a refusal and no result"));
+            continue;
+        }
+        if (program.exitCode() != 0 || !written) {
+            problem(QStringLiteral("expected a result"));
+            continue;
+        }
+        QFile file(result);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        if (!std::holds_alternative<DocxDocument>(openDocx(after)))
+            problem(QStringLiteral("the result does not read back"));
+        const QString mainPart = std::get<DocxDocument>(opened).mainPartName();
+        const auto storedBefore = docxfixture::parts(before, false);
+        const auto storedAfter = docxfixture::parts(after, false);
+        if (storedAfter.keys() != storedBefore.keys())
+            problem(QStringLiteral("the parts differ"));
+        for (const QString &name : storedBefore.keys()) {
+            if (name != mainPart && storedAfter.value(name) != storedBefore.value(name))
+                problem(QStringLiteral("%1 is not as it was").arg(name));
+        }
+        const QByteArray mainBefore = docxfixture::parts(before).value(mainPart);
+        const QByteArray mainAfter = docxfixture::parts(after).value(mainPart);
+        if (lines == 0)
+            problem(QStringLiteral("a result with nothing reworded"));
+        if (skeleton(mainAfter) != skeleton(mainBefore))
+            problem(QStringLiteral("the main part's elements differ"));
+        toRead << input << result;
+    }
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n\n"))));
+        QSKIP("soffice not found: install libreoffice-writer-nogui for the LibreOffice check");
+    }
+    // One start of LibreOffice for every input and result.
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(soffice, QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"),
+                                      "--headless", "--convert-to", "txt:Text (encoded):UTF8",
+                                      "--outdir", dir.filePath("text")} +
+                              toRead);
+    QVERIFY(office.waitForFinished(300000));
+    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    for (int i = 0; i < toRead.size(); i += 2) {
+        const auto text = [&](const QString &path) {
+            return officeText(dir.filePath(
+                QStringLiteral("text/%1.txt").arg(QFileInfo(path).completeBaseName())));
+        };
+        const QStringList before = text(toRead[i]), after = text(toRead[i + 1]);
+        const QString name = QFileInfo(toRead[i]).fileName();
+        if (after.size() != before.size()) {
+            problems << QStringLiteral("%1: LibreOffice reads %2 paragraphs, not %3")
+                            .arg(name)
+                            .arg(after.size())
+                            .arg(before.size());
+            continue;
+        }
+        for (int line = 0; line < before.size(); ++line) {
+            if (after[line].count(QLatin1Char('\t')) != before[line].count(QLatin1Char('\t')))
+                problems << QStringLiteral("%1: the tabs of paragraph %2 moved:\n%3\n%4")
+                                .arg(name)
+                                .arg(line + 1)
+                                .arg(before[line], after[line]);
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n\n"))));
+}
+
+QTEST_GUILESS_MAIN(DocxCorpusTest)
+#include "tst_docxcorpus.moc"
