@@ -326,7 +326,10 @@ public:
     {
         int requests = 0, lines = 0, cached = 0;
         qint64 chars = 0;
+        QStringList texts; // kept only for the sources' estimate
         const auto add = [&](const QString &text) {
+            if (sources_)
+                texts << text;
             const CostEstimate cost = estimateCost(text, hopPairs(level().chain()),
                                                    service_.endpoint, settings_.maxChars, cache_);
             requests += cost.requests;
