@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "base/resultfile.h"
 
+#include "base/platform.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -35,23 +35,6 @@ int writeAll(int descriptor, const QByteArray &bytes)
 QString cannotWrite(const QString &target, int errnum)
 {
     return QStringLiteral("无法写入 %1：%2，没有写出结果").arg(target, systemReason(errnum, true));
-}
-
-// The result under its name: over an existing file with force, else only where no file is.
-int moveIntoPlace(const QByteArray &from, const QByteArray &to, bool force)
-{
-    if (force)
-        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the exclusive rename: a hard link fails just as surely on a name
-    // already taken.
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    ::unlink(from.constData());
-    return 0;
 }
 
 } // namespace
@@ -84,33 +67,29 @@ QString systemReason(int errnum, bool writing)
         return QStringLiteral("文件已存在");
     case EPIPE:
         return QStringLiteral("读取的一端已经关闭");
-    default: {
-        char buffer[256];
-        // The GNU strerror_r: the text may or may not be in the buffer.
-        return QString::fromLocal8Bit(strerror_r(errnum, buffer, sizeof buffer));
-    }
+    default:
+        return platform::errorText(errnum);
     }
 }
 
 std::optional<QString> destinationProblem(const QString &target, bool force)
 {
-    const QByteArray name = QFile::encodeName(target);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) == 0) {
-        if (S_ISLNK(status.st_mode))
+    int errnum = 0;
+    const platform::Entry entry = platform::entryAt(target, errnum);
+    if (errnum != 0)
+        return cannotWrite(target, errnum);
+    if (entry != platform::Entry::Missing) {
+        if (entry == platform::Entry::Link)
             return QStringLiteral("%1 是符号链接，没有写入结果（请删除或改名这个链接）")
                 .arg(target);
-        if (!S_ISREG(status.st_mode))
+        if (entry != platform::Entry::File)
             return QStringLiteral("%1 已存在且不是普通文件，没有写入结果").arg(target);
         if (!force)
             return QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target);
-    } else if (errno != ENOENT) {
-        return cannotWrite(target, errno);
     }
     // The result is written beside its name and renamed: the folder itself must take a new file.
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
-        return cannotWrite(target, errno);
+    if (const int failure = platform::access(QFileInfo(target).absolutePath(), true))
+        return cannotWrite(target, failure);
     return std::nullopt;
 }
 
@@ -127,7 +106,7 @@ ResultFile::~ResultFile()
 void ResultFile::discard()
 {
     if (!temporary_.isEmpty())
-        ::unlink(temporary_.constData());
+        platform::remove(temporary_);
     temporary_.clear();
 }
 
@@ -137,20 +116,17 @@ std::optional<QString> ResultFile::write(const QByteArray &bytes)
     if (std::optional<QString> problem = destinationProblem(target_, force_))
         return problem;
     const QFileInfo place(target_);
-    QByteArray name =
-        QFile::encodeName(place.absolutePath() + QStringLiteral("/.") + place.fileName()) +
-        ".XXXXXX";
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    const int descriptor = platform::createUnique(
+        place.absolutePath() + QStringLiteral("/.") + place.fileName(), temporary_);
     if (descriptor < 0)
         return cannotWrite(target_, errno);
-    temporary_ = name;
     // Every step checked, and the data on the disk before the name points at it: a full disk
     // shows here, not as a cut file later.
-    int failure = ::fchmod(descriptor, permissions_ & 0777) == 0 ? 0 : errno;
+    int failure = platform::setPermissions(descriptor, temporary_, permissions_ & 0777);
     if (failure == 0)
         failure = writeAll(descriptor, bytes);
-    if (failure == 0 && ::fsync(descriptor) != 0)
-        failure = errno;
+    if (failure == 0)
+        failure = platform::sync(descriptor);
     if (::close(descriptor) != 0 && failure == 0)
         failure = errno;
     if (failure == 0)
@@ -168,7 +144,7 @@ std::optional<QString> ResultFile::commit()
         discard();
         return problem;
     }
-    const int failure = moveIntoPlace(temporary_, QFile::encodeName(target_), force_);
+    const int failure = platform::moveIntoPlace(temporary_, target_, force_);
     if (failure == 0) {
         temporary_.clear();
         return std::nullopt;

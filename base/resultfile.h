@@ -41,7 +41,7 @@ private:
     const QString target_;
     const bool force_;
     const mode_t permissions_;
-    QByteArray temporary_; // empty while there is no temporary file
+    QString temporary_; // empty while there is no temporary file
 };
 
 // Writes bytes to target whole, with the given permission bits, or leaves no file and says why.
