@@ -18,6 +18,11 @@
 
 #include <memory>
 
+// Missing from MinGW's headers.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
 namespace inkturn::platform {
 namespace {
 
