@@ -48,23 +48,40 @@ if [ -e "$prefix/.done" ]; then
     ln -sfn "$stamp" "$build/deps/current"
     exit 0
 fi
-rm -rf "$prefix" "$build/deps/work"
 work=$build/deps/work
 mkdir -p "$work" "$prefix"
 
-source_of $mhd "$work/mhd"
-(cd "$work/mhd" && ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
-    --prefix="$prefix" --disable-https --disable-curl --disable-doc --disable-examples \
-    --disable-static --enable-shared >/dev/null && make -j"$jobs" >/dev/null &&
-    make install >/dev/null)
+# Each library once: a run stopped halfway starts again at the first one not built.
+if [ ! -e "$prefix/.done-mhd" ]; then
+    rm -rf "$work/mhd"
+    source_of $mhd "$work/mhd"
+    (cd "$work/mhd" && ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+        --prefix="$prefix" --disable-https --disable-curl --disable-doc --disable-examples \
+        --disable-static --enable-shared >/dev/null && make -j"$jobs" >/dev/null &&
+        make install >/dev/null)
+    touch "$prefix/.done-mhd"
+fi
 
-source_of $quazip "$work/quazip"
-cmake_cross "$prefix" "$work/quazip" "$work/quazip-build" -DQUAZIP_QT_MAJOR_VERSION=5 \
-    -DQUAZIP_FETCH_LIBS=OFF -DQUAZIP_BZIP2=OFF -DQUAZIP_ENABLE_TESTS=OFF
+if [ ! -e "$prefix/.done-quazip" ]; then
+    rm -rf "$work/quazip" "$work/quazip-build"
+    source_of $quazip "$work/quazip"
+    cmake_cross "$prefix" "$work/quazip" "$work/quazip-build" -DQUAZIP_QT_MAJOR_VERSION=5 \
+        -DQUAZIP_FETCH_LIBS=OFF -DQUAZIP_BZIP2=OFF -DQUAZIP_ENABLE_TESTS=OFF
+    touch "$prefix/.done-quazip"
+fi
 
-source_of $keychain "$work/qtkeychain"
-cmake_cross "$prefix" "$work/qtkeychain" "$work/qtkeychain-build" -DBUILD_WITH_QT6=OFF \
-    -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF -DUSE_CREDENTIAL_STORE=ON
+if [ ! -e "$prefix/.done-qtkeychain" ]; then
+    rm -rf "$work/qtkeychain" "$work/qtkeychain-build"
+    source_of $keychain "$work/qtkeychain"
+    # MinGW is not MSVC: its compiler takes no /utf-8 (GCC reads UTF-8 already), and its headers
+    # do not bring <cmath> to the credential store's code on their own.
+    sed -i 's|add_definitions( /utf-8 -DUNICODE )|add_definitions( -DUNICODE )|' \
+        "$work/qtkeychain/qtkeychain/CMakeLists.txt"
+    sed -i '0,/^#include/s//#include <cmath>\n#include/' "$work/qtkeychain/qtkeychain/keychain_win.cpp"
+    cmake_cross "$prefix" "$work/qtkeychain" "$work/qtkeychain-build" -DBUILD_WITH_QT6=OFF \
+        -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF -DUSE_CREDENTIAL_STORE=ON
+    touch "$prefix/.done-qtkeychain"
+fi
 
 rm -rf "$work"
 touch "$prefix/.done"
