@@ -19,6 +19,9 @@ if [ ! -e "$build/qt/.unpacked" ]; then
     rmdir "$build/qt.part"
     touch "$build/qt/.unpacked"
 fi
+# Qt's Chinese catalogue from Debian (qttranslations5-l10n), where Qt looks for it.
+mkdir -p "$build/qt/translations"
+cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$build/qt/translations/"
 bash "$here/deps.sh" "$build"
 deps=$(realpath "$build/deps/current")
 export INKTURN_WIN_ROOTS="$build/qt;$deps"

@@ -2,7 +2,8 @@
 ; The Windows installer: for the current user without administrator rights, or for every user of
 ; the machine when run as administrator with /ALLUSERS. makensis gets VERSION, STAGE (the folder
 ; installer.sh filled) and OUTFILE.
-Unicode true
+; A 64-bit installer for a 64-bit program: it also runs where only 64-bit Windows programs do.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
@@ -21,8 +22,8 @@ OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\InkTurn"
 BrandingText "${NAME} ${VERSION}"
 
-!define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
-!define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
+!define MUI_ICON "${STAGE}\inkturn.ico"
+!define MUI_UNICON "${STAGE}\inkturn.ico"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\inkturn.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "现在启动墨转"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\使用说明.html"
@@ -37,7 +38,8 @@ BrandingText "${NAME} ${VERSION}"
 
 Var AllUsers
 
-; HKLM and the common Start menu with /ALLUSERS from an administrator, else the user's own.
+; HKLM and the common Start menu with /ALLUSERS from an administrator, else the user's own: the
+; registry's SHCTX follows SetShellVarContext.
 !macro ChooseScope un
 Function ${un}ChooseScope
     StrCpy $AllUsers 0
@@ -61,19 +63,11 @@ FunctionEnd
 !insertmacro ChooseScope ""
 !insertmacro ChooseScope "un."
 
-!macro WriteKey name value
-    ${If} $AllUsers == 1
-        WriteRegStr HKLM "${UNINSTALL_KEY}" "${name}" "${value}"
-    ${Else}
-        WriteRegStr HKCU "${UNINSTALL_KEY}" "${name}" "${value}"
-    ${EndIf}
-!macroend
-
 ; The Explorer entry on .docx and .txt files: the command line in a console that stays open.
-!macro ContextEntry root ext
-    WriteRegStr ${root} "${MENU_KEY}\${ext}\shell\InkTurn" "" "用墨转去重"
-    WriteRegStr ${root} "${MENU_KEY}\${ext}\shell\InkTurn" "Icon" "$INSTDIR\inkturn.exe"
-    WriteRegStr ${root} "${MENU_KEY}\${ext}\shell\InkTurn\command" "" \
+!macro ContextEntry ext
+    WriteRegStr SHCTX "${MENU_KEY}\${ext}\shell\InkTurn" "" "用墨转去重"
+    WriteRegStr SHCTX "${MENU_KEY}\${ext}\shell\InkTurn" "Icon" "$INSTDIR\inkturn.exe"
+    WriteRegStr SHCTX "${MENU_KEY}\${ext}\shell\InkTurn\command" "" \
         '"$SYSDIR\cmd.exe" /k ""$INSTDIR\inkturn-cli.exe" "%1""'
 !macroend
 
@@ -93,20 +87,17 @@ Section "墨转"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\inkturn.exe"
     CreateShortcut "$SMPROGRAMS\${NAME} 使用说明.lnk" "$INSTDIR\使用说明.html"
-    ${If} $AllUsers == 1
-        !insertmacro ContextEntry HKLM ".docx"
-        !insertmacro ContextEntry HKLM ".txt"
-    ${Else}
-        !insertmacro ContextEntry HKCU ".docx"
-        !insertmacro ContextEntry HKCU ".txt"
-    ${EndIf}
-    !insertmacro WriteKey "DisplayName" "${NAME} InkTurn"
-    !insertmacro WriteKey "DisplayVersion" "${VERSION}"
-    !insertmacro WriteKey "Publisher" "InkTurn developers"
-    !insertmacro WriteKey "DisplayIcon" "$INSTDIR\inkturn.exe"
-    !insertmacro WriteKey "InstallLocation" "$INSTDIR"
-    !insertmacro WriteKey "UninstallString" '"$INSTDIR\uninstall.exe"'
-    !insertmacro WriteKey "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    !insertmacro ContextEntry ".docx"
+    !insertmacro ContextEntry ".txt"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${NAME} InkTurn"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "InkTurn developers"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\inkturn.exe"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 Function un.onInit
@@ -120,15 +111,9 @@ FunctionEnd
 Section "Uninstall"
     Delete "$SMPROGRAMS\${NAME}.lnk"
     Delete "$SMPROGRAMS\${NAME} 使用说明.lnk"
-    ${If} $AllUsers == 1
-        DeleteRegKey HKLM "${MENU_KEY}\.docx\shell\InkTurn"
-        DeleteRegKey HKLM "${MENU_KEY}\.txt\shell\InkTurn"
-        DeleteRegKey HKLM "${UNINSTALL_KEY}"
-    ${Else}
-        DeleteRegKey HKCU "${MENU_KEY}\.docx\shell\InkTurn"
-        DeleteRegKey HKCU "${MENU_KEY}\.txt\shell\InkTurn"
-        DeleteRegKey HKCU "${UNINSTALL_KEY}"
-    ${EndIf}
+    DeleteRegKey SHCTX "${MENU_KEY}\.docx\shell\InkTurn"
+    DeleteRegKey SHCTX "${MENU_KEY}\.txt\shell\InkTurn"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
     RMDir /r "$INSTDIR"
     ${GetParameters} $0
     ClearErrors

@@ -28,7 +28,8 @@ done
 printf '[Paths]\nPrefix=.\nPlugins=.\nTranslations=translations\n' >"$stage/qt.conf"
 cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/translations/"
 # The manual: the README's Chinese part, without the Debian-only build instructions' pictures.
-python3 - "$root/README.md" "$stage/使用说明.html" <<'PY'
+# Debian's Python, which has python3-markdown.
+/usr/bin/python3 - "$root/README.md" "$stage/使用说明.html" <<'PY'
 import pathlib, re, sys, markdown
 text = pathlib.Path(sys.argv[1]).read_text(encoding="utf-8")
 chinese = text.split("\n## English", 1)[0]
@@ -42,6 +43,7 @@ page = ('<!DOCTYPE html>\n<html lang="zh-CN"><head><meta charset="utf-8"><title>
 pathlib.Path(sys.argv[2]).write_text(page, encoding="utf-8")
 PY
 cp "$root/LICENSE" "$stage/LICENSE.txt"
+cp "$root/data/inkturn.ico" "$stage/"
 
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" \
     -DOUTFILE="$root/dist/inkturn-$version-setup.exe" "$here/inkturn.nsi"

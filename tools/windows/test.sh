@@ -61,8 +61,11 @@ for file in inkturn.exe inkturn-cli.exe uninstall.exe 使用说明.html qt.conf 
     [ -e "$installed/$file" ] || { echo "安装后缺少 $file" >&2; exit 1; }
 done
 find "$WINEPREFIX/drive_c" -name '墨转.lnk' | grep -q . || { echo "开始菜单里没有“墨转”" >&2; exit 1; }
-wine reg query 'HKCU\Software\Classes\SystemFileAssociations\.docx\shell\InkTurn' 2>/dev/null |
-    grep -q '用墨转去重' || { echo "资源管理器里没有“用墨转去重”" >&2; exit 1; }
+# Exported as UTF-16, whatever code page Wine's console has.
+wine reg export 'HKCU\Software\Classes\SystemFileAssociations\.docx\shell\InkTurn' \
+    "$(winpath "$work/menu.reg")" /y >/dev/null 2>&1
+iconv -f UTF-16 -t UTF-8 "$work/menu.reg" | grep -q '用墨转去重' ||
+    { echo "资源管理器里没有“用墨转去重”" >&2; exit 1; }
 
 # The stand-in, from the Linux build, and that build's command line for the expected results.
 cmake --build "$linux" --target inkturn inkturn-standin -j"$(nproc)" >/dev/null

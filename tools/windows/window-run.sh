@@ -13,9 +13,11 @@ export DISPLAY=:$display
 wine "$exe" >/dev/null 2>&1 &
 program=$!
 trap 'kill "$program" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill "$xvfb"' EXIT
-shot() { [ -z "$shots" ] || import -display "$DISPLAY" -window root "$shots/$1.png"; }
+# Screenshots for finding out what went wrong (xwd and netpbm, not installed by the project).
+shot() { [ -z "$shots" ] || { xwd -root -silent | xwdtopnm | pnmtopng >"$shots/$1.png"; } 2>/dev/null || true; }
 
-window=$(timeout 120 xdotool search --sync --onlyvisible --name '^墨转' | head -1)
+# The form's title is MainWindow; the menu's first entry is 墨转.
+window=$(timeout 120 xdotool search --sync --onlyvisible --name '^(MainWindow|墨转)' | head -1)
 xdotool windowfocus --sync "$window"
 shot started
 xdotool key --clearmodifiers ctrl+o
@@ -27,12 +29,15 @@ timeout 60 bash -c "while xdotool search --onlyvisible --name '打开' >/dev/nul
 xdotool windowfocus --sync "$window"
 shot opened
 # 高级去重 sits at the form's (670, 20); the form starts under the menu bar.
-read -r menu < <(echo "${INKTURN_WIN_MENU_HEIGHT:-21}")
+menu=${INKTURN_WIN_MENU_HEIGHT:-21}
 xdotool mousemove --window "$window" 690 $((28 + menu)) click 1
 shot level
 xdotool key --clearmodifiers ctrl+Return
 want=$(tr -d '\r' <"$expected")
-for _ in $(seq 1 600); do
+# The window tells of no end outside itself: its result is copied again, twice a second, until it
+# is the expected one or two minutes have passed.
+got=
+for _ in $(seq 1 240); do
     xdotool key --clearmodifiers ctrl+shift+c
     got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
     if [ "$got" = "$want" ]; then
@@ -40,7 +45,7 @@ for _ in $(seq 1 600); do
         echo "窗口的结果与 Linux 版相同"
         exit 0
     fi
-    timeout 0.2 xdotool search --onlyvisible --name '^不存在$' >/dev/null 2>&1 || true
+    sleep 0.5
 done
 shot failed
 echo "窗口没有得出预期的结果；剪贴板里是：" >&2
