@@ -17,6 +17,7 @@
 #include <aclapi.h>
 
 #include <memory>
+#include <string>
 
 // Missing from MinGW's headers.
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
@@ -80,8 +81,9 @@ int filled(unsigned short mode, FileStatus &status)
     return 0;
 }
 
-// Only the owner: a protected list of one entry, the user this process runs as.
-int ownerOnly(HANDLE file)
+// Only the owner: a protected list of one entry, the user this process runs as. Set through the
+// name: the C library's descriptor was opened without the right to change the list.
+int ownerOnly(const QString &path)
 {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -104,9 +106,11 @@ int ownerOnly(HANDLE file)
     PACL list = nullptr;
     if (SetEntriesInAclW(1, &access, nullptr, &list) != ERROR_SUCCESS)
         return EIO;
-    const DWORD set = SetSecurityInfo(
-        file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, list, nullptr);
+    std::wstring name = path.toStdWString();
+    const DWORD set =
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr);
     LocalFree(list);
     return set == ERROR_SUCCESS ? 0 : errnoOf(set);
 }
@@ -207,10 +211,10 @@ int createUnique(const QString &stem, QString &made)
     return -1;
 }
 
-int setPermissions(int descriptor, const QString &, unsigned mode)
+int setPermissions(int, const QString &name, unsigned mode)
 {
     // Bits that let group or others in are the folder's inherited rights on Windows.
-    return (mode & 077) == 0 ? ownerOnly(handleOf(descriptor)) : 0;
+    return (mode & 077) == 0 ? ownerOnly(name) : 0;
 }
 
 int sync(int descriptor)
