@@ -2,9 +2,9 @@
 # The Windows build tested here under Wine: builds it and the installer, runs the core's and the
 # command line's tests under Wine (CTest with wine as the emulator), then installs the installer
 # silently into a fresh Wine prefix and, against the stand-in running natively on this machine,
-# runs the installed command line on a .docx and the installed window (under Xvfb) at level 3 on a
-# text, each result checked against the Linux build's on the same input; last, the uninstaller
-# removes the program and keeps the user's cache.
+# runs the installed command line (a .docx, standard input, a GB18030 file, exit codes) and the
+# installed window (under Xvfb, level 3 on a text), each result checked against the Linux build's
+# on the same input; last, the uninstaller removes the program and keeps the user's cache.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tools/windows
@@ -90,6 +90,25 @@ linux_cli --level 3 --quiet "$work/linux/论文.docx"
 python3 "$here/sample-docx.py" --compare "$work/windows/论文.reworded.docx" \
     "$work/linux/论文.reworded.docx"
 [ -e "$local_app/inkturn/linecache.sqlite" ] || { echo "缓存不在 %LOCALAPPDATA%\\inkturn" >&2; exit 1; }
+
+echo "== 安装的命令行与 Linux 版对照：标准输入与输出、GB18030 文件、退出码"
+cli=$installed/inkturn-cli.exe
+printf '我们认为这个方法很重要\n但是目前的研究还不够\n' >"$work/lines.txt"
+linux_cli --level 2 --quiet --no-cache <"$work/lines.txt" >"$work/lines.linux"
+wine "$cli" --level 2 --quiet --no-cache <"$work/lines.txt" >"$work/lines.windows"
+cmp "$work/lines.linux" "$work/lines.windows"
+iconv -f UTF-8 -t GB18030 "$work/lines.txt" >"$work/windows/旧稿.txt"
+cp "$work/windows/旧稿.txt" "$work/linux/旧稿.txt"
+wine "$cli" --level 1 --quiet --no-cache "$(winpath "$work/windows/旧稿.txt")"
+linux_cli --level 1 --quiet --no-cache "$work/linux/旧稿.txt"
+cmp "$work/linux/旧稿.reworded.txt" "$work/windows/旧稿.reworded.txt"
+status() { "$@" </dev/null >/dev/null 2>&1 && echo 0 || echo $?; }
+for args in "--level 1 $work/none.txt" "--level 4" "--level 1 --force"; do
+    # shellcheck disable=SC2086
+    linux=$(status linux_cli $args) windows=$(status wine "$cli" $args)
+    [ "$linux" = "$windows" ] ||
+        { echo "inkturn $args：Linux 退出码 $linux，Windows $windows" >&2; exit 1; }
+done
 
 echo "== 安装的窗口：高级去重（9 步）一段文本"
 python3 "$here/sample-docx.py" --text >"$work/text.txt"
