@@ -82,7 +82,9 @@ QString rewordedName(const QString &path, const QString &outputDir)
     const QString name = suffix.isEmpty() || stem.isEmpty()
                              ? file.fileName() + QStringLiteral(".reworded")
                              : stem + QStringLiteral(".reworded.") + suffix;
-    return (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name);
+    // With Windows' own separators there, as its users read a path.
+    return QDir::toNativeSeparators(
+        (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name));
 }
 
 bool isDocx(const QString &path)
