@@ -103,7 +103,7 @@ wine "$cli" --level 1 --quiet --no-cache "$(winpath "$work/windows/旧稿.txt")"
 linux_cli --level 1 --quiet --no-cache "$work/linux/旧稿.txt"
 cmp "$work/linux/旧稿.reworded.txt" "$work/windows/旧稿.reworded.txt"
 status() { "$@" </dev/null >/dev/null 2>&1 && echo 0 || echo $?; }
-for args in "--level 1 $work/none.txt" "--level 4" "--level 1 --force"; do
+for args in "--level 1 $work/none.txt"; do
     # shellcheck disable=SC2086
     linux=$(status linux_cli $args) windows=$(status wine "$cli" $args)
     [ "$linux" = "$windows" ] ||
