@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
+#include "base/platform.h"
 #include "base/resultfile.h"
 #include "base/settings.h"
 #include "cli/commandline.h"
-
-#include <sys/prctl.h>
 
 int main(int argc, char **argv)
 {
@@ -13,8 +12,11 @@ int main(int argc, char **argv)
     inkturn::guardStandardStreams();
     // The key never leaves the process: no core dump or debugger of another user holds it, and
     // no child (the browser the version gate opens) inherits it from the environment.
-    prctl(PR_SET_DUMPABLE, 0);
+    inkturn::platform::hardenProcess();
     inkturn::keepSecretsFromEnvironment();
     // Any argument means the command line: it needs no display and loads no widget.
-    return argc > 1 ? inkturn::runCommandLine(argc, argv) : inkturn::run(argc, argv);
+    if (argc <= 1)
+        return inkturn::run(argc, argv);
+    inkturn::platform::prepareStandardStreams();
+    return inkturn::runCommandLine(argc, argv);
 }

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "base/readfailure.h"
 
+#include "base/platform.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace inkturn {
 namespace {
@@ -60,19 +59,18 @@ ReadFailure readFailureOfFile(const QString &path, QFileDevice::FileError error)
 {
     if (path.isEmpty())
         return ReadFailure::Missing;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0) {
-        const int statError = errno;
-        struct stat link {};
-        if (statError == ENOENT && ::lstat(name.constData(), &link) == 0)
+    platform::FileStatus status;
+    if (const int statError = platform::statusOf(path, status)) {
+        int linkError = 0;
+        if (statError == ENOENT && platform::entryAt(path, linkError) != platform::Entry::Missing &&
+            linkError == 0)
             return ReadFailure::BrokenLink;
         return readFailureOfErrno(statError);
     }
-    if (S_ISDIR(status.st_mode))
+    if (status.folder)
         return ReadFailure::Folder;
-    if (::access(name.constData(), R_OK) != 0)
-        return readFailureOfErrno(errno);
+    if (const int failure = platform::access(path, false))
+        return readFailureOfErrno(failure);
     // The file is there and may be read: what failed was the reading itself.
     if (error == QFileDevice::ReadError)
         return ReadFailure::DeviceFault;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/resultfile.h"
 
+#include "base/platform.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -8,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -36,23 +36,6 @@ int writeAll(int descriptor, const QByteArray &bytes)
 QString cannotWrite(const QString &target, int errnum)
 {
     return QStringLiteral("无法写入 %1：%2，没有写出结果").arg(target, systemReason(errnum, true));
-}
-
-// The result under its name: over an existing file with force, else only where no file is.
-int moveIntoPlace(const QByteArray &from, const QByteArray &to, bool force)
-{
-    if (force)
-        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the exclusive rename: a hard link fails just as surely on a name
-    // already taken.
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    ::unlink(from.constData());
-    return 0;
 }
 
 } // namespace
@@ -85,33 +68,29 @@ QString systemReason(int errnum, bool writing)
         return QStringLiteral("文件已存在");
     case EPIPE:
         return QStringLiteral("读取的一端已经关闭");
-    default: {
-        char buffer[256];
-        // The GNU strerror_r: the text may or may not be in the buffer.
-        return QString::fromLocal8Bit(strerror_r(errnum, buffer, sizeof buffer));
-    }
+    default:
+        return platform::errorText(errnum);
     }
 }
 
 std::optional<QString> destinationProblem(const QString &target, bool force)
 {
-    const QByteArray name = QFile::encodeName(target);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) == 0) {
-        if (S_ISLNK(status.st_mode))
+    int errnum = 0;
+    const platform::Entry entry = platform::entryAt(target, errnum);
+    if (errnum != 0)
+        return cannotWrite(target, errnum);
+    if (entry != platform::Entry::Missing) {
+        if (entry == platform::Entry::Link)
             return QStringLiteral("%1 是符号链接，没有写入结果（请删除或改名这个链接）")
                 .arg(target);
-        if (!S_ISREG(status.st_mode))
+        if (entry != platform::Entry::File)
             return QStringLiteral("%1 已存在且不是普通文件，没有写入结果").arg(target);
         if (!force)
             return QStringLiteral("%1 已存在，没有覆盖（加 --force 可以覆盖）").arg(target);
-    } else if (errno != ENOENT) {
-        return cannotWrite(target, errno);
     }
     // The result is written beside its name and renamed: the folder itself must take a new file.
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
-        return cannotWrite(target, errno);
+    if (const int failure = platform::access(QFileInfo(target).absolutePath(), true))
+        return cannotWrite(target, failure);
     return std::nullopt;
 }
 
@@ -131,7 +110,7 @@ void ResultFile::discard()
         ::close(descriptor_);
     descriptor_ = -1;
     if (!temporary_.isEmpty())
-        ::unlink(temporary_.constData());
+        platform::remove(temporary_);
     temporary_.clear();
 }
 
@@ -161,7 +140,7 @@ std::optional<QString> ResultFile::create()
         descriptor_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                              permissions_);
         if (descriptor_ >= 0)
-            temporary_ = name;
+            temporary_ = QFile::decodeName(name);
         else if (errno != EEXIST)
             return failed(errno);
     }
@@ -231,7 +210,7 @@ std::optional<QString> ResultFile::commit()
         discard();
         return problem;
     }
-    const int failure = moveIntoPlace(temporary_, QFile::encodeName(target_), force_);
+    const int failure = platform::moveIntoPlace(temporary_, target_, force_);
     if (failure == 0) {
         temporary_.clear();
         return std::nullopt;

@@ -52,8 +52,8 @@ private:
     const QString target_;
     const bool force_;
     const mode_t permissions_;
-    QByteArray temporary_; // empty while there is no temporary file
-    int descriptor_ = -1;  // the temporary file, while parts are written
+    QString temporary_;   // empty while there is no temporary file
+    int descriptor_ = -1; // the temporary file, while parts are written
     std::optional<QString> failure_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "base/escape.h"
 #include "base/log.h"
+#include "base/platform.h"
 #include "base/qttranslations.h"
 #include "base/readfailure.h"
 #include "base/resultfile.h"
@@ -42,8 +43,6 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace inkturn {
 namespace {
@@ -86,7 +85,9 @@ QString rewordedName(const QString &path, const QString &outputDir)
     const QString name = suffix.isEmpty() || stem.isEmpty()
                              ? file.fileName() + QStringLiteral(".reworded")
                              : stem + QStringLiteral(".reworded.") + suffix;
-    return (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name);
+    // With Windows' own separators there, as its users read a path.
+    return QDir::toNativeSeparators(
+        (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name));
 }
 
 // Standard output and standard error show on one terminal or go to one file: what one writes
@@ -135,9 +136,8 @@ struct RunOptions {
 std::optional<QString> readKeyFile(const QString &path, QString &why)
 {
     QFile file(path);
-    struct stat status {};
     // As ssh does with keys: read all the same, but say that others can read it too.
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & 077) != 0)
+    if (platform::othersMayRead(path))
         tell(QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限")
                  .arg(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -384,8 +384,9 @@ public:
             return;
         }
         // A terminal waits for typing: say so, or the program seems to hang.
-        if (::isatty(STDIN_FILENO) == 1 && !options_.quiet)
-            status_.print(QStringLiteral("请输入要去重的文本，结束后按 Ctrl+D"));
+        if (platform::isTerminal(0) && !options_.quiet)
+            status_.print(
+                QStringLiteral("请输入要去重的文本，结束后按 %1").arg(platform::endOfInputKeys()));
         const Input input = readStandardInput(maxInputBytes());
         if (!input.bytes) {
             fail(group, input.failure);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/inputs.h"
 
+#include "base/platform.h"
 #include "base/readfailure.h"
 #include "base/resultfile.h"
 #include "base/settings.h"
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace inkturn {
@@ -57,11 +56,6 @@ Input readBounded(int descriptor, qint64 maxBytes, const QString &what, const QS
     return input;
 }
 
-bool readable(mode_t mode)
-{
-    return S_ISREG(mode) || S_ISFIFO(mode);
-}
-
 } // namespace
 
 qint64 maxInputBytes()
@@ -74,39 +68,38 @@ qint64 maxInputBytes()
 Input readInputFile(const QString &path, qint64 maxBytes)
 {
     Input input;
-    const QByteArray name = QFile::encodeName(path);
     const QString notReadable = QStringLiteral("%1 不是普通文件或管道，没有读取").arg(path);
     // Looked at before opening: opening a device can already act on it.
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0) {
+    platform::FileStatus status;
+    if (platform::statusOf(path, status) != 0) {
         // A link whose target is gone is told apart from a missing name by looking again.
         input.failure = QStringLiteral("无法读取 %1：%2").arg(path, readFailureReason(path));
         return input;
     }
-    if (S_ISDIR(status.st_mode)) {
+    if (status.folder) {
         input.failure =
             QStringLiteral("无法读取 %1：%2").arg(path, readFailureText(ReadFailure::Folder));
         return input;
     }
-    if (!readable(status.st_mode)) {
+    if (!status.readable) {
         input.failure = notReadable;
         return input;
     }
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = platform::openForReading(path);
     if (descriptor < 0) {
         input.failure =
             QStringLiteral("无法读取 %1：%2").arg(path, readFailureText(readFailureOfErrno(errno)));
         return input;
     }
     // What was opened, which may not be what was looked at a moment before.
-    if (::fstat(descriptor, &status) != 0 || !readable(status.st_mode)) {
+    if (platform::statusOf(descriptor, status) != 0 || !status.readable) {
         ::close(descriptor);
         input.failure = notReadable;
         return input;
     }
     input = readBounded(descriptor, maxBytes, path + QLatin1Char(' '), path);
     ::close(descriptor);
-    input.permissions = status.st_mode & 0777;
+    input.permissions = mode_t(status.mode);
     return input;
 }
 

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/terminalprogress.h"
 
+#include "base/platform.h"
 #include "reword/levels.h"
 
 #include <QStringList>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace inkturn {
@@ -117,15 +116,12 @@ QString fitToColumns(const QString &line, int columns)
 
 bool standardErrorIsTerminal()
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    return platform::isTerminal(2);
 }
 
 int terminalColumns()
 {
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
-        return 0;
-    return size.ws_col;
+    return platform::terminalColumns(2);
 }
 
 TerminalProgress::TerminalProgress(Write write, int columns, int intervalMs, QObject *parent)

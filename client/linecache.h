@@ -43,7 +43,8 @@ public:
     explicit LineCache(LineCacheOptions options = {}, QObject *parent = nullptr);
     ~LineCache() override;
 
-    // ~/.cache/inkturn/linecache.sqlite ($XDG_CACHE_HOME/inkturn/…)
+    // ~/.cache/inkturn/linecache.sqlite ($XDG_CACHE_HOME/inkturn/…); on Windows
+    // %LOCALAPPDATA%\inkturn\linecache.sqlite
     static QString defaultPath();
     // The log's line the first time a cache file keeps anything: where it is and how to empty it.
     static QString whereNotice(const QString &path);

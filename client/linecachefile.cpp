@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The line cache's file: opening and creating it, its faults, its bound.
 #include "client/linecache.h"
+
+#include "base/platform.h"
 #include "client/linecachedb.h"
 
 #include <QDir>
@@ -59,8 +61,7 @@ QString LineCache::defaultPath()
 {
     // The cache folder's "inkturn", which is CacheLocation for the program's name, spelled out:
     // the window and the command line name their applications apart, and must share one file.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/inkturn/linecache.sqlite");
+    return platform::cacheFolder() + QStringLiteral("/inkturn/linecache.sqlite");
 }
 
 QString LineCache::whereNotice(const QString &path)

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "standin/httpserver.h"
 
-#include <arpa/inet.h>
 #include <microhttpd.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>

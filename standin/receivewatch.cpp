@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "standin/receivewatch.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#define SHUT_RDWR SD_BOTH
+#else
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 

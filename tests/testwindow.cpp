@@ -118,6 +118,7 @@ QProcessEnvironment commandLineEnvironment(const TestServer &server, const QStri
     env.insert(QStringLiteral("INKTURN_PAUSE_MS"), QStringLiteral("0"));
     env.insert(QStringLiteral("INKTURN_TIMEOUT_MS"), QStringLiteral("5000"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    env.insert(QStringLiteral("LOCALAPPDATA"), cacheHome); // the cache's place on Windows
     env.insert(QStringLiteral("INKTURN_BASE_URL"), server.url("/api/trans/vip/translate"));
     env.insert(QStringLiteral("INKTURN_UPDATE_URL"), server.url("/inkturn/version.json"));
     for (const QString &variable : extra)

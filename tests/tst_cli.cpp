@@ -22,6 +22,23 @@
 
 namespace {
 
+// Root writes into a read-only folder, as does anyone on Windows, whose folders have no such bit.
+bool writesIntoReadOnlyFolders()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+// What only a POSIX system has: named as the test's reason to skip on Windows.
+#ifdef Q_OS_WIN
+#define SKIP_ON_WINDOWS(reason) QSKIP(reason)
+#else
+#define SKIP_ON_WINDOWS(reason)
+#endif
+
 const QString sentence = QStringLiteral("我们认为这个方法很重要");
 
 // What the service's stand-in translation makes of a text over a level's chain.
@@ -622,6 +639,7 @@ void CliTest::standardOutputChecked_data()
 
 void CliTest::standardOutputChecked()
 {
+    SKIP_ON_WINDOWS("Windows has no /dev/full to write to");
     QFETCH(QStringList, args);
     QFETCH(QByteArray, input);
     const Run done = run(args, input, {}, Launch{{}, "/dev/full"});
@@ -647,6 +665,7 @@ void CliTest::writeFailures_data()
 
 void CliTest::writeFailures()
 {
+    SKIP_ON_WINDOWS("a full or read-only tmpfs comes from unshare(1), which Windows lacks");
     QFETCH(QString, size);
     QFETCH(QString, access);
     QFETCH(QString, reason);
@@ -703,6 +722,8 @@ void CliTest::linksRefused_data()
 
 void CliTest::linksRefused()
 {
+    SKIP_ON_WINDOWS(
+        "QFile::link makes a shortcut on Windows, and Wine's links are not reparse points");
     QFETCH(QString, pointsTo);
     QFETCH(bool, force);
     QTemporaryDir here;
@@ -747,6 +768,7 @@ void CliTest::permissionsKept_data()
 
 void CliTest::permissionsKept()
 {
+    SKIP_ON_WINDOWS("Windows files have no permission bits to keep");
     QFETCH(int, mode);
     QFETCH(int, earlier);
     QFETCH(QString, umask);
@@ -805,8 +827,12 @@ void CliTest::inputsRefused()
         write("kept.txt", sentence.toUtf8());
         write("kept.reworded.txt", "earlier");
     }
+#ifdef Q_OS_WIN
+    if (args == QStringList{"/dev/zero"})
+        QSKIP("Windows has no /dev/zero");
+#endif
     if (args == QStringList{"locked/a.txt"}) {
-        if (::geteuid() == 0)
+        if (writesIntoReadOnlyFolders())
             QSKIP("root writes into a read-only folder; writeFailures covers a read-only mount");
         QVERIFY(QDir(dir.path()).mkpath("locked"));
         write("locked/a.txt", sentence.toUtf8());
@@ -872,6 +898,7 @@ void CliTest::controlCharactersEscaped()
 
 void CliTest::browserGetsNoKey()
 {
+    SKIP_ON_WINDOWS("the recording browser is a shell script on the vnc platform");
     // The window's version gate opens the download page in a browser that records what it got.
     // On the vnc platform, as on a desktop, Qt hands the address to xdg-open (the offscreen one
     // hands it to nothing); port 0 serves no fixed port.
@@ -925,6 +952,7 @@ void CliTest::secretFileReadableByOthers_data()
 
 void CliTest::secretFileReadableByOthers()
 {
+    SKIP_ON_WINDOWS("Windows files have no permission bits for others");
     QFETCH(int, mode);
     QFETCH(bool, warned);
     const QString key = write("key", QByteArray(userSecret) + "\n");
@@ -1045,8 +1073,9 @@ void CliTest::readOnlyCacheFolder()
     // writes into a read-only folder; for it the folder's place is taken by a file.
     QStringList env;
     const QString folder = cacheHome->filePath("inkturn");
-    if (::geteuid() == 0) {
-        env << "XDG_CACHE_HOME=" + write("not-a-folder", "x");
+    if (writesIntoReadOnlyFolders()) {
+        env << "XDG_CACHE_HOME=" + write("not-a-folder", "x")
+            << "LOCALAPPDATA=" + write("not-a-folder", "x");
     } else {
         QVERIFY(QDir(cacheHome->path()).mkpath("inkturn"));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);

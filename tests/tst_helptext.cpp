@@ -119,6 +119,9 @@ void HelpTextTest::completion_data()
 
 void HelpTextTest::completion()
 {
+#ifdef Q_OS_WIN
+    QSKIP("bash completion is the Linux package's");
+#endif
     QFETCH(QStringList, words);
     QFETCH(QStringList, offered);
 

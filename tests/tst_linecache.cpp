@@ -191,6 +191,9 @@ private slots:
 
     void keepsTheFilePrivate()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows files have no permission bits; the cache is in the user's own folder");
+#endif
         const QString path = dir_->filePath("sub/folder/cache.sqlite");
         auto cache = openCache(path);
         cache->keep(endpoint, "zh", "en", {"一"}, {"one"});

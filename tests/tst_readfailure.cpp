@@ -96,6 +96,13 @@ void ReadFailureTest::ofFile()
     QFETCH(QFileDevice::FileError, error);
     QFETCH(ReadFailure, failure);
 
+#ifdef Q_OS_WIN
+    // QFile::link makes shortcuts there, and Windows names a file in a path as missing.
+    if (QList<ReadFailure>{ReadFailure::BrokenLink, ReadFailure::LinkLoop,
+                           ReadFailure::PathNotFolder, ReadFailure::NameTooLong}
+            .contains(failure))
+        QSKIP("no symbolic links from QFile::link, nor these errors, on Windows");
+#endif
     QFile file(at(name));
     if (failure != ReadFailure::DeviceFault && failure != ReadFailure::Other)
         QVERIFY(!file.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A result written whole or not at all, and the name taken by one writer only.
+#include "base/platform.h" // EDQUOT, which Windows' C library lacks
 #include "base/resultfile.h"
 
 #include <QTemporaryDir>

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// The few system calls that differ between Linux and Windows, one small function each, so that
+// the rest of the program is the same on both. Failures are errno values, which the callers turn
+// into the user's sentence once; names are QStrings, which Windows takes as UTF-16.
+#pragma once
+
+#include <QString>
+
+#include <cerrno>
+
+// Windows' C library lacks these; values of our own, apart from its others.
+#ifndef EDQUOT
+#define EDQUOT 10122
+#endif
+#ifndef ESTALE
+#define ESTALE 10170
+#endif
+
+namespace inkturn::platform {
+
+// The folder the program's cache goes in: the user's cache folder ($XDG_CACHE_HOME, ~/.cache) on
+// Linux, the local application data (%LOCALAPPDATA%) on Windows.
+[[nodiscard]] QString cacheFolder();
+
+// No core dump, crash report or debugger of another user shows what the process holds (the key);
+// on Windows also no system box that a failing drive or a crash would wait on.
+void hardenProcess();
+
+// What a name is, looked at without following a link (a symbolic link, a junction).
+enum class Entry { Missing, Link, File, Folder, Other };
+// errnum is set when the name could not be looked at, for another reason than its absence.
+[[nodiscard]] Entry entryAt(const QString &path, int &errnum);
+
+// What a file opened or named is, following links.
+struct FileStatus {
+    bool folder = false;
+    bool readable = false; // a regular file or a pipe, never a device
+    unsigned mode = 0644;  // permission bits where the system has them
+};
+[[nodiscard]] int statusOf(const QString &path, FileStatus &status);
+[[nodiscard]] int statusOf(int descriptor, FileStatus &status);
+// 0 when path may be read (or, writing, a file created in the folder path), else why not.
+[[nodiscard]] int access(const QString &path, bool writing);
+// Whether users other than the owner may read the file (as ssh asks of a key).
+[[nodiscard]] bool othersMayRead(const QString &path);
+
+// A descriptor read as bytes, never a terminal taken over; -1 with errno set.
+[[nodiscard]] int openForReading(const QString &path);
+// A new file of a name made from stem, only this process's, for writing: its descriptor and name,
+// or -1 with errno set.
+[[nodiscard]] int createUnique(const QString &stem, QString &name);
+// The permission bits a result keeps; on Windows the folder's inherited rights stand, or, for
+// bits that shut out group and others, the owner's alone.
+[[nodiscard]] int setPermissions(int descriptor, const QString &name, unsigned mode);
+// The file's data on the disk.
+[[nodiscard]] int sync(int descriptor);
+// from under the name to: over a file there with replace, else only where no file is, taken
+// exclusively, so that of two writers only the first succeeds.
+[[nodiscard]] int moveIntoPlace(const QString &from, const QString &to, bool replace);
+void remove(const QString &path);
+// The system's own words for an errno it has no sentence of ours for.
+[[nodiscard]] QString errorText(int errnum);
+
+// Whether a standard stream (0, 1, 2) is a terminal or console, and its width in columns (0: not
+// known).
+[[nodiscard]] bool isTerminal(int descriptor);
+[[nodiscard]] int terminalColumns(int descriptor);
+// The keys that end typed input in a terminal, as the user reads them.
+[[nodiscard]] QString endOfInputKeys();
+// Standard streams carry bytes as they are (no line ends changed), and a console shows the UTF-8
+// the program writes and draws its progress line, until the program ends.
+void prepareStandardStreams();
+
+} // namespace inkturn::platform

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+#include "base/platform.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <memory>
+#include <string>
+
+// Missing from MinGW's headers.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
+namespace inkturn::platform {
+namespace {
+
+const wchar_t *wide(const QString &path)
+{
+    return reinterpret_cast<const wchar_t *>(path.utf16());
+}
+
+int errnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_DISK_QUOTA_EXCEEDED:
+        return EDQUOT;
+    default:
+        return EIO;
+    }
+}
+
+int lastError()
+{
+    return errnoOf(GetLastError());
+}
+
+HANDLE handleOf(int descriptor)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+int filled(unsigned short mode, FileStatus &status)
+{
+    status.folder = (mode & _S_IFMT) == _S_IFDIR;
+    status.readable = (mode & _S_IFMT) == _S_IFREG || (mode & _S_IFMT) == _S_IFIFO;
+    status.mode = mode & 0777;
+    return 0;
+}
+
+// Only the owner: a protected list of one entry, the user this process runs as. Set through the
+// name: the C library's descriptor was opened without the right to change the list.
+int ownerOnly(const QString &path)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return lastError();
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::unique_ptr<char[]> buffer(new char[size]);
+    const bool known = GetTokenInformation(token, TokenUser, buffer.get(), size, &size);
+    CloseHandle(token);
+    if (!known)
+        return lastError();
+    EXPLICIT_ACCESSW access{};
+    access.grfAccessPermissions = GENERIC_ALL;
+    access.grfAccessMode = SET_ACCESS;
+    access.grfInheritance = NO_INHERITANCE;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    access.Trustee.ptstrName =
+        static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER *>(buffer.get())->User.Sid);
+    PACL list = nullptr;
+    if (SetEntriesInAclW(1, &access, nullptr, &list) != ERROR_SUCCESS)
+        return EIO;
+    std::wstring name = path.toStdWString();
+    const DWORD set =
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr);
+    LocalFree(list);
+    return set == ERROR_SUCCESS ? 0 : errnoOf(set);
+}
+
+UINT outputPage = 0, inputPage = 0;
+
+void restoreConsole()
+{
+    if (outputPage != 0)
+        SetConsoleOutputCP(outputPage);
+    if (inputPage != 0)
+        SetConsoleCP(inputPage);
+}
+
+} // namespace
+
+QString cacheFolder()
+{
+    // The variable first, as other Windows programs read it (a test's command line sets its own).
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (!local.isEmpty() && !QStandardPaths::isTestModeEnabled())
+        return QDir::fromNativeSeparators(local);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+void hardenProcess()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
+Entry entryAt(const QString &path, int &errnum)
+{
+    errnum = 0;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(wide(path), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return Entry::Missing;
+        errnum = errnoOf(error);
+        return Entry::Other;
+    }
+    FindClose(search);
+    // Symbolic links and junctions; other reparse points (a cloud drive's files) are files.
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+         found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT))
+        return Entry::Link;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return Entry::Folder;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0 ? Entry::Other : Entry::File;
+}
+
+int statusOf(const QString &path, FileStatus &status)
+{
+    struct _stat64 info {};
+    return _wstat64(wide(path), &info) == 0 ? filled(info.st_mode, status) : errno;
+}
+
+int statusOf(int descriptor, FileStatus &status)
+{
+    struct _stat64 info {};
+    return _fstat64(descriptor, &info) == 0 ? filled(info.st_mode, status) : errno;
+}
+
+int access(const QString &path, bool writing)
+{
+    return _waccess(wide(path), writing ? 2 : 4) == 0 ? 0 : errno;
+}
+
+bool othersMayRead(const QString &)
+{
+    // A file in the user's own folders is the user's alone unless shared on purpose.
+    return false;
+}
+
+int openForReading(const QString &path)
+{
+    return _wopen(wide(path), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int createUnique(const QString &stem, QString &made)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            stem + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate() % 1000000, 6,
+                                             10, QLatin1Char('0'));
+        const int descriptor =
+            _wopen(wide(name), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                   _S_IREAD | _S_IWRITE);
+        if (descriptor >= 0) {
+            made = name;
+            return descriptor;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+int setPermissions(int, const QString &name, unsigned mode)
+{
+    // Bits that let group or others in are the folder's inherited rights on Windows.
+    return (mode & 077) == 0 ? ownerOnly(name) : 0;
+}
+
+int sync(int descriptor)
+{
+    return FlushFileBuffers(handleOf(descriptor)) ? 0 : lastError();
+}
+
+int moveIntoPlace(const QString &from, const QString &to, bool replace)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name already taken, at that moment.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExW(wide(from), wide(to), flags) ? 0 : lastError();
+}
+
+void remove(const QString &path)
+{
+    DeleteFileW(wide(path));
+}
+
+QString errorText(int errnum)
+{
+    return QString::fromLocal8Bit(std::strerror(errnum));
+}
+
+bool isTerminal(int descriptor)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handleOf(descriptor), &mode) != 0;
+}
+
+int terminalColumns(int descriptor)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(handleOf(descriptor), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+QString endOfInputKeys()
+{
+    return QStringLiteral("Ctrl+Z 再按回车");
+}
+
+void prepareStandardStreams()
+{
+    for (int descriptor : {0, 1, 2})
+        _setmode(descriptor, _O_BINARY);
+    if (!isTerminal(1) && !isTerminal(2) && !isTerminal(0))
+        return;
+    outputPage = GetConsoleOutputCP();
+    inputPage = GetConsoleCP();
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+    std::atexit(restoreConsole);
+    // The progress line is redrawn with an escape sequence, which a console then understands.
+    DWORD mode = 0;
+    const HANDLE error = handleOf(2);
+    if (GetConsoleMode(error, &mode))
+        SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+} // namespace inkturn::platform

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes the Windows installer dist/inkturn-VERSION-setup.exe with NSIS from what build.sh built:
+# the program, the Qt and MinGW DLLs it loads, Qt's plugins (platform, style, SQLite driver, image
+# formats), Qt's Chinese catalogue and the Chinese manual as HTML.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/tools/windows
+build=$(realpath "${INKTURN_WIN_BUILD:-$root/build-win}")
+version=$(sed -n 's/^project(inkturn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+stage=$build/stage
+rm -rf "$stage"
+mkdir -p "$stage"/{platforms,styles,sqldrivers,imageformats,translations} "$root/dist"
+
+strip=x86_64-w64-mingw32-strip
+for program in inkturn inkturn-cli; do
+    "$strip" -o "$stage/$program.exe" "$build/cmake/$program.exe"
+done
+plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll sqldrivers/qsqlite.dll
+    imageformats/qico.dll imageformats/qjpeg.dll imageformats/qgif.dll)
+for plugin in "${plugins[@]}"; do
+    "$strip" -o "$stage/$plugin" "$build/qt/plugins/$plugin"
+done
+for dll in $(bash "$here/runtime.sh" "$build" "$stage"/*.exe "${plugins[@]/#/$build/qt/plugins/}" |
+    sort -u); do
+    "$strip" -o "$stage/$(basename "$dll")" "$dll"
+done
+# Qt finds its plugins and catalogues beside the program.
+printf '[Paths]\nPrefix=.\nPlugins=.\nTranslations=translations\n' >"$stage/qt.conf"
+cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/translations/"
+# The manual: the README's Chinese part, without the Debian-only build instructions' pictures.
+# Debian's Python, which has python3-markdown.
+/usr/bin/python3 - "$root/README.md" "$stage/使用说明.html" <<'PY'
+import pathlib, re, sys, markdown
+text = pathlib.Path(sys.argv[1]).read_text(encoding="utf-8")
+chinese = text.split("\n## English", 1)[0]
+chinese = re.sub(r"!\[[^\]]*\]\([^)]*\)", "", chinese)
+body = markdown.markdown(chinese, extensions=["tables", "fenced_code"])
+page = ('<!DOCTYPE html>\n<html lang="zh-CN"><head><meta charset="utf-8"><title>墨转 使用说明'
+        '</title><style>body{max-width:46em;margin:2em auto;padding:0 1em;font-family:'
+        '"Microsoft YaHei",sans-serif;line-height:1.6}pre,code{background:#f4f4f4}'
+        'pre{padding:.5em;overflow:auto}table{border-collapse:collapse}td,th{border:1px solid #ccc;'
+        'padding:.2em .5em}</style></head><body>\n' + body + '\n</body></html>\n')
+pathlib.Path(sys.argv[2]).write_text(page, encoding="utf-8")
+PY
+cp "$root/LICENSE" "$stage/LICENSE.txt"
+cp "$root/data/inkturn.ico" "$stage/"
+
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" \
+    -DOUTFILE="$root/dist/inkturn-$version-setup.exe" "$here/inkturn.nsi"
+ls -l "$root/dist/inkturn-$version-setup.exe"

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Windows build tested here under Wine: builds it and the installer, runs the core's and the
+# command line's tests under Wine (CTest with wine as the emulator), then installs the installer
+# silently into a fresh Wine prefix and, against the stand-in running natively on this machine,
+# runs the installed command line (a .docx, standard input, a GB18030 file, exit codes) and the
+# installed window (under Xvfb, level 3 on a text), each result checked against the Linux build's
+# on the same input; last, the uninstaller removes the program and keeps the user's cache.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/tools/windows
+build=${INKTURN_WIN_BUILD:-$root/build-win}
+linux=${INKTURN_LINUX_BUILD:-$root/build}
+bash "$here/build.sh"
+bash "$here/installer.sh"
+build=$(realpath "$build")
+version=$(sed -n 's/^project(inkturn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+setup=$root/dist/inkturn-$version-setup.exe
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for prefix in "$build/wine"/*; do WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A new Wine prefix whose Chinese text shows in Debian's font.
+fresh_prefix() {
+    rm -rf "$1"
+    mkdir -p "$1"
+    WINEPREFIX=$1 wineboot --init >/dev/null 2>&1
+    for family in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
+        WINEPREFIX=$1 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" \
+            /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+    done
+    WINEPREFIX=$1 wineserver -w
+}
+winpath() { echo "Z:${1//\//\\}"; }
+
+echo "== 在 Wine 下运行核心与命令行的测试"
+fresh_prefix "$build/wine/tests"
+runtime=("$build/qt/bin" "$build/deps/current/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix
+    /usr/x86_64-w64-mingw32/lib)
+WINEPATH=$(for dir in "${runtime[@]}"; do printf '%s;' "$(winpath "$(realpath "$dir")")"; done)
+export WINEPATH
+WINEPREFIX=$build/wine/tests QT_PLUGIN_PATH=$(winpath "$build/qt/plugins") \
+    ctest --test-dir "$build/cmake" --output-on-failure -j"$(nproc)"
+unset WINEPATH
+
+echo "== 安装程序：静默安装到新的 Wine 前缀"
+export WINEPREFIX=$build/wine/install
+fresh_prefix "$WINEPREFIX"
+wine "$setup" /S
+wineserver -w
+local_app=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')")
+installed=$local_app/Programs/InkTurn
+for file in inkturn.exe inkturn-cli.exe uninstall.exe 使用说明.html qt.conf \
+    platforms/qwindows.dll sqldrivers/qsqlite.dll translations/qtbase_zh_CN.qm; do
+    [ -e "$installed/$file" ] || { echo "安装后缺少 $file" >&2; exit 1; }
+done
+find "$WINEPREFIX/drive_c" -name '墨转.lnk' | grep -q . || { echo "开始菜单里没有“墨转”" >&2; exit 1; }
+# Exported as UTF-16, whatever code page Wine's console has.
+wine reg export 'HKCU\Software\Classes\SystemFileAssociations\.docx\shell\InkTurn' \
+    "$(winpath "$work/menu.reg")" /y >/dev/null 2>&1
+iconv -f UTF-16 -t UTF-8 "$work/menu.reg" | grep -q '用墨转去重' ||
+    { echo "资源管理器里没有“用墨转去重”" >&2; exit 1; }
+
+# The stand-in, from the Linux build, and that build's command line for the expected results.
+cmake --build "$linux" --target inkturn inkturn-standin -j"$(nproc)" >/dev/null
+appid=20260000000000032
+secret=WineKey000000000032
+coproc STANDIN { exec "$linux/standin/inkturn-standin" --port 0 --appid "$appid" \
+    --secret "$secret" 2>"$work/standin.log"; }
+pids+=("$STANDIN_PID")
+read -r address <&"${STANDIN[0]}"
+export INKTURN_BASE_URL="$address/api/trans/vip/translate" INKTURN_UPDATE_URL=""
+export INKTURN_APPID=$appid INKTURN_SECRET=$secret INKTURN_PAUSE_MS=0
+linux_cli() {
+    XDG_CACHE_HOME=$work/linux-cache XDG_CONFIG_HOME=$work/linux-config "$linux/inkturn" "$@"
+}
+
+echo "== 安装的命令行处理 .docx（中文文件名）"
+mkdir -p "$work/windows" "$work/linux"
+python3 "$here/sample-docx.py" "$work/windows/论文.docx"
+cp "$work/windows/论文.docx" "$work/linux/论文.docx"
+wine "$installed/inkturn-cli.exe" --level 3 "$(winpath "$work/windows/论文.docx")"
+linux_cli --level 3 --quiet "$work/linux/论文.docx"
+python3 "$here/sample-docx.py" --compare "$work/windows/论文.reworded.docx" \
+    "$work/linux/论文.reworded.docx"
+[ -e "$local_app/inkturn/linecache.sqlite" ] || { echo "缓存不在 %LOCALAPPDATA%\\inkturn" >&2; exit 1; }
+
+echo "== 安装的命令行与 Linux 版对照：标准输入与输出、GB18030 文件、退出码"
+cli=$installed/inkturn-cli.exe
+printf '我们认为这个方法很重要\n但是目前的研究还不够\n' >"$work/lines.txt"
+linux_cli --level 2 --quiet --no-cache <"$work/lines.txt" >"$work/lines.linux"
+wine "$cli" --level 2 --quiet --no-cache <"$work/lines.txt" >"$work/lines.windows"
+cmp "$work/lines.linux" "$work/lines.windows"
+iconv -f UTF-8 -t GB18030 "$work/lines.txt" >"$work/windows/旧稿.txt"
+cp "$work/windows/旧稿.txt" "$work/linux/旧稿.txt"
+wine "$cli" --level 1 --quiet --no-cache "$(winpath "$work/windows/旧稿.txt")"
+linux_cli --level 1 --quiet --no-cache "$work/linux/旧稿.txt"
+cmp "$work/linux/旧稿.reworded.txt" "$work/windows/旧稿.reworded.txt"
+status() { "$@" </dev/null >/dev/null 2>&1 && echo 0 || echo $?; }
+for args in "--level 1 $work/none.txt"; do
+    # shellcheck disable=SC2086
+    linux=$(status linux_cli $args) windows=$(status wine "$cli" $args)
+    [ "$linux" = "$windows" ] ||
+        { echo "inkturn $args：Linux 退出码 $linux，Windows $windows" >&2; exit 1; }
+done
+
+echo "== 安装的窗口：高级去重（9 步）一段文本"
+python3 "$here/sample-docx.py" --text >"$work/text.txt"
+linux_cli --level 3 --quiet --no-cache <"$work/text.txt" >"$work/expected.txt"
+bash "$here/window-run.sh" "$installed/inkturn.exe" "$(winpath "$work/text.txt")" \
+    "$work/expected.txt"
+
+echo "== 卸载：程序删除，缓存保留"
+wine "$installed/uninstall.exe" /S
+wineserver -w
+# The uninstaller runs on from a copy of itself; wineserver -w above waited for it.
+[ ! -e "$installed/inkturn.exe" ] || { echo "卸载后程序仍在" >&2; exit 1; }
+[ -e "$local_app/inkturn/linecache.sqlite" ] || { echo "卸载删除了缓存" >&2; exit 1; }
+echo "Windows 测试全部通过"

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Drives an installed inkturn.exe under Wine on a virtual display, as a user would: opens a text
+# file (Ctrl+O), picks 高级去重, starts (Ctrl+Enter) and copies the result (Ctrl+Shift+C) until the
+# clipboard holds the expected text. The window's settings come from the environment (the
+# stand-in's address and pair). Usage: window-run.sh INKTURN_EXE WINDOWS_PATH_OF_TEXT EXPECTED
+set -euo pipefail
+exe=$1 text=$2 expected=$3
+shots=${INKTURN_WIN_SHOTS:-}
+coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null; }
+xvfb=$XVFB_PID
+read -r display <&"${XVFB[0]}"
+export DISPLAY=:$display
+wine "$exe" >/dev/null 2>&1 &
+program=$!
+trap 'kill "$program" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill "$xvfb"' EXIT
+# Screenshots for finding out what went wrong (xwd and netpbm, not installed by the project).
+shot() { [ -z "$shots" ] || { xwd -root -silent | xwdtopnm | pnmtopng >"$shots/$1.png"; } 2>/dev/null || true; }
+
+# The form's title is MainWindow; the menu's first entry is 墨转.
+window=$(timeout 120 xdotool search --sync --onlyvisible --name '^(MainWindow|墨转)' | head -1)
+xdotool windowfocus --sync "$window"
+shot started
+xdotool key --clearmodifiers ctrl+o
+dialog=$(timeout 60 xdotool search --sync --onlyvisible --name '打开' | head -1)
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 "$text"
+xdotool key Return
+timeout 60 bash -c "while xdotool search --onlyvisible --name '打开' >/dev/null; do :; done" || true
+xdotool windowfocus --sync "$window"
+shot opened
+# 高级去重 sits at the form's (670, 20); the form starts under the menu bar.
+menu=${INKTURN_WIN_MENU_HEIGHT:-21}
+xdotool mousemove --window "$window" 690 $((28 + menu)) click 1
+shot level
+xdotool key --clearmodifiers ctrl+Return
+want=$(tr -d '\r' <"$expected")
+# The window tells of no end outside itself: its result is copied again, twice a second, until it
+# is the expected one or two minutes have passed.
+got=
+for _ in $(seq 1 240); do
+    xdotool key --clearmodifiers ctrl+shift+c
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
+    if [ "$got" = "$want" ]; then
+        shot done
+        echo "窗口的结果与 Linux 版相同"
+        exit 0
+    fi
+    sleep 0.5
+done
+shot failed
+echo "窗口没有得出预期的结果；剪贴板里是：" >&2
+echo "$got" >&2
+exit 1
