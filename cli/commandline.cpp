@@ -802,6 +802,7 @@ int runCommandLine(int &argc, char **argv)
     LineCacheOptions cacheOptions;
     cacheOptions.maxBytes = qint64(settings.cacheMegabytes) * 1024 * 1024;
     cacheOptions.keepLines = settings.cacheOn && !parser.isSet(noCacheOption);
+    cacheOptions.readOnly = options.dryRun; // it writes nothing, the cache's file included
     LineCache cache(cacheOptions);
     {
         // A fault found at opening is said here; later ones go to the text's log.

@@ -51,6 +51,41 @@ std::optional<std::vector<Segment>> segmentsOf(const QJsonObject &answer)
     return found;
 }
 
+bool isBlank(const QString &line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Marks written full width, and the dash and ellipsis as Chinese uses them: nothing goes between
+// them and the next line's text.
+bool wideMark(uint c)
+{
+    return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFE10 && c <= 0xFE1F) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || c == 0x2014 ||
+           c == 0x2026;
+}
+
+// Whether nothing needs to go between the code points either side of a removed line end.
+bool closeUp(uint c)
+{
+    return QChar::isSpace(c) || unspaced(c) || wideMark(c);
+}
+
+uint lastCodePoint(const QString &s)
+{
+    const int n = int(s.size());
+    if (n >= 2 && s[n - 1].isLowSurrogate() && s[n - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(s[n - 2], s[n - 1]);
+    return s[n - 1].unicode();
+}
+
+uint firstCodePoint(const QString &s)
+{
+    if (s.size() >= 2 && s[0].isHighSurrogate() && s[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(s[0], s[1]);
+    return s[0].unicode();
+}
+
 } // namespace
 
 Answer readAnswer(int status, const QByteArray &body)
@@ -99,6 +134,34 @@ QString hopTooLongMessage()
     return QStringLiteral("翻译结果远长于原文，服务器的应答无法识别");
 }
 
+QString asOneLine(const QString &translation)
+{
+    if (!translation.contains(QLatin1Char('\n')))
+        return translation;
+    const QStringList parts = translation.split(QLatin1Char('\n'));
+    QString joined;
+    for (int i = 0; i < parts.size(); ++i) {
+        QString part = parts[i];
+        // The "\r" of a "\r\n" goes with it; one at the very end is the sent line's own.
+        if (i + 1 < parts.size() && part.endsWith(QLatin1Char('\r')))
+            part.chop(1);
+        if (part.isEmpty())
+            continue;
+        if (!joined.isEmpty() && !closeUp(lastCodePoint(joined)) && !closeUp(firstCodePoint(part)))
+            joined += QLatin1Char(' ');
+        joined += part;
+    }
+    return joined;
+}
+
+QString emptyLineMessage(int repeats)
+{
+    const QString said = QStringLiteral("翻译结果中有一行是空的，而原文这一行有字");
+    if (repeats > 0)
+        return said + QStringLiteral("，重试%1次后仍然如此，服务器的应答无法使用").arg(repeats);
+    return said + QStringLiteral("，服务器的应答无法使用");
+}
+
 LinesRead readLines(const QStringList &sentLines, const std::vector<Segment> &segments)
 {
     LinesRead read;
@@ -108,7 +171,18 @@ LinesRead readLines(const QStringList &sentLines, const std::vector<Segment> &se
         return read;
     }
     for (int i = 0; i < lines->size(); ++i) {
-        if (!lineLengthPlausible(sentLines[i], lines->at(i))) {
+        QString &line = (*lines)[i];
+        if (isBlank(sentLines[i])) {
+            line = sentLines[i];
+            continue;
+        }
+        line = asOneLine(line);
+        if (isBlank(line)) {
+            read.failure = emptyLineMessage();
+            read.emptyLine = true;
+            return read;
+        }
+        if (!lineLengthPlausible(sentLines[i], line)) {
             read.failure = QStringLiteral("翻译结果中有一行远长于原文，服务器的应答无法识别");
             return read;
         }

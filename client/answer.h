@@ -53,13 +53,29 @@ constexpr int hopGrowthFloor = 2000;
 // Why a hop fails when hopLengthPlausible does not hold, in Chinese.
 QString hopTooLongMessage();
 
+// One line's translation as one line: a translation never moves the lines after it. Each line end
+// in it ("\n", "\r\n") is taken out; the parts it stood between join with nothing where either
+// side is a space already, a character of a script written without spaces or a full-width mark
+// (the break was only where the service wrapped the line), else with one space, as a line break
+// between two words stood for one.
+[[nodiscard]] QString asOneLine(const QString &translation);
+
+// Why a hop fails when a line with text came back as nothing, in Chinese; with repeats, after
+// that many repeats of the request.
+QString emptyLineMessage(int repeats = 0);
+
 // The translation of a request's lines read from an answer: one line per sent line, or why the
 // answer cannot be one.
 struct LinesRead {
-    std::optional<QStringList> lines; // as matchAnswer() gives them, each plausibly long
+    std::optional<QStringList> lines; // one line each, plausibly long
     QString failure;                  // in Chinese, when there are no lines
+    // The failure is a line with text translated to nothing: the service may answer it when the
+    // request is repeated.
+    bool emptyLine = false;
 };
-// The one way to read a translation: matchAnswer(), then every line checked for its length.
+// The one way to read a translation: matchAnswer(), then every line made one line and checked.
+// A blank sent line comes back as it was sent, whatever the service made of it, so that it is
+// the same whether sent or found in the cache; a line with text must come back with text.
 [[nodiscard]] LinesRead readLines(const QStringList &sentLines,
                                   const std::vector<Segment> &segments);
 

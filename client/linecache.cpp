@@ -27,6 +27,13 @@ bool isBlank(const QString &line)
     return line.trimmed().isEmpty();
 }
 
+// A translation of a line with text that can stand for it: not blank, and one line. Files of
+// earlier versions may hold others; they are neither kept nor read.
+bool usable(const QString &translation)
+{
+    return !isBlank(translation) && !translation.contains(QLatin1Char('\n'));
+}
+
 QString monthOf(const QDateTime &at)
 {
     return at.toOffsetFromUtc(serviceUtcOffset).toString(QStringLiteral("yyyy-MM"));
@@ -98,7 +105,10 @@ std::vector<std::optional<QString>> LineCache::find(const QString &endpoint, con
         while (ok && s.find.next()) {
             if (s.find.value(1).toString() != lines[i])
                 continue;
-            found[std::size_t(i)] = s.find.value(2).toString();
+            const QString target = s.find.value(2).toString();
+            if (!usable(target))
+                break;
+            found[std::size_t(i)] = target;
             if (s.find.value(3).toLongLong() < stamp - stampStepMs)
                 stale << s.find.value(0);
             break;
@@ -113,7 +123,7 @@ std::vector<std::optional<QString>> LineCache::find(const QString &endpoint, con
         }
         return found;
     }
-    if (!stale.isEmpty()) {
+    if (!stale.isEmpty() && !options_.readOnly) {
         ok = s.run(QStringLiteral("BEGIN IMMEDIATE"));
         for (const QVariant &id : qAsConst(stale)) {
             s.touch.bindValue(0, stamp);
@@ -129,7 +139,7 @@ std::vector<std::optional<QString>> LineCache::find(const QString &endpoint, con
 void LineCache::keep(const QString &endpoint, const QString &from, const QString &to,
                      const QStringList &lines, const QStringList &translations)
 {
-    if (!on_ || lines.size() != translations.size())
+    if (!on_ || options_.readOnly || lines.size() != translations.size())
         return;
     Statements &s = *statements_;
     qint64 sourceChars = 0, targetChars = 0;
@@ -151,7 +161,7 @@ void LineCache::keep(const QString &endpoint, const QString &from, const QString
     const qint64 pair = ok && options_.keepLines ? pairId(endpoint, from, to, true) : 0;
     ok = ok && pair >= 0;
     for (int i = 0; ok && pair > 0 && i < lines.size(); ++i) {
-        if (isBlank(lines[i]))
+        if (isBlank(lines[i]) || !usable(translations[i]))
             continue;
         const qint64 hash = lineHash(lines[i]);
         s.find.bindValue(0, pair);
@@ -198,7 +208,7 @@ void LineCache::keep(const QString &endpoint, const QString &from, const QString
 
 void LineCache::countUsage(const QString &appid, qint64 chars, const QDateTime &sentAt)
 {
-    if (!on_ || chars <= 0)
+    if (!on_ || options_.readOnly || chars <= 0)
         return;
     Statements &s = *statements_;
     s.usage.bindValue(0, appid);

@@ -24,6 +24,8 @@ struct LineCacheOptions {
     // false: no text is kept or looked up (INKTURN_CACHE=0, --no-cache); the month's usage and
     // the languages' lengths, which hold no text, are still counted.
     bool keepLines = true;
+    // Looks up only (--dry-run): a missing file is no cache, and nothing is created or written.
+    bool readOnly = false;
     // Milliseconds since the epoch, for the lines' last-use stamps; empty: the system clock.
     std::function<qint64()> clock;
 };
@@ -50,7 +52,8 @@ public:
     // so the ledger may overstate the month's use by those, never understate it.
     static qint64 serviceChars(const QString &q) { return q.size(); }
 
-    // Opens (or creates) the file; false when the cache is off for this run. Connect noticed()
+    // Opens (or creates) the file, or with readOnly opens it only where it is; false when the
+    // cache is off for this run. Connect noticed()
     // first: a fault found here is reported through it.
     bool open();
     bool isOn() const { return on_; }
@@ -84,6 +87,7 @@ private:
     enum class Fault { None, Damaged, Unwritable };
 
     bool openFile(bool afterMove);
+    bool openToRead();
     bool createSchema();
     Fault classify() const;
     void fail(const QString &what);

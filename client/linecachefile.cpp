@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QUuid>
 
 #include <array>
@@ -72,7 +73,51 @@ QString LineCache::whereNotice(const QString &path)
 bool LineCache::open()
 {
     close();
-    return openFile(false);
+    return options_.readOnly ? openToRead() : openFile(false);
+}
+
+bool LineCache::openToRead()
+{
+    // Nothing to read is no fault: the cache is simply empty.
+    if (!QFileInfo(options_.path).isFile())
+        return false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        // A file no one has open (no journal beside it) is read as it stands, which makes no
+        // journal files; one in use is read as a reader of it, beside the journal already there.
+        if (QFileInfo::exists(options_.path + QStringLiteral("-wal"))) {
+            db.setDatabaseName(options_.path);
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY").arg(busyTimeoutMs));
+        } else {
+            db.setDatabaseName(QUrl::fromLocalFile(options_.path).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        }
+        statements_ = std::make_unique<Statements>(db);
+    }
+    const auto header = [&]() -> std::optional<std::array<qint64, 2>> {
+        QSqlQuery query(statements_->db);
+        if (!query.exec(QStringLiteral("SELECT (SELECT application_id FROM pragma_application_id), "
+                                       "(SELECT user_version FROM pragma_user_version)")) ||
+            !query.next()) {
+            statements_->error = query.lastError();
+            return std::nullopt;
+        }
+        return std::array<qint64, 2>{query.value(0).toLongLong(), query.value(1).toLongLong()};
+    };
+    std::optional<std::array<qint64, 2>> seen;
+    if (statements_->db.open())
+        seen = header();
+    if (!seen || (*seen)[0] != applicationId || (*seen)[1] != schemaVersion ||
+        !statements_->prepare()) {
+        emit noticed(QStringLiteral("无法读取译文缓存%1，本次运行不使用缓存。")
+                         .arg(QDir::toNativeSeparators(options_.path)));
+        close();
+        return false;
+    }
+    on_ = true;
+    return true;
 }
 
 bool LineCache::openFile(bool afterMove)
@@ -205,7 +250,8 @@ void LineCache::fail(const QString &what)
         return;
     const QSqlError error = statements_->error;
     statements_->run(QStringLiteral("ROLLBACK"));
-    if (isDamage(error)) {
+    // Only a run that may write moves a file aside: a look that writes nothing leaves it.
+    if (isDamage(error) && !options_.readOnly) {
         moveAside();
         return;
     }
@@ -275,7 +321,7 @@ void LineCache::trim()
 
 bool LineCache::clear()
 {
-    if (!on_)
+    if (!on_ || options_.readOnly)
         return false;
     Statements &s = *statements_;
     // The deleted text is overwritten, not merely unlinked from the file's pages.

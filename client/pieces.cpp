@@ -110,8 +110,8 @@ uint codePoint(const QString &s, int i, bool before)
     return s[i].unicode();
 }
 
-// Scripts written without spaces between words: a cut between two of their characters is as good
-// as a cut between words once translated into a language written with spaces.
+} // namespace
+
 bool unspaced(uint c)
 {
     switch (QChar::script(c)) {
@@ -129,6 +129,8 @@ bool unspaced(uint c)
         return false;
     }
 }
+
+namespace {
 
 // Whether a cut of s at i falls inside a word: neither side a space nor a character of a script
 // written without spaces.
@@ -320,10 +322,10 @@ QStringList splitSentences(const QString &line)
 
 QString withinLineFor(const QString &language)
 {
-    static const QStringList unspaced{QStringLiteral("zh"), QStringLiteral("cht"),
-                                      QStringLiteral("yue"), QStringLiteral("wyw"),
-                                      QStringLiteral("jp")};
-    return unspaced.contains(language) ? QString() : QStringLiteral(" ");
+    static const QStringList unspacedLanguages{QStringLiteral("zh"), QStringLiteral("cht"),
+                                               QStringLiteral("yue"), QStringLiteral("wyw"),
+                                               QStringLiteral("jp")};
+    return unspacedLanguages.contains(language) ? QString() : QStringLiteral(" ");
 }
 
 std::optional<QStringList> matchAnswer(const QStringList &sentLines,

@@ -49,6 +49,11 @@ QString joinPieces(const Cut &cut, const QStringList &results, const QString &wi
 // A line's sentences, cut after sentence ends as a long line is; joined, they give the line back.
 QStringList splitSentences(const QString &line);
 
+// Scripts written without spaces between words (Chinese, Japanese, Thai…): a cut between two of
+// their characters is as good as a cut between words once translated into a language written with
+// spaces, and two lines of them join with nothing between.
+[[nodiscard]] bool unspaced(uint codePoint);
+
 // What joins two pieces of one line in the target language: a space, or nothing for languages
 // written without spaces.
 QString withinLineFor(const QString &language);

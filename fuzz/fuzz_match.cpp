@@ -35,15 +35,23 @@ std::vector<inkturn::Segment> segmentsOf(const QString &text)
 }
 
 // Any segments: a match has a translation for every sent line, each line with text answered by
-// one of the segments, and readLines() agrees with it.
+// one of the segments, and readLines() agrees with it, every line made one line.
 void checkAny(const QStringList &sent, const std::vector<inkturn::Segment> &segments)
 {
     const std::optional<QStringList> matched = inkturn::matchAnswer(sent, segments);
     const inkturn::LinesRead read = inkturn::readLines(sent, segments);
-    require(!read.lines || read.lines == matched, "read lines are the matched lines");
+    require(!read.lines || matched, "lines read only from a match");
     require(read.lines || !read.failure.isEmpty(), "no lines read, and a reason");
     if (!matched)
         return;
+    for (int i = 0; read.lines && i < sent.size(); ++i) {
+        // One line each: a blank one as sent, one with text as the match's made one line.
+        const QString &line = read.lines->at(i);
+        require(!line.contains(QLatin1Char('\n')), "a read line holds no line feed");
+        require(blank(sent[i]) ? line == sent[i]
+                               : !blank(line) && line == inkturn::asOneLine(matched->at(i)),
+                "a read line is the matched line, made one line");
+    }
     require(matched->size() == sent.size(), "one translation a sent line");
     require(segments.size() <= std::size_t(sent.size()), "no more segments than lines");
     for (int i = 0; i < sent.size(); ++i) {

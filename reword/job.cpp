@@ -23,6 +23,7 @@ struct RewordJob::Step {
     int answered = 0;
     int next = 0; // the next part to send, for the shared pair's one at a time
     std::vector<QPointer<TranslationRequest>> requests; // children of the job
+    std::vector<QPointer<QTimer>> waits;                // pauses before a repeat, likewise
 };
 
 struct RewordJob::Piece {
@@ -144,58 +145,53 @@ void RewordJob::translate(int piece)
         sendNext(piece);
 }
 
-namespace {
-
 // The cache's answer for one request's lines: what is still to be sent, and where it goes.
-struct Lookup {
+struct RewordJob::Lookup {
     std::vector<std::optional<QString>> found; // one a line; blank lines found as themselves
     QStringList ask;                           // the lines to send
     std::vector<int> asked;                    // where each of them stands in the lines
     int cached = 0;                            // lines with text taken from the cache
-};
 
-Lookup lookUp(LineCache *cache, const QString &endpoint, const QString &from, const QString &to,
-              const QStringList &lines)
-{
-    Lookup lookup;
-    if (cache && cache->isOn())
-        lookup.found = cache->find(endpoint, from, to, lines);
-    for (int i = 0; i < lines.size(); ++i) {
-        const bool blank = lines[i].trimmed().isEmpty();
-        if (lookup.found.empty() || !lookup.found[std::size_t(i)]) {
-            lookup.ask << lines[i];
-            lookup.asked.push_back(i);
-        } else if (!blank) {
-            ++lookup.cached;
+    static Lookup of(LineCache *cache, const QString &endpoint, const QString &from,
+                     const QString &to, const QStringList &lines)
+    {
+        Lookup lookup;
+        if (cache && cache->isOn())
+            lookup.found = cache->find(endpoint, from, to, lines);
+        for (int i = 0; i < lines.size(); ++i) {
+            const bool blank = lines[i].trimmed().isEmpty();
+            if (lookup.found.empty() || !lookup.found[std::size_t(i)]) {
+                lookup.ask << lines[i];
+                lookup.asked.push_back(i);
+            } else if (!blank) {
+                ++lookup.cached;
+            }
         }
+        // Nothing of it known: the request goes out exactly as it would without a cache.
+        if (lookup.cached == 0) {
+            lookup.found.clear();
+            lookup.ask = lines;
+            lookup.asked.clear();
+            for (int i = 0; i < lines.size(); ++i)
+                lookup.asked.push_back(i);
+        }
+        return lookup;
     }
-    // Nothing of it known: the request goes out exactly as it would without a cache.
-    if (lookup.cached == 0) {
-        lookup.found.clear();
-        lookup.ask = lines;
-        lookup.asked.clear();
+
+    // The lines of a whole request from the cache's lines and the answer to the rest. A blank
+    // line reads as it was sent, as an answer gives it back.
+    QString merge(const QStringList &lines, const QStringList &answered) const
+    {
+        QStringList merged;
         for (int i = 0; i < lines.size(); ++i)
-            lookup.asked.push_back(i);
+            merged << (lines[i].trimmed().isEmpty() || found.empty() || !found[std::size_t(i)]
+                           ? lines[i]
+                           : *found[std::size_t(i)]);
+        for (std::size_t j = 0; j < asked.size() && int(j) < answered.size(); ++j)
+            merged[asked[j]] = answered[int(j)];
+        return merged.join(QLatin1Char('\n'));
     }
-    return lookup;
-}
-
-// The lines of a whole request from the cache's lines and the answer to the rest. A blank line
-// reads as the service leaves it: empty.
-QString merge(const QStringList &lines, const Lookup &lookup, const QStringList &answered)
-{
-    QStringList merged;
-    for (int i = 0; i < lines.size(); ++i)
-        merged << (lines[i].trimmed().isEmpty() || lookup.found.empty() ||
-                           !lookup.found[std::size_t(i)]
-                       ? QString()
-                       : *lookup.found[std::size_t(i)]);
-    for (std::size_t j = 0; j < lookup.asked.size() && int(j) < answered.size(); ++j)
-        merged[lookup.asked[j]] = answered[int(j)];
-    return merged.join(QLatin1Char('\n'));
-}
-
-} // namespace
+};
 
 bool RewordJob::sendsNothing(const QString &text, int hop)
 {
@@ -207,8 +203,8 @@ bool RewordJob::sendsNothing(const QString &text, int hop)
         const QStringList lines = requestLines(part.text);
         askingCache_ = true;
         const Lookup lookup =
-            lookUp(in_.cache, in_.service.endpoint, QString::fromLatin1(step.from),
-                   QString::fromLatin1(step.to), lines);
+            Lookup::of(in_.cache, in_.service.endpoint, QString::fromLatin1(step.from),
+                       QString::fromLatin1(step.to), lines);
         askingCache_ = false;
         if (lookup.found.empty() || !lookup.ask.isEmpty())
             return false;
@@ -221,22 +217,30 @@ void RewordJob::sendNext(int piece)
     Piece &at = pieces_[std::size_t(piece)];
     const int sub = at.step.next++;
     const Hop &hop = in_.chain->hops[std::size_t(at.hop)];
-    const int hopIndex = at.hop;
     const QString from = QString::fromLatin1(hop.from), to = QString::fromLatin1(hop.to);
     const QStringList lines = requestLines(at.step.cut.pieces[std::size_t(sub)].text);
     askingCache_ = true;
-    const Lookup lookup = lookUp(in_.cache, in_.service.endpoint, from, to, lines);
+    const Lookup lookup = Lookup::of(in_.cache, in_.service.endpoint, from, to, lines);
     askingCache_ = false;
     result_.cachedLines += lookup.cached;
     if (lookup.ask.isEmpty()) {
         // All of it is known: answered as a reply would be, once this call has returned.
         ++cachedParts_;
         Translated known;
-        known.text = merge(lines, lookup, {});
+        known.text = lookup.merge(lines, {});
         QMetaObject::invokeMethod(
             this, [this, piece, sub, known] { answered(piece, sub, known); }, Qt::QueuedConnection);
         return;
     }
+    ask(piece, sub, lines, lookup, 0);
+}
+
+void RewordJob::ask(int piece, int sub, const QStringList &lines, const Lookup &lookup, int repeats)
+{
+    Piece &at = pieces_[std::size_t(piece)];
+    const int hopIndex = at.hop;
+    const Hop &hop = in_.chain->hops[std::size_t(hopIndex)];
+    const QString from = QString::fromLatin1(hop.from), to = QString::fromLatin1(hop.to);
     // Only a user's own pair is paced by its rate: the shared pair keeps its fixed pauses.
     RateLimiter *const rate = in_.service.shared ? nullptr : in_.rate;
     auto *const sent = new TranslationRequest(in_.service, in_.limits, lookup.ask, from, to,
@@ -246,35 +250,60 @@ void RewordJob::sendNext(int piece)
             [this, hopIndex, piece](const QString &text, LogKind kind) {
                 note(hopIndex, piece, text, kind);
             });
-    connect(sent, &TranslationRequest::sending, this, [this, hopIndex](bool repeat) {
-        if (repeat)
+    connect(sent, &TranslationRequest::sending, this, [this, hopIndex, repeats](bool repeat) {
+        if (repeat || repeats > 0)
             return;
         ++sentInHop_[std::size_t(hopIndex)];
         report(Progress::Request);
     });
     connect(sent, &TranslationRequest::pausing, this,
             [this](int ms) { report(Progress::Pause, ms); });
-    connect(sent, &TranslationRequest::finished, this,
-            [this, piece, sub, hopIndex, lines, lookup, from, to](const Translated &result) {
-                if (result.failure.kind != Failure::None || !in_.cache || !in_.cache->isOn())
-                    return answered(piece, sub, result);
-                const QStringList translations = result.text.split(QLatin1Char('\n'));
-                keepingHop_ = hopIndex;
-                keepingPiece_ = piece;
-                in_.cache->countUsage(in_.service.appid, result.charsSent,
-                                      QDateTime::currentDateTime());
-                // A line answered with nothing is kept as such (an empty text, never a null).
-                QStringList kept;
-                for (const QString &line : translations)
-                    kept << (line.isNull() ? QStringLiteral("") : line);
-                if (translations.size() == lookup.ask.size())
-                    in_.cache->keep(in_.service.endpoint, from, to, lookup.ask, kept);
-                keepingHop_ = keepingPiece_ = -1;
-                Translated whole = result;
-                whole.text = merge(lines, lookup, translations);
-                answered(piece, sub, whole);
-            });
+    connect(
+        sent, &TranslationRequest::finished, this,
+        [this, piece, sub, hopIndex, lines, lookup, from, to, repeats](const Translated &result) {
+            // A line with text that came back as nothing may come back whole when asked
+            // again, as the service's other passing faults do; it is never kept.
+            if (result.failure.kind == Failure::Malformed &&
+                result.failure.message == emptyLineMessage()) {
+                if (repeats < maxRepeats)
+                    return askAgain(piece, sub, lines, lookup, repeats + 1);
+                Translated failed = result;
+                failed.failure.message = emptyLineMessage(maxRepeats);
+                return answered(piece, sub, failed);
+            }
+            if (result.failure.kind != Failure::None || !in_.cache || !in_.cache->isOn())
+                return answered(piece, sub, result);
+            const QStringList translations = result.text.split(QLatin1Char('\n'));
+            keepingHop_ = hopIndex;
+            keepingPiece_ = piece;
+            in_.cache->countUsage(in_.service.appid, result.charsSent,
+                                  QDateTime::currentDateTime());
+            if (translations.size() == lookup.ask.size())
+                in_.cache->keep(in_.service.endpoint, from, to, lookup.ask, translations);
+            keepingHop_ = keepingPiece_ = -1;
+            Translated whole = result;
+            whole.text = lookup.merge(lines, translations);
+            answered(piece, sub, whole);
+        });
     sent->start();
+}
+
+void RewordJob::askAgain(int piece, int sub, const QStringList &lines, const Lookup &lookup,
+                         int repeats)
+{
+    note(pieces_[std::size_t(piece)].hop, piece, QStringLiteral("延时1s后继续，稍等..."),
+         LogKind::Progress);
+    if (ended_)
+        return;
+    report(Progress::Pause, in_.limits.pauseMs);
+    auto *const wait = new QTimer(this);
+    wait->setSingleShot(true);
+    pieces_[std::size_t(piece)].step.waits.emplace_back(wait);
+    connect(wait, &QTimer::timeout, this, [this, wait, piece, sub, lines, lookup, repeats] {
+        wait->deleteLater();
+        ask(piece, sub, lines, lookup, repeats);
+    });
+    wait->start(in_.limits.pauseMs);
 }
 
 void RewordJob::answered(int piece, int sub, const Translated &result)
@@ -286,6 +315,11 @@ void RewordJob::answered(int piece, int sub, const Translated &result)
     result_.requests += result.answered;
     result_.charsSent += result.charsSent;
     Piece &at = pieces_[std::size_t(piece)];
+    // A request's lines come back as as many lines, or the lines after them would move.
+    if (result.text.count(QLatin1Char('\n')) !=
+        at.step.cut.pieces[std::size_t(sub)].text.count(QLatin1Char('\n')))
+        return failed(piece, {Failure::Malformed,
+                              QStringLiteral("翻译结果的行数与原文不符，服务器的应答无法识别")});
     at.step.results[sub] = result.text;
     const bool hopDone = ++at.step.answered == at.step.results.size();
     const Hop &hop = in_.chain->hops[std::size_t(at.hop)];
@@ -499,6 +533,13 @@ void RewordJob::stopAll()
             request->deleteLater(); // it may be the one whose signal is being handled
         }
         piece.step.requests.clear();
+        for (const QPointer<QTimer> &wait : piece.step.waits) {
+            if (!wait)
+                continue;
+            wait->stop();
+            wait->deleteLater();
+        }
+        piece.step.waits.clear();
     }
 }
 

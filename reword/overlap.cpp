@@ -160,6 +160,7 @@ Overlap measureOverlap(const QString &original, const QString &result, int runCh
         if (!same && std::search(begin, from.chars.end(), window, window + std::ptrdiff_t(run)) ==
                          from.chars.end())
             return;
+        overlap.runs.append({to.at[start], to.end(start + run - 1) - to.at[start]});
         for (std::size_t i = std::max(reach, start); i < start + run; ++i)
             covered[i] = true;
         reach = start + run;

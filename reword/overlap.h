@@ -16,6 +16,9 @@ struct Overlap {
     int sharedChars = 0;   // of the result's, those inside a run that also occurs in the original
     // Each maximal stretch of such characters in the result, as a UTF-16 start and length.
     QVector<QPair<int, int>> spans;
+    // Each run of runChars counted characters of the result also found in the original, in order,
+    // likewise: the spans are their union.
+    QVector<QPair<int, int>> runs;
 
     // sharedChars over resultChars, in percent; 0 for an empty result.
     double percent() const;

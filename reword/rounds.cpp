@@ -29,6 +29,16 @@ int trailingSpace(const QString &text)
     return i;
 }
 
+// Characters as the measure counts them: no spaces, no punctuation, a surrogate pair as one.
+int countedChars(const QString &text)
+{
+    int count = 0;
+    for (const QChar c : text)
+        if (!c.isSpace() && !c.isPunct() && !c.isLowSurrogate())
+            ++count;
+    return count;
+}
+
 } // namespace
 
 const std::vector<Chain> &roundChains()
@@ -61,11 +71,11 @@ RoundText::RoundText(const QString &text)
             const bool sentence = !isBlank(piece);
             if (sentence)
                 sentences_.push_back(int(parts_.size()));
-            parts_.push_back({piece, sentence, {}});
+            parts_.push_back({piece, sentence, false, {}});
         }
         if (lineFeed >= text.size())
             break;
-        parts_.push_back({text.mid(contentEnd, lineFeed + 1 - contentEnd), false, {}});
+        parts_.push_back({text.mid(contentEnd, lineFeed + 1 - contentEnd), false, false, {}});
         start = lineFeed + 1;
     }
 }
@@ -129,9 +139,38 @@ int RoundText::nextChain(int index) const
 std::vector<int> RoundText::flagged(const Overlap &overlap) const
 {
     const std::vector<int> shared = sharedBySentence(overlap);
+    // Where each sentence starts in the text.
+    std::vector<int> starts;
+    int at = 0;
+    for (std::size_t p = 0, next = 0; p < parts_.size(); ++p) {
+        if (next < sentences_.size() && sentences_[next] == int(p)) {
+            starts.push_back(at);
+            ++next;
+        }
+        at += int(parts_[p].text.size());
+    }
+    const auto sentenceAt = [&](int position) {
+        return int(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1;
+    };
+    const auto canGo = [&](int index) { return nextChain(index) >= 0; };
+    const auto reworded = [&](int index) {
+        return parts_[std::size_t(sentences_[std::size_t(index)])].reworded;
+    };
+    std::vector<bool> flag(sentences_.size(), false);
+    for (const QPair<int, int> &run : overlap.runs) {
+        // Counted characters lie in sentences only: what is between them is white space.
+        const int first = std::max(0, sentenceAt(run.first));
+        const int last = std::max(0, sentenceAt(run.first + run.second - 1));
+        bool brokenByOther = false;
+        for (int i = first; first != last && i <= last; ++i)
+            brokenByOther = brokenByOther || (!reworded(i) && canGo(i));
+        for (int i = first; i <= last; ++i)
+            if (first == last || !reworded(i) || !brokenByOther)
+                flag[std::size_t(i)] = true;
+    }
     std::vector<int> found;
     for (int i = 0; i < int(shared.size()); ++i)
-        if (shared[std::size_t(i)] > 0 && nextChain(i) >= 0)
+        if (flag[std::size_t(i)] && shared[std::size_t(i)] > 0 && canGo(i))
             found.push_back(i);
     return found;
 }
@@ -143,10 +182,8 @@ RoundText::Outcome RoundText::apply(const QString &original, int runChars,
     outcome.before = measureOverlap(original, text(), runChars);
     const std::vector<int> sharedBefore = sharedBySentence(outcome.before);
 
-    // Every new wording is tried at once, against the rest as it stands: one measure, not one a
-    // sentence. A wording that does not help is put back afterwards.
     std::vector<QString> old(sent.size());
-    std::vector<bool> candidate(sent.size(), false);
+    std::vector<bool> kept(sent.size(), false);
     for (std::size_t k = 0; k < sent.size() && int(k) < wordings.size(); ++k) {
         Part &part = parts_[std::size_t(sentences_[std::size_t(sent[k])])];
         const int chain = nextChain(sent[k]);
@@ -156,24 +193,60 @@ RoundText::Outcome RoundText::apply(const QString &original, int runChars,
         const QString wording = wordings[int(k)].trimmed();
         const QString core = part.text.mid(leadingSpace(part.text));
         const int oldLength = int(core.size()) - trailingSpace(core);
-        if (wording.isEmpty() || wording.size() * 2 < oldLength || wording.size() > oldLength * 2)
+        // The same wording back is no new one, whatever its neighbours' gain.
+        if (wording.isEmpty() || wording.size() * 2 < oldLength || wording.size() > oldLength * 2 ||
+            wording == core.left(oldLength))
             continue;
         part.text = part.text.left(leadingSpace(part.text)) + wording +
                     part.text.right(trailingSpace(part.text));
-        candidate[k] = true;
+        kept[k] = true;
     }
-    const std::vector<int> sharedAfter =
-        sharedBySentence(measureOverlap(original, text(), runChars));
+    const auto putBack = [&](std::size_t k) {
+        parts_[std::size_t(sentences_[std::size_t(sent[k])])].text = old[k];
+        kept[k] = false;
+    };
+
+    // Each wording is judged in the text as it is left: one that does not help goes back, and the
+    // rest are judged again without it, as their gain may have been its doing. Putting back only
+    // ever ends, as each pass puts back one at least or stops.
+    Overlap after;
+    for (bool again = true; again;) {
+        after = measureOverlap(original, text(), runChars);
+        const std::vector<int> sharedAfter = sharedBySentence(after);
+        // The wording lowers the whole share when its change of shared characters is below the
+        // share times its change of counted ones.
+        const double share =
+            after.resultChars > 0 ? double(after.sharedChars) / after.resultChars : 0.0;
+        again = false;
+        for (std::size_t k = 0; k < sent.size(); ++k) {
+            if (!kept[k])
+                continue;
+            const std::size_t s = std::size_t(sent[k]);
+            const int sharedChange = sharedAfter[s] - sharedBefore[s];
+            const int countedChange =
+                countedChars(parts_[std::size_t(sentences_[s])].text) - countedChars(old[k]);
+            if (sharedChange < 0 && sharedChange < share * countedChange)
+                continue;
+            putBack(k);
+            again = true;
+        }
+    }
+    // What the sentences alone cannot tell (a run made anew across a sentence end): the round
+    // stands only if the whole text shares less than before.
+    const bool anyKept = std::find(kept.begin(), kept.end(), true) != kept.end();
+    if (anyKept && after.percent() >= outcome.before.percent()) {
+        for (std::size_t k = 0; k < sent.size(); ++k)
+            if (kept[k])
+                putBack(k);
+        after = outcome.before;
+    }
     for (std::size_t k = 0; k < sent.size(); ++k) {
-        if (!candidate[k])
+        if (!kept[k])
             continue;
-        const std::size_t s = std::size_t(sent[k]);
-        if (sharedAfter[s] < sharedBefore[s])
-            ++outcome.taken;
-        else
-            parts_[std::size_t(sentences_[s])].text = old[k];
+        parts_[std::size_t(sentences_[std::size_t(sent[k])])].reworded = true;
+        ++outcome.taken;
     }
-    outcome.after = measureOverlap(original, text(), runChars);
+    outcome.after = after;
     return outcome;
 }
 

@@ -27,8 +27,10 @@ public:
     int sentenceCount() const { return int(sentences_.size()); }
     QString sentence(int index) const;
 
-    // The sentences holding any character of a shared run (a run across a sentence end flags
-    // both) that still have a round chain left, in order.
+    // The sentences that still have a round chain left and hold a shared run, in order. A run
+    // inside a sentence flags it. A run across a sentence end flags each sentence it touches that
+    // has kept its wording so far; a sentence reworded in an earlier round only when no such
+    // sentence of the run can go round, as otherwise that one's new wording breaks the run.
     std::vector<int> flagged(const Overlap &overlap) const;
     // The round chain a sentence takes next (index into roundChains()), or -1 when it has been
     // round all of them.
@@ -40,8 +42,10 @@ public:
         Overlap after;  // and after it
     };
     // One round's answers: for each sent sentence (index) the wording that came back from its
-    // chain. A sentence takes it only when it is not empty, is within half and twice the old
-    // length and lowers the sentence's shared characters; either way the chain counts as used.
+    // chain; either way the chain counts as used. A sentence takes it only when it is not empty,
+    // is within half and twice the old length, and, in the text as it is left with every other
+    // wording that is kept, shares fewer characters with the original than before and lowers the
+    // whole text's share. The round is taken only when the whole text's share is lower after it.
     Outcome apply(const QString &original, int runChars, const std::vector<int> &sent,
                   const QStringList &wordings);
 
@@ -49,6 +53,7 @@ private:
     struct Part {
         QString text;
         bool sentence = false;
+        bool reworded = false; // it took a new wording in a round
         std::vector<int> chainsUsed;
     };
     // The counted characters of each sentence that lie in the overlap's spans.

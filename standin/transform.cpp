@@ -191,7 +191,9 @@ std::string returnSentence(const std::string &sentence, const std::set<std::stri
     return hash % 3 == 0 ? sentence : reword(sentence, hash);
 }
 
-std::string translateLine(const std::string &line, const std::string &to, Transform transform)
+namespace {
+
+std::string translated(const std::string &line, const std::string &to, Transform transform)
 {
     if (transform == Transform::Synonyms) {
         const std::string body = untagged(line);
@@ -204,6 +206,24 @@ std::string translateLine(const std::string &line, const std::string &to, Transf
     for (const std::u32string &sentence : sentences(wide(untagged(line, passed))))
         out += returnSentence(narrow(sentence), passed);
     return out;
+}
+
+bool blank(const std::string &text)
+{
+    return text.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+} // namespace
+
+std::string translateLine(const std::string &line, const std::string &to, Transform transform)
+{
+    // A blank line stays as it is; a line of nothing but tags (a piece of a line cut after them)
+    // is given back as it came, as the service gives back what it cannot translate: never
+    // nothing for a line with text.
+    if (blank(line))
+        return line;
+    std::string out = translated(line, to, transform);
+    return blank(out) ? line : out;
 }
 
 std::string translateText(const std::string &q, const std::string &to, Transform transform)

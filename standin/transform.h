@@ -24,7 +24,7 @@ constexpr const char *fixedMark = "〇";
 // The language codes the service knows.
 const std::set<std::string> &languages();
 
-// One line on its way to the language `to`.
+// One line on its way to the language `to`; never nothing for a line with text.
 std::string translateLine(const std::string &line, const std::string &to,
                           Transform transform = Transform::Synonyms);
 // What a client receives for a whole text: each line translated, joined by line feeds.

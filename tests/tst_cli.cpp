@@ -969,7 +969,10 @@ void CliTest::cacheAcrossRuns()
 
 void CliTest::dryRunSendsNothing()
 {
-    // Half the text cached by an earlier run: the dry run says so and sends nothing.
+    // No cache yet: the dry run makes none. Then half the text cached by an earlier run: the dry
+    // run says so and sends nothing.
+    QCOMPARE(run({"--level", "1", "--dry-run"}, sentence.toUtf8()).status, 0);
+    QVERIFY(QDir(cacheHome->path()).isEmpty());
     QVERIFY(run({"--level", "1"}, sentence.toUtf8()).status == 0);
     const std::size_t sent = server->translations().size();
     const QString path = write("draft.txt", (sentence + "\n第二行我们很好\n").toUtf8());

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // A rewording job against a real server on 127.0.0.1, built from values alone: its log, its
 // result, its pieces side by side, its rate, its cancel and its failures.
+#include "client/answer.h"
 #include "client/linecache.h"
 #include "client/network.h"
 #include "client/rate.h"
+#include "client/request.h"
 #include "reword/job.h"
 #include "testserver.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QtTest>
 
@@ -164,6 +169,12 @@ private slots:
     void resumeSendsOnlyLaterHops();
     void editedLineAloneIsSent();
     void editedParagraphCostsWhatItWouldAlone();
+    void lineFeedInTranslation_data();
+    void lineFeedInTranslation();
+    void emptyTranslation_data();
+    void emptyTranslation();
+    void blankLinesComeBackAsSent_data();
+    void blankLinesComeBackAsSent();
 
 private:
     NetworkPool pool;
@@ -458,6 +469,40 @@ namespace {
 
 const QString pauseLine = QStringLiteral("延时1s后继续，稍等...");
 
+// A service that gives every line back unchanged, so that a right result is the text itself,
+// but for one line it answers as told, for as many answers as told (-1: every one).
+struct EchoServer {
+    explicit EchoServer(bool leaveOutBlankLines = false)
+        : leaveOutBlank(leaveOutBlankLines),
+          server([this](const standin::Request &request) { return answer(request); },
+                 TestServer::SideBySide)
+    {
+    }
+    standin::Reply answer(const standin::Request &request)
+    {
+        const QString q = QString::fromStdString(request.params.at("q"));
+        QJsonArray segments;
+        for (const QString &line : q.split('\n')) {
+            if (leaveOutBlank && line.trimmed().isEmpty())
+                continue;
+            QString dst = line;
+            if (line == faulty && faults != 0) {
+                dst = faultyDst;
+                faults = std::max(-1, faults - 1);
+            }
+            segments.append(QJsonObject{{"src", line}, {"dst", dst}});
+        }
+        const QJsonObject body{{"from", QString::fromStdString(request.params.at("from"))},
+                               {"to", QString::fromStdString(request.params.at("to"))},
+                               {"trans_result", segments}};
+        return reply(200, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    const bool leaveOutBlank;
+    QString faulty, faultyDst;
+    std::atomic<int> faults{-1};
+    TestServer server;
+};
+
 // Characters of q the server received, as the service bills them.
 qint64 receivedChars(const std::vector<standin::Request> &requests)
 {
@@ -623,6 +668,133 @@ void JobTest::editedParagraphCostsWhatItWouldAlone()
     QVERIFY(alone.result.ok());
     QCOMPARE(server.translations().size() - before, fresh.translations().size());
     QVERIFY(edited.result.text.contains(alone.result.text));
+}
+
+void JobTest::lineFeedInTranslation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("faulty");
+    QTest::addColumn<QString>("dst");
+    QTest::addColumn<bool>("cached");
+    const QString chinese = QStringLiteral("第一行我们认为\n第二行很重要\n第三行");
+    const QString latin = QStringLiteral("第一行我们认为\nHello world\n第三行");
+    for (const bool cached : {false, true}) {
+        const char *const with = cached ? ", line cache" : "";
+        QTest::addRow("between Chinese characters%s", with)
+            << chinese << QStringLiteral("第二行很重要") << QStringLiteral("第二行\n很重要")
+            << cached;
+        QTest::addRow("CRLF between Latin words%s", with)
+            << latin << QStringLiteral("Hello world") << QStringLiteral("Hello\r\nworld") << cached;
+        QTest::addRow("after a space%s", with) << latin << QStringLiteral("Hello world")
+                                               << QStringLiteral("Hello \n\nworld") << cached;
+        QTest::addRow("at both ends%s", with) << chinese << QStringLiteral("第一行我们认为")
+                                              << QStringLiteral("\n第一行我们认为\n") << cached;
+    }
+}
+
+void JobTest::lineFeedInTranslation()
+{
+    // A line's translation that holds line ends is one line: it is joined back into one, and no
+    // other line moves, whether it is kept in the cache or not. The service answers every other
+    // line unchanged, so the right result is the text.
+    QFETCH(QString, text);
+    QFETCH(QString, faulty);
+    QFETCH(QString, dst);
+    QFETCH(bool, cached);
+    EchoServer echo;
+    echo.faulty = faulty;
+    echo.faultyDst = dst;
+    CacheFile file;
+    LineCache *const cache = cached ? &file.cache : nullptr;
+    if (cache)
+        QVERIFY(cache->open());
+    const Service service = serviceOf(echo.server, false);
+    const Ran first = runText(service, quick(), chain1(), text, &pool, nullptr, cache);
+    QVERIFY2(first.result.ok(), qPrintable(first.log.join('\n')));
+    QCOMPARE(first.result.text, text);
+    if (!cache)
+        return;
+    const std::size_t sent = echo.server.translations().size();
+    const Ran again = runText(service, quick(), chain1(), text, &pool, nullptr, cache);
+    QVERIFY(again.result.ok());
+    QCOMPARE(again.result.text, text);
+    QCOMPARE(echo.server.translations().size(), sent);
+}
+
+void JobTest::emptyTranslation_data()
+{
+    QTest::addColumn<QString>("dst");
+    QTest::addColumn<int>("faults");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("empty every time") << QString() << -1 << false;
+    QTest::newRow("white space every time") << QStringLiteral(" \t ") << -1 << false;
+    QTest::newRow("empty once, then whole") << QString() << 1 << true;
+}
+
+void JobTest::emptyTranslation()
+{
+    // A line with text answered by nothing is repeated like the service's passing faults; if it
+    // stays so, the hop fails, and nothing of it is kept in the cache.
+    QFETCH(QString, dst);
+    QFETCH(int, faults);
+    QFETCH(bool, ok);
+    EchoServer echo;
+    echo.faulty = QStringLiteral("第二行很重要");
+    echo.faultyDst = dst;
+    echo.faults = faults;
+    CacheFile file;
+    QVERIFY(file.cache.open());
+    const QString text = QStringLiteral("第一行我们认为\n第二行很重要\n第三行");
+    const Ran ran = runText(serviceOf(echo.server, false), quick(), chain1(), text, &pool, nullptr,
+                            &file.cache);
+    const int repeats = ok ? faults : maxRepeats;
+    QCOMPARE(ran.log.count(pauseLine), repeats);
+    QCOMPARE(ran.result.ok(), ok);
+    if (ok) {
+        QCOMPARE(ran.result.text, text);
+        QCOMPARE(echo.server.translations().size(), chain1().hops.size() + std::size_t(repeats));
+        QCOMPARE(ran.result.requests, int(chain1().hops.size()));
+        return;
+    }
+    QCOMPARE(ran.result.failure.kind, Failure::Malformed);
+    QVERIFY2(ran.result.failure.message.startsWith(emptyLineMessage(maxRepeats) + '\n'),
+             qPrintable(ran.result.failure.message));
+    QCOMPARE(ran.log.last(), QStringLiteral("中文>>>英文失败，去重已中止"));
+    QCOMPARE(echo.server.translations().size(), std::size_t(1 + maxRepeats));
+    const auto found =
+        file.cache.find(serviceOf(echo.server, false).endpoint, "zh", "en", text.split('\n'));
+    for (const std::optional<QString> &line : found)
+        QVERIFY(!line);
+}
+
+void JobTest::blankLinesComeBackAsSent_data()
+{
+    QTest::addColumn<bool>("leaveOutBlankLines");
+    QTest::newRow("the service gives them back") << false;
+    QTest::newRow("the service leaves them out") << true;
+}
+
+void JobTest::blankLinesComeBackAsSent()
+{
+    // Lines of white space inside a request come back as they were, the first time and from the
+    // cache alike: the same text gives the same result.
+    QFETCH(bool, leaveOutBlankLines);
+    EchoServer echo(leaveOutBlankLines);
+    echo.faults = 0;
+    CacheFile file;
+    QVERIFY(file.cache.open());
+    const QString text = QStringLiteral("第一行我们认为\n    \n第三行\r\n\t\r\n第五行");
+    const Service service = serviceOf(echo.server, false);
+    const Ran first = runText(service, quick(), chain1(), text, &pool, nullptr, &file.cache);
+    QVERIFY(first.result.ok());
+    QCOMPARE(first.result.text, text);
+    const std::size_t sent = echo.server.translations().size();
+    const Ran again = runText(service, quick(), chain1(), text, &pool, nullptr, &file.cache);
+    QVERIFY(again.result.ok());
+    QCOMPARE(again.result.text, text);
+    QCOMPARE(echo.server.translations().size(), sent);
+    const Ran uncached = runText(service, quick(), chain1(), text, &pool);
+    QCOMPARE(uncached.result.text, text);
 }
 
 QTEST_MAIN(JobTest)

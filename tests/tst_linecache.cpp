@@ -113,6 +113,82 @@ private slots:
         QCOMPARE(cache->find(endpoint, from, to, lines), expected);
     }
 
+    void unusableTranslationsNeitherKeptNorRead_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<bool>("byEarlierVersion"); // written behind the cache's back
+        for (const bool earlier : {false, true}) {
+            const char *const by = earlier ? ", kept by an earlier version" : "";
+            QTest::addRow("empty%s", by) << QString("") << earlier;
+            QTest::addRow("white space%s", by) << QString(" \t") << earlier;
+            QTest::addRow("a line feed%s", by) << QString("We are\nglad.") << earlier;
+        }
+    }
+    void unusableTranslationsNeitherKeptNorRead()
+    {
+        // A line with text must come back as one line with text: anything else would lose it or
+        // move the lines after it, run after run.
+        QFETCH(QString, translation);
+        QFETCH(bool, byEarlierVersion);
+        const QString path = dir_->filePath("cache.sqlite");
+        const QStringList lines{"我们很高兴。", "天气不错。"};
+        {
+            auto cache = openCache(path);
+            cache->keep(endpoint, "zh", "en", lines,
+                        {byEarlierVersion ? QString("We are glad.") : translation, "Fine."});
+        }
+        if (byEarlierVersion) {
+            alterFile(path, QStringLiteral("UPDATE lines SET target = '%1' WHERE source = '%2'")
+                                .arg(translation, lines[0]));
+        }
+        auto cache = openCache(path);
+        QCOMPARE(cache->find(endpoint, "zh", "en", lines), (Found{std::nullopt, QString("Fine.")}));
+    }
+
+    void readOnlyWritesNothing()
+    {
+        // --dry-run: no file where none was, and one that was is read, not written. The folder's
+        // name holds what a file address must escape.
+        const QString folder = dir_->filePath(QStringLiteral("缓存 #?%"));
+        const QString path = folder + "/cache.sqlite";
+        LineCacheOptions readOnly;
+        readOnly.readOnly = true;
+        {
+            auto cache = openCache(path, readOnly);
+            QVERIFY(!cache->isOn());
+            QCOMPARE(cache->find(endpoint, "zh", "en", {"一", " "}),
+                     (Found{std::nullopt, QString(" ")}));
+        }
+        QVERIFY(!QDir(folder).exists());
+
+        openCache(path)->keep(endpoint, "zh", "en", {"一"}, {"one"});
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        {
+            auto cache = openCache(path, readOnly);
+            QVERIFY(cache->isOn());
+            QCOMPARE(cache->find(endpoint, "zh", "en", {"一", "二"}),
+                     (Found{QString("one"), std::nullopt}));
+            cache->keep(endpoint, "zh", "en", {"二"}, {"two"});
+            cache->countUsage("appid", 10, QDateTime::currentDateTime());
+            QVERIFY(!cache->clear());
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        auto cache = openCache(path);
+        QCOMPARE(cache->find(endpoint, "zh", "en", {"二"}), Found{std::nullopt});
+        QCOMPARE(cache->monthUsage("appid", QDateTime::currentDateTime()), 0);
+        // In use by another run, its newest lines still in the journal: read all the same.
+        cache->keep(endpoint, "zh", "en", {"三"}, {"three"});
+        QVERIFY(QFile::exists(path + "-wal"));
+        QCOMPARE(openCache(path, readOnly)->find(endpoint, "zh", "en", {"一", "三"}),
+                 (Found{QString("one"), QString("three")}));
+    }
+
     void keepsTheFilePrivate()
     {
         const QString path = dir_->filePath("sub/folder/cache.sqlite");

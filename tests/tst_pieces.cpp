@@ -24,6 +24,8 @@ private slots:
     void answerMatched();
     void linesRead_data();
     void linesRead();
+    void linesMadeWhole_data();
+    void linesMadeWhole();
     void hopLength_data();
     void hopLength();
 };
@@ -302,6 +304,49 @@ void PiecesTest::linesRead()
     const LinesRead read = readLines(sent, segments);
     QCOMPARE(read.failure, failure);
     QCOMPARE(read.lines, failure.isEmpty() ? std::optional<QStringList>(answered) : std::nullopt);
+}
+
+void PiecesTest::linesMadeWhole_data()
+{
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("answered");
+    QTest::addColumn<QStringList>("lines"); // read; none when the answer fails
+    const QStringList none;
+    QTest::newRow("line feed between Chinese characters")
+        << QStringList{"第一行", "第二行"} << QStringList{"第一\n行", "第二行"}
+        << QStringList{"第一行", "第二行"};
+    QTest::newRow("CRLF between Latin words")
+        << QStringList{"你好世界"} << QStringList{"Hello\r\nworld"} << QStringList{"Hello world"};
+    QTest::newRow("after a full-width comma")
+        << QStringList{"你好世界"} << QStringList{"你好，\nworld"} << QStringList{"你好，world"};
+    QTest::newRow("after a space, two line feeds")
+        << QStringList{"你好世界"} << QStringList{"Hello \n\nworld"} << QStringList{"Hello world"};
+    QTest::newRow("at both ends, the line's own CR kept")
+        << QStringList{"甲乙\r"} << QStringList{"\n甲\r\n乙\r"} << QStringList{"甲乙\r"};
+    QTest::newRow("a blank line comes back as sent")
+        << QStringList{"甲", "  \t"} << QStringList{"A", "B"} << QStringList{"A", "  \t"};
+    QTest::newRow("empty for a line with text")
+        << QStringList{"甲", "乙"} << QStringList{"A", ""} << none;
+    QTest::newRow("white space for a line with text")
+        << QStringList{"甲"} << QStringList{" \t"} << none;
+    QTest::newRow("only line ends for a line with text")
+        << QStringList{"甲"} << QStringList{"\r\n\n"} << none;
+}
+
+void PiecesTest::linesMadeWhole()
+{
+    // A line's translation is one line with text: one that holds line ends is joined, one of
+    // nothing fails and may be asked again.
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, answered);
+    QFETCH(QStringList, lines);
+    std::vector<Segment> segments;
+    for (int i = 0; i < answered.size(); ++i)
+        segments.push_back({sent.value(i), answered[i], true});
+    const LinesRead read = readLines(sent, segments);
+    QCOMPARE(read.lines, lines.isEmpty() ? std::nullopt : std::optional<QStringList>(lines));
+    QCOMPARE(read.emptyLine, lines.isEmpty());
+    QCOMPARE(read.failure, lines.isEmpty() ? emptyLineMessage() : QString());
 }
 
 void PiecesTest::hopLength_data()

@@ -22,6 +22,8 @@ QString original()
 }
 } // namespace
 
+Q_DECLARE_METATYPE(std::vector<int>)
+
 class RoundsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -31,6 +33,10 @@ private slots:
     void wordingTakenOnlyWhenBetter_data();
     void wordingTakenOnlyWhenBetter();
     void chainsRunOut();
+    void roundNeverRaisesTheShare_data();
+    void roundNeverRaisesTheShare();
+    void rewordedSentenceGoesAgainForItsOwnRun_data();
+    void rewordedSentenceGoesAgainForItsOwnRun();
     void chainsGoBackToChinese();
 };
 
@@ -124,6 +130,89 @@ void RoundsTest::chainsRunOut()
     QCOMPARE(text.nextChain(0), -1);
     QVERIFY(text.flagged(measureOverlap(original(), text.text(), 13)).empty());
     QCOMPARE(text.text(), result);
+}
+
+void RoundsTest::roundNeverRaisesTheShare_data()
+{
+    // Runs of 4 letters, so that the fixtures show what happens.
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("wordings"); // one for each flagged sentence
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("taken");
+    // "abcd" runs across the sentence end. The second's wording breaks it but is a run itself, so
+    // it goes back; the first's shorter wording owed its gain to it alone.
+    QTest::newRow("gain from a neighbour put back")
+        << "abcdEFGH"
+        << "pqrsab。cdxy。" << QStringList{"pqab。", "EFGH。"} << "pqrsab。cdxy。" << 0;
+    // Sharing one letter less, at half the length: the whole text's share rises.
+    QTest::newRow("shorter, sharing a little less")
+        << "abcdefgh"
+        << "abcdefghijklmnop。wxyz。" << QStringList{"abcdefgz。"} << "abcdefghijklmnop。wxyz。"
+        << 0;
+    QTest::newRow("both better") << "abcdEFGH"
+                                 << "pqrsab。cdxy。" << QStringList{"pqrstu。", "mnxy。"}
+                                 << "pqrstu。mnxy。" << 2;
+    QTest::newRow("the same wording is no new one")
+        << "abcdEFGH"
+        << "pqrsab。cdxy。" << QStringList{"pqrsab。", "mnxy。"} << "pqrsab。mnxy。" << 1;
+}
+
+void RoundsTest::roundNeverRaisesTheShare()
+{
+    // A wording is kept only if it helps in the text as it is left, and a round that leaves the
+    // whole text sharing more is not taken: never "改写1句" with the share going up.
+    QFETCH(QString, original);
+    QFETCH(QString, result);
+    QFETCH(QStringList, wordings);
+    QFETCH(QString, expected);
+    QFETCH(int, taken);
+    RoundText text(result);
+    const std::vector<int> sent = text.flagged(measureOverlap(original, result, 4));
+    QCOMPARE(int(sent.size()), wordings.size());
+    const RoundText::Outcome outcome = text.apply(original, 4, sent, wordings);
+    QCOMPARE(text.text(), expected);
+    const Overlap now = measureOverlap(original, text.text(), 4);
+    QCOMPARE(outcome.after.percent(), now.percent());
+    QCOMPARE(outcome.taken, taken);
+    if (taken > 0)
+        QVERIFY(outcome.after.percent() < outcome.before.percent());
+    else
+        QCOMPARE(outcome.after.percent(), outcome.before.percent());
+    QVERIFY(roundLine(1, outcome).startsWith(QStringLiteral("第1轮：改写%1句").arg(taken)));
+}
+
+void RoundsTest::rewordedSentenceGoesAgainForItsOwnRun_data()
+{
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("wordings"); // the first round's, all of them taken
+    QTest::addColumn<std::vector<int>>("flagged");
+    // "abcd" runs from the reworded first sentence into the second, which has not been round:
+    // its own new wording will break the run.
+    QTest::newRow("run from a sentence yet to go")
+        << "abcdEFGHIJ"
+        << "EFGHIJ。cdyy。" << QStringList{"zzab。"} << std::vector<int>{1};
+    // Both reworded: nothing else will break it.
+    QTest::newRow("run between two reworded")
+        << "abcdEFGHIJklmn"
+        << "EFGHIJ。cdyyklmn。" << QStringList{"zzab。", "cdyyqq。"} << std::vector<int>{0, 1};
+    QTest::newRow("run inside a reworded sentence")
+        << "abcdEFGHIJKL"
+        << "EFGHIJKL。yyyy。" << QStringList{"zzEFGH。"} << std::vector<int>{0};
+}
+
+void RoundsTest::rewordedSentenceGoesAgainForItsOwnRun()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, result);
+    QFETCH(QStringList, wordings);
+    QFETCH(std::vector<int>, flagged);
+    RoundText text(result);
+    const std::vector<int> sent = text.flagged(measureOverlap(original, result, 4));
+    QCOMPARE(int(sent.size()), wordings.size());
+    QCOMPARE(text.apply(original, 4, sent, wordings).taken, wordings.size());
+    QCOMPARE(text.flagged(measureOverlap(original, text.text(), 4)), flagged);
 }
 
 void RoundsTest::chainsGoBackToChinese()

@@ -284,7 +284,7 @@ void StandinTest::signedTextsAccepted_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("dst");
     QTest::newRow("spaces and delimiters") << "a b+c&d=e%" << QStringList{"[en] a b+c&d=e%"};
-    QTest::newRow("lines") << "我们\n\n很好" << QStringList{"[en] 我们", "[en] ", "[en] 很好"};
+    QTest::newRow("lines") << "我们\n\n很好" << QStringList{"[en] 我们", "", "[en] 很好"};
     QTest::newRow("long chinese") << QString(3000, QChar(0x4e2d)) // 9,000 bytes
                                   << QStringList{"[en] " + QString(3000, QChar(0x4e2d))};
 }
