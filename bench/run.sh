@@ -238,5 +238,9 @@ bash "$root/tests/keyring-run.sh" unlocked \
 # stop; BEFORE runs in the same rounds, alternating.
 bash "$root/bench/qps.sh" "$build" "${QPS_RUNS:-2}" "${BEFORE:-}"
 
+# 6b. The rate against a service that refuses at once (bench/rate.sh): ten paragraphs at 10 and at
+# 1 request a second, named and learned; each 1-QPS run takes about 90 s.
+bash "$root/bench/rate.sh" "$build" "${RATE_RUNS:-1}"
+
 # 7. Rounds on what still matches against running the text at level 3 again.
 "$build/bench/bench_rounds" --rounds 4 2>&1

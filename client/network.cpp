@@ -24,37 +24,92 @@ void NetworkPool::prepare(QNetworkAccessManager &manager)
     manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-QNetworkReply *NetworkPool::send(const QNetworkRequest &request, const QByteArray &form)
+NetworkPool::Manager *NetworkPool::freeManager()
 {
-    auto chosen = std::find_if(managers_.begin(), managers_.end(),
-                               [](const Manager &m) { return m.out < connectionsPerManager; });
-    if (chosen == managers_.end() && int(managers_.size()) < limit_) {
-        auto *manager = new QNetworkAccessManager(this);
-        prepare(*manager);
-        managers_.push_back({manager});
-        chosen = managers_.end() - 1;
-    }
-    if (chosen == managers_.end())
-        chosen = std::min_element(managers_.begin(), managers_.end(),
-                                  [](const Manager &a, const Manager &b) { return a.out < b.out; });
-    QNetworkAccessManager *const manager = chosen->manager;
-    ++chosen->out;
-    QNetworkReply *const reply =
-        form.isNull() ? manager->get(request) : manager->post(request, form);
-    // Counted until the reply is gone, aborted or not; the manager outlives its replies.
-    connect(reply, &QObject::destroyed, this, [this, manager] {
-        for (Manager &m : managers_)
-            if (m.manager == manager)
-                --m.out;
-    });
-    return reply;
+    // The first with room, so that the connections of the first managers are reused first.
+    for (Manager &m : managers_)
+        if (int(m.holders.size()) < connectionsPerManager)
+            return &m;
+    if (int(managers_.size()) == limit_)
+        return nullptr;
+    auto *manager = new QNetworkAccessManager(this);
+    prepare(*manager);
+    managers_.push_back({manager, {}});
+    return &managers_.back();
 }
 
-QNetworkReply *sendOn(NetworkPool *pool, QNetworkAccessManager *manager,
+NetworkPool::Manager *NetworkPool::holding(const QObject *owner)
+{
+    for (Manager &m : managers_)
+        if (std::find(m.holders.begin(), m.holders.end(), owner) != m.holders.end())
+            return &m;
+    return nullptr;
+}
+
+bool NetworkPool::take(QObject *owner, std::function<void()> ready)
+{
+    if (holding(owner))
+        return true;
+    if (waiting_.empty()) {
+        if (Manager *free = freeManager()) {
+            free->holders.push_back(owner);
+            return true;
+        }
+    }
+    waiting_.push_back({owner, std::move(ready)});
+    return false;
+}
+
+void NetworkPool::release(const QObject *owner)
+{
+    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                  [owner](const Waiting &w) { return w.owner == owner; }),
+                   waiting_.end());
+    if (Manager *m = holding(owner)) {
+        m->holders.erase(std::find(m->holders.begin(), m->holders.end(), owner));
+        handOut();
+    }
+}
+
+void NetworkPool::handOut()
+{
+    // A request handed a connection may end at once and give it back: the loop already running
+    // hands it on.
+    if (handingOut_)
+        return;
+    handingOut_ = true;
+    while (!waiting_.empty()) {
+        Manager *free = freeManager();
+        if (!free)
+            break;
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (!next.owner)
+            continue;
+        free->holders.push_back(next.owner.data());
+        next.ready();
+    }
+    handingOut_ = false;
+}
+
+QNetworkReply *NetworkPool::send(const QObject *owner, const QNetworkRequest &request,
+                                 const QByteArray &form)
+{
+    Manager *m = holding(owner);
+    if (!m) { // not asked for: sent beside the others rather than lost
+        m = freeManager();
+        if (!m)
+            m = &managers_.front();
+    }
+    QNetworkAccessManager *const manager = m->manager;
+    return form.isNull() ? manager->get(request) : manager->post(request, form);
+}
+
+QNetworkReply *sendOn(NetworkPool *pool, const QObject *owner, QNetworkAccessManager *manager,
                       const QNetworkRequest &request, const QByteArray &form)
 {
     if (pool)
-        return pool->send(request, form);
+        return pool->send(owner, request, form);
     return form.isNull() ? manager->get(request) : manager->post(request, form);
 }
 

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The network a front end shares between its commands. Qt opens at most six connections to one
 // host per access manager, so when more requests must be out at once (a fast tier and a distant
-// service) further managers are opened, each with its own connections.
+// service) further managers are opened, each with its own connections. A request is handed to Qt
+// only when a connection is free for it: the rest wait here, where no time limit runs, rather than
+// in Qt's queue, where their time limits would run out before they were sent.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
-#include <memory>
+#include <deque>
+#include <functional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -24,9 +28,15 @@ public:
     explicit NetworkPool(int managers = defaultManagers, QObject *parent = nullptr);
     ~NetworkPool() override;
 
-    // Sends a GET, or a POST of form when it is not null, on the manager with a free connection
-    // (the first one that has, so that kept-alive connections are reused first).
-    QNetworkReply *send(const QNetworkRequest &request, const QByteArray &form);
+    // Asks for a connection for owner. Returns true when one is free now: it is the owner's until
+    // release(). Otherwise queues ready, which is called when one frees, unless owner is gone or
+    // has released meanwhile. Kept-alive connections are handed out first.
+    [[nodiscard]] bool take(QObject *owner, std::function<void()> ready);
+    // Gives back owner's connection, or drops its place in the queue.
+    void release(const QObject *owner);
+    // Sends a GET, or a POST of form when it is not null, on the connection owner holds.
+    QNetworkReply *send(const QObject *owner, const QNetworkRequest &request,
+                        const QByteArray &form);
 
     // Connections Qt opens to one host per manager.
     static constexpr int connectionsPerManager = 6;
@@ -35,18 +45,31 @@ public:
     static void prepare(QNetworkAccessManager &manager);
 
     int managers() const { return int(managers_.size()); }
+    // Requests waiting for a connection.
+    int waiting() const { return int(waiting_.size()); }
 
 private:
     struct Manager {
         QNetworkAccessManager *manager;
-        int out = 0; // requests sent and not yet finished
+        std::vector<const QObject *> holders; // at most connectionsPerManager
     };
+    struct Waiting {
+        QPointer<QObject> owner;
+        std::function<void()> ready;
+    };
+    // A manager with a free connection, opened if need be; null when all are taken.
+    Manager *freeManager();
+    Manager *holding(const QObject *owner);
+    void handOut();
+
     const int limit_;
     std::vector<Manager> managers_;
+    std::deque<Waiting> waiting_;
+    bool handingOut_ = false;
 };
 
-// Sends on a pool, or on a single manager given by the caller.
-QNetworkReply *sendOn(NetworkPool *pool, QNetworkAccessManager *manager,
+// Sends on a pool (on the connection owner holds), or on a single manager given by the caller.
+QNetworkReply *sendOn(NetworkPool *pool, const QObject *owner, QNetworkAccessManager *manager,
                       const QNetworkRequest &request, const QByteArray &form);
 
 } // namespace inkturn

@@ -125,6 +125,8 @@ void TranslationRequest::cancel()
     if (rate_)
         rate_->withdraw(this);
     dropReply();
+    if (pool_)
+        pool_->release(this);
 }
 
 void TranslationRequest::dropReply()
@@ -142,20 +144,28 @@ void TranslationRequest::awaitTurn()
 {
     if (done_)
         return;
-    if (!rate_ || rate_->take(this, [this] { send(); })) {
-        send();
+    // A connection first, then the rate's turn: a request the rate holds back keeps its
+    // connection, so that no more requests reach the rate than can go out, and once the rate is
+    // learned none goes out past it. The connection is kept until the request ends.
+    if (pool_ && !pool_->take(this, [this] { awaitTurn(); }))
         return;
-    }
-    if (rate_->firstHold())
-        emit logged(QStringLiteral("翻译服务限制了请求频率，此后这个appid每秒最多发送%1个请求")
-                        .arg(rate_->perSecond()),
-                    LogKind::Progress);
+    if (!rate_ || rate_->take(this, [this] { send(); }))
+        send();
+    else
+        heldBack_ = true;
 }
 
 void TranslationRequest::send()
 {
     if (done_)
         return;
+    // Said when the turn comes rather than when held: by then the rate learned from a burst of
+    // refusals has taken them all into account.
+    if (heldBack_ && rate_->firstHold())
+        emit logged(QStringLiteral("翻译服务限制了请求频率，此后这个appid每秒最多发送%1个请求")
+                        .arg(rate_->perSecond()),
+                    LogKind::Progress);
+    heldBack_ = false;
     // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
     const QUrl url = QUrl::fromEncoded(outgoing_.address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
@@ -179,7 +189,7 @@ void TranslationRequest::send()
     body_.clear();
     tooLarge_ = timedOut_ = false;
     emit sending(repeats_ > 0);
-    reply_ = sendOn(pool_, network_, request, outgoing_.form);
+    reply_ = sendOn(pool_, this, network_, request, outgoing_.form);
     reply_->setReadBufferSize(replyBufferBytes);
     // The body is taken as it arrives and dropped at the first byte past the bound, whether the
     // server announced its length or not.
@@ -225,6 +235,16 @@ void TranslationRequest::parse()
     if (tooLarge_)
         return networkFailure(
             QStringLiteral("服务器的应答超过%1，已停止接收").arg(sizeText(maxAnswerBytes)));
+    // A connection closed before the answer is a passing fault of the network or the server:
+    // the request goes again, a bounded number of times.
+    if (!timedOut_ && !isAnswer(status, error) && error == QNetworkReply::RemoteHostClosedError) {
+        if (drops_ == maxDropRepeats)
+            return networkFailure(QStringLiteral("%1，重试%2次后仍然如此")
+                                      .arg(describeFault(error, false))
+                                      .arg(maxDropRepeats));
+        ++drops_;
+        return repeatAfterPause();
+    }
     if (timedOut_ || !isAnswer(status, error))
         return networkFailure(describeFault(error, timedOut_));
 
@@ -252,10 +272,14 @@ void TranslationRequest::parse()
                             .arg(maxRepeats)
                             .arg(answer.code, answer.message));
         ++repeats_;
-        emit logged(QStringLiteral("延时1s后继续，稍等..."), LogKind::Progress);
-        emit pausing(limits_.pauseMs);
-        pause_.start(limits_.pauseMs);
-        return;
+        // Refused for its rate, the request waits for the rate's next turn, which the refusal
+        // has just set; a fixed pause on top would only leave that turn unused.
+        if (rate_ && answer.rateRefusal) {
+            emit logged(QStringLiteral("延时1s后继续，稍等..."), LogKind::Progress);
+            emit pausing(limits_.pauseMs);
+            return awaitTurn();
+        }
+        return repeatAfterPause();
     case Answer::HttpError: {
         const int code = status.toInt();
         return fail(code < 300 ? Failure::Network : Failure::Refused, statusRefusal(code));
@@ -277,6 +301,13 @@ void TranslationRequest::parse()
     finish(result);
 }
 
+void TranslationRequest::repeatAfterPause()
+{
+    emit logged(QStringLiteral("延时1s后继续，稍等..."), LogKind::Progress);
+    emit pausing(limits_.pauseMs);
+    pause_.start(limits_.pauseMs);
+}
+
 void TranslationRequest::fail(Failure::Kind kind, const QString &message)
 {
     Translated result;
@@ -289,6 +320,8 @@ void TranslationRequest::finish(const Translated &result)
     if (done_)
         return;
     done_ = true;
+    if (pool_)
+        pool_->release(this);
     emit finished(result);
 }
 

@@ -53,6 +53,9 @@ bool sendableAppid(const QString &appid);
 
 // How many times one request is repeated at most while the service keeps reporting errors.
 constexpr int maxRepeats = 20;
+// How many times at most one request is sent again when the connection closes before the answer:
+// a server that keeps doing so is broken, not passing through a fault.
+constexpr int maxDropRepeats = 5;
 
 // What one request ended with.
 struct Translated {
@@ -95,6 +98,7 @@ private:
     void send();
     void take(qint64 more);
     void parse();
+    void repeatAfterPause();
     void fail(Failure::Kind kind, const QString &message);
     void finish(const Translated &result);
     void dropReply();
@@ -107,8 +111,10 @@ private:
     QNetworkAccessManager *const network_;
     RateLimiter *const rate_;
 
-    Outgoing outgoing_; // signed once: a repeat sends the identical request
-    int repeats_ = 0;
+    Outgoing outgoing_;     // signed once: a repeat sends the identical request
+    int repeats_ = 0;       // for the service's errors
+    int drops_ = 0;         // for connections closed before the answer
+    bool heldBack_ = false; // the rate has held this turn back
     QNetworkReply *reply_ = nullptr;
     QByteArray body_;
     bool tooLarge_ = false;

@@ -152,6 +152,8 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, con
     const Reply reply = server.answer(request);
     if (reply.hold.count() > 0)
         server.hold(reply.hold);
+    if (reply.drop)
+        return MHD_NO; // the library closes the connection unanswered
     return send(server, connection, reply);
 }
 

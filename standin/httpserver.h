@@ -37,6 +37,9 @@ struct Reply {
     // Kept back this long before it is sent, as a distant service answers; a stop sends it at
     // once. Needs a thread for each connection, or it holds back every other one.
     std::chrono::milliseconds hold{0};
+    // The connection is closed without an answer (after the hold), as a server or a network
+    // that drops it does.
+    bool drop = false;
 };
 
 using Handler = std::function<Reply(const Request &)>;

@@ -19,7 +19,8 @@ int usage()
                  "[--version-code TEXT] [--new-url URL] [--qps N] [--max-request-kib N] "
                  "[--max-chars N] [--max-request-line BYTES] [--drop-empty-lines] "
                  "[--delay-ms N] [--latency-ms N] [--transform synonyms|chains] "
-                 "[--receive-ms N] [--connections-per-address N] [--refuse-to LANG]\n";
+                 "[--receive-ms N] [--connections-per-address N] [--refuse-to LANG] "
+                 "[--refuse-at-once] [--drop-every N]\n";
     return 2;
 }
 
@@ -45,6 +46,10 @@ int main(int argc, char **argv)
         const std::string option = argv[i];
         if (option == "--drop-empty-lines") {
             config.dropEmptyLines = true;
+            continue;
+        }
+        if (option == "--refuse-at-once") {
+            config.refuseAtOnce = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -77,6 +82,8 @@ int main(int argc, char **argv)
                  (value == std::string("synonyms") || value == std::string("chains")))
             config.transform = value == std::string("chains") ? standin::Transform::Chains
                                                               : standin::Transform::Synonyms;
+        else if (option == "--drop-every" && number(value, 0, 1000000, parsed))
+            config.dropEvery = int(parsed);
         else if (option == "--refuse-to")
             config.refuseTo = value;
         else if (option == "--receive-ms" && number(value, 100, 600000, parsed))
@@ -112,8 +119,9 @@ int main(int argc, char **argv)
         const std::string languages = from == request.params.end() || to == request.params.end()
                                           ? ""
                                           : " " + from->second + ">" + to->second;
-        std::fprintf(stderr, "%s %s%s %d%s %lldus\n", request.method.c_str(), request.path.c_str(),
-                     languages.c_str(), reply.status, error.c_str(),
+        const std::string status = reply.drop ? "dropped" : std::to_string(reply.status);
+        std::fprintf(stderr, "%s %s%s %s%s %lldus\n", request.method.c_str(), request.path.c_str(),
+                     languages.c_str(), status.c_str(), error.c_str(),
                      static_cast<long long>(handling.count()));
         return reply;
     });

@@ -40,8 +40,18 @@ Service::Service(Config config) : config_(std::move(config)) {}
 
 Reply Service::handle(const Request &request)
 {
+    const bool translation = request.path == "/api/trans/vip/translate";
+    if (translation && config_.dropEvery > 0) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (++translationRequests_ % config_.dropEvery == 0) {
+            Reply dropped;
+            dropped.drop = true;
+            return dropped;
+        }
+    }
     Reply reply = answer(request);
-    if (request.path == "/api/trans/vip/translate")
+    const bool refusal = reply.body.find("\"error_code\"") != std::string::npos;
+    if (translation && !(refusal && config_.refuseAtOnce))
         reply.hold = std::chrono::milliseconds(config_.latencyMs);
     else if (request.path == "/inkturn/version.json")
         reply.hold = std::chrono::milliseconds(config_.versionDelayMs);

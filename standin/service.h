@@ -31,6 +31,12 @@ struct Config {
     // Translations into this language are refused with 58001, as the service refuses a direction
     // it does not offer: a run that fails at a chosen hop.
     std::string refuseTo{};
+    // Refusals (error codes) are answered at once, only translations held back latencyMs: the
+    // real service refuses a request over the rate before it translates anything.
+    bool refuseAtOnce = false;
+    // Every dropEvery-th request to the translation endpoint has its connection closed unanswered
+    // (and is not counted against the rate); 0 drops none.
+    int dropEvery = 0;
 };
 
 // MD5 over app ID + text + salt + key (UTF-8), lowercase hex.
@@ -50,6 +56,7 @@ private:
     const Config config_;
     std::mutex mutex_;
     std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> recent_;
+    int translationRequests_ = 0; // under mutex_
 };
 
 } // namespace standin

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <optional>
 
 #include <zlib.h>
@@ -134,6 +135,9 @@ private slots:
     void failedAnswers();
     void timeout();
     void connectionRefused();
+    void queuedRequestsKeepTheirTime();
+    void droppedConnection_data();
+    void droppedConnection();
     void systemProxy_data();
     void systemProxy();
     void endlessAnswer_data();
@@ -143,7 +147,8 @@ private slots:
 private:
     // One hop of words, as a job of one hop runs it: the result, or none. The log keeps what the
     // hop itself said, without the chain's closing line.
-    std::optional<QString> translate(const QString &words, const QString &from, const QString &to);
+    std::optional<QString> translate(const QString &words, const QString &from, const QString &to,
+                                     NetworkPool *on = nullptr);
 
     Service service;
     Limits limits;
@@ -166,7 +171,7 @@ void ClientTest::init()
 }
 
 std::optional<QString> ClientTest::translate(const QString &words, const QString &from,
-                                             const QString &to)
+                                             const QString &to, NetworkPool *on)
 {
     const QByteArray fromCode = from.toLatin1(), toCode = to.toLatin1();
     const Chain chain{{{fromCode.constData(), toCode.constData(), false}}, ""};
@@ -175,7 +180,7 @@ std::optional<QString> ClientTest::translate(const QString &words, const QString
     input.limits = limits;
     input.chain = &chain;
     input.text = words;
-    input.pool = &pool;
+    input.pool = on ? on : &pool;
     RewordJob job(input);
     QObject::connect(&job, &RewordJob::logged,
                      [this](const QString &text, LogKind) { log << lines({text}); });
@@ -650,6 +655,73 @@ void ClientTest::connectionRefused()
     service.endpoint = "http://127.0.0.1:" + QString::number(port) + "/t";
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
     QCOMPARE(log, QStringList("翻译请求失败：服务器拒绝连接，请检查网络连接"));
+}
+
+void ClientTest::queuedRequestsKeepTheirTime()
+{
+    // Far more pieces than connections, against a slow service: each request's time limit runs
+    // from when it goes out, so none runs out while it waits for a connection.
+    standin::Config config{{{userAppid, userSecret}}};
+    config.latencyMs = 150;
+    TestServer server(config, TestServer::SideBySide);
+    service.endpoint = server.url("/api/trans/vip/translate");
+    limits.maxChars = 15; // a line a piece
+    limits.timeoutMs = 1500;
+    QStringList text;
+    for (int i = 0; i < 90; ++i)
+        text << QStringLiteral("第%1行我们认为重要").arg(i, 2, 10, QLatin1Char('0'));
+    NetworkPool narrow(1); // six connections: fifteen rounds of answers, 2.25 s at the least
+    const std::optional<QString> result = translate(text.join('\n'), "zh", "en", &narrow);
+    QVERIFY2(result, qPrintable(log.join('\n')));
+    QCOMPARE(server.translations().size(), std::size_t(90));
+    QCOMPARE(result->count('\n'), 89);
+}
+
+void ClientTest::droppedConnection_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<int>("dropped"); // the first this many requests are closed unanswered
+    const QString longText = QString(QStringLiteral("我们认为")).repeated(240); // a POST
+    QTest::newRow("GET dropped twice") << "我们认为" << 2;
+    QTest::newRow("POST dropped twice") << longText << 2;
+    QTest::newRow("GET dropped every time") << "我们认为" << 1000;
+    QTest::newRow("POST dropped every time") << longText << 1000;
+}
+
+void ClientTest::droppedConnection()
+{
+    // Qt itself sends a request again once when its connection closes, at times: the counts
+    // below hold with or without that.
+    QFETCH(QString, words);
+    QFETCH(int, dropped);
+    standin::Service answering(standin::Config{{{userAppid, userSecret}}});
+    std::atomic<int> seen{0};
+    TestServer server([&](const standin::Request &request) {
+        if (seen++ < dropped) {
+            standin::Reply closed;
+            closed.drop = true;
+            return closed;
+        }
+        return answering.handle(request);
+    });
+    service.endpoint = server.url("/api/trans/vip/translate");
+    const std::optional<QString> result = translate(words, "zh", "en");
+    const QString pause = "延时1s后继续，稍等...";
+    const int requests = int(server.translations().size());
+    if (dropped == 2) {
+        QVERIFY2(result, qPrintable(log.join('\n')));
+        QCOMPARE(requests, 3);
+        QVERIFY(!log.isEmpty() && log.count(pause) == log.size());
+        return;
+    }
+    QCOMPARE(result, std::nullopt);
+    QStringList expected;
+    for (int i = 0; i < maxDropRepeats; ++i)
+        expected << pause;
+    expected << "翻译请求失败：服务器提前关闭了连接，重试5次后仍然如此，请检查网络连接";
+    QCOMPARE(log, expected);
+    QVERIFY2(requests > maxDropRepeats && requests <= 2 * (1 + maxDropRepeats),
+             qPrintable(QString::number(requests)));
 }
 
 void ClientTest::systemProxy_data()

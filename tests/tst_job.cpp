@@ -92,16 +92,20 @@ Ran runText(const Service &service, const Limits &limits, const Chain &chain, co
 // The stand-in's service at the given rate, on its own thread per connection, counting the
 // requests it refuses over that rate.
 struct RateLimitedServer {
-    explicit RateLimitedServer(int qps)
-        : service(withRate(qps)),
+    // latencyMs: translations held back this long, refusals answered at once, as the real
+    // service does.
+    explicit RateLimitedServer(int qps, int latencyMs = 0)
+        : service(withRate(qps, latencyMs)),
           server([this](const standin::Request &request) { return counted(request); },
                  TestServer::SideBySide)
     {
     }
-    static standin::Config withRate(int qps)
+    static standin::Config withRate(int qps, int latencyMs)
     {
         standin::Config config = bothPairs();
         config.qps = qps;
+        config.latencyMs = latencyMs;
+        config.refuseAtOnce = true;
         return config;
     }
     standin::Reply counted(const standin::Request &request)
@@ -164,6 +168,8 @@ private slots:
     void emptyTextAndBadAppid();
     void knownRateMeetsNoRefusal();
     void learnedRateLosesNothing();
+    void instantRefusalsTeachTheRate_data();
+    void instantRefusalsTeachTheRate();
     void cachedTextSendsNothing_data();
     void cachedTextSendsNothing();
     void resumeSendsOnlyLaterHops();
@@ -463,6 +469,40 @@ void JobTest::learnedRateLosesNothing()
     QVERIFY(again.result.ok());
     QCOMPARE(refusals.load(), before);
     QCOMPARE(again.result.text, ran.result.text);
+}
+
+void JobTest::instantRefusalsTeachTheRate_data()
+{
+    QTest::addColumn<int>("qps");
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("5 a second") << 5 << 12;
+    QTest::newRow("the lowest tier") << 1 << 4;
+}
+
+void JobTest::instantRefusalsTeachTheRate()
+{
+    // Refusals come back at once, before any translation: the rate is what the service accepted,
+    // the translations still on their way included, and never below the lowest tier.
+    QFETCH(int, qps);
+    QFETCH(int, pieces);
+    RateLimitedServer limited(qps, 300);
+    RateLimiter rate(0);
+    const Chain oneHop{{{"zh", "en", false}}, ""};
+    const Ran ran = runText(serviceOf(limited.server, false), quick(linePerPiece), oneHop,
+                            markedLines(pieces), &pool, &rate);
+    QVERIFY2(ran.result.ok(), qPrintable(ran.log.join('\n')));
+    // A later second miscounted by the network's jitter may take one off; the fault took it to 1.
+    QVERIFY2(rate.perSecond() >= std::max(RateLimiter::lowestTier, qps - 1) &&
+                 rate.perSecond() <= qps,
+             qPrintable(QString::number(rate.perSecond())));
+    // The first burst's refusals, each sent again; hardly any once the rate was learned.
+    const int refusals = limited.refusals.load();
+    QVERIFY2(refusals >= pieces - qps && refusals <= pieces, qPrintable(QString::number(refusals)));
+    QCOMPARE(limited.server.translations().size(), std::size_t(pieces + refusals));
+    QCOMPARE(
+        ran.log.filter(QStringLiteral("限制了请求频率")),
+        QStringList(
+            QStringLiteral("翻译服务限制了请求频率，此后这个appid每秒最多发送%1个请求").arg(qps)));
 }
 
 namespace {

@@ -214,6 +214,7 @@ private slots:
     void stopEndsHeldAnswers();
     void latencyHoldsAnswersSideBySide();
     void accessLimitUnderConcurrency();
+    void refusalsAtOnceAndDroppedConnections();
     void logNamesRefusals();
     void chainsDiffer();
     void fixedSentenceNeverChanges();
@@ -703,6 +704,26 @@ void StandinTest::latencyHoldsAnswersSideBySide()
         QVERIFY2(answer.startsWith("HTTP/1.1 200") && answer.contains("trans_result"),
                  answer.constData());
     }
+}
+
+void StandinTest::refusalsAtOnceAndDroppedConnections()
+{
+    standin::Config config{{{appid, secret}}, "1.1", "#", 1};
+    config.latencyMs = 250;
+    config.refuseAtOnce = true;
+    config.dropEvery = 3;
+    standin::Service service(config);
+    const standin::Request request = signedRequest("很好");
+    const standin::Reply translated = service.handle(request);
+    QVERIFY(translated.body.find("trans_result") != std::string::npos);
+    QCOMPARE(translated.hold.count(), 250);
+    const standin::Reply refused = service.handle(request);
+    QCOMPARE(refused.body,
+             std::string(R"({"error_code":"54003","error_msg":"Invalid Access Limit"})"));
+    QCOMPARE(refused.hold.count(), 0);
+    QVERIFY(!translated.drop && !refused.drop);
+    // The third is dropped, and does not count against the rate.
+    QVERIFY(service.handle(request).drop);
 }
 
 void StandinTest::accessLimitUnderConcurrency()
