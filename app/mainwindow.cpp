@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 
+#include "app/documentview.h"
 #include "app/keptpair.h"
 #include "app/openfile.h"
 #include "app/shell.h"
@@ -49,21 +50,6 @@ QString droppedFile(const QMimeData *mime)
     return {};
 }
 
-// Marks the overlap's spans with a light background, as presentation only: the box's text stays.
-void highlightRuns(QTextEdit &box, const Overlap &overlap)
-{
-    QList<QTextEdit::ExtraSelection> marks;
-    for (const QPair<int, int> &span : overlap.spans) {
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(box.document());
-        mark.cursor.setPosition(span.first);
-        mark.cursor.setPosition(span.first + span.second, QTextCursor::KeepAnchor);
-        mark.format.setBackground(QColor(255, 236, 179));
-        marks.append(mark);
-    }
-    box.setExtraSelections(marks);
-}
-
 // Where the window keeps whether the cache is used, beside the kept pair.
 QSettings programSettings()
 {
@@ -92,7 +78,12 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     connect(status_, &CommandStatus::roundsClicked, this, &MainWindow::startRounds);
     // Rounds measure against the original that made the result: an edited one no longer fits.
     connect(form_->textEdit, &QTextEdit::textChanged, this, [this] {
-        if (!madeFrom_.isNull() && form_->textEdit->toPlainText() != madeFrom_)
+        if (filling_)
+            return;
+        const QString shown = form_->textEdit->toPlainText();
+        if (document_ && shown != shownOriginal_)
+            unlinkDocument();
+        if (!madeFrom_.isNull() && shown != madeFromShown_)
             status_->refuseRounds(
                 QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
     });
@@ -228,13 +219,16 @@ void MainWindow::addMenuEntries()
     connect(useCache, &QAction::toggled, this, [this](bool on) {
         cacheWanted_ = on;
         programSettings().setValue(cacheSetting, on);
+        // The running jobs keep the cache they started with: it is renewed at its next use.
+        if (job_ || rounds_)
+            log(QStringLiteral("正在去重，缓存设置将在这次去重结束后生效。"));
         renewCache();
         estimateSoon_.start();
     });
     QAction *clearCache = form.tools->addAction(QStringLiteral("清除缓存"));
     clearCache->setObjectName(QStringLiteral("clearCacheAction"));
     connect(clearCache, &QAction::triggered, this, [this] {
-        if (job_) {
+        if (job_ || rounds_) {
             log(QStringLiteral("正在去重，请等这次去重结束后再清除缓存。"), LogKind::Failure);
             return;
         }
@@ -244,6 +238,9 @@ void MainWindow::addMenuEntries()
             log(QStringLiteral("译文缓存没有打开，无需清除。"), LogKind::Failure);
         estimateSoon_.start();
     });
+    // A document's result as text, where "保存结果…" writes the document.
+    connect(form.tools->addAction(QStringLiteral("另存为文本…")), &QAction::triggered, this,
+            &MainWindow::chooseWhereToSaveText);
     // The estimate follows the text, the level and the pair.
     const auto later = [this] { estimateSoon_.start(); };
     connect(form.textEdit, &QTextEdit::textChanged, this, later);
@@ -256,7 +253,8 @@ void MainWindow::addMenuEntries()
 void MainWindow::renewCache()
 {
     const bool keepLines = settings_.cacheOn && cacheWanted_;
-    if (job_ || (cache_ && cacheKeepsLines_ == keepLines))
+    // Never while a command's jobs (rounds' included) hold it.
+    if (job_ || rounds_ || (cache_ && cacheKeepsLines_ == keepLines))
         return;
     delete cache_;
     LineCacheOptions options;
@@ -274,8 +272,8 @@ void MainWindow::renewCache()
 
 LineCache *MainWindow::openCache()
 {
-    if (!cache_)
-        renewCache();
+    // Also what the menu asked for while a command ran, now that none does.
+    renewCache();
     return cache_;
 }
 
@@ -298,7 +296,9 @@ bool MainWindow::fieldsNameOwnPair() const
 void MainWindow::updateEstimate()
 {
     const Level *level = chosenLevel();
-    const QString text = form_->textEdit->toPlainText();
+    // What a command would send: a document's stretches, not the text kept around them.
+    const QString text = document_ ? document_->document.lines().join(QLatin1Char('\n'))
+                                   : form_->textEdit->toPlainText();
     if (!level || text.isEmpty()) {
         estimateText_.clear();
     } else {
@@ -312,7 +312,9 @@ void MainWindow::updateEstimate()
                                  .arg(charsText(cache->monthUsage(form_->textEdit_3->toPlainText(),
                                                                   QDateTime::currentDateTime())));
     }
-    status_->showEstimate(estimateText_);
+    status_->showEstimate(unlinkedNote_.isEmpty() || estimateText_.isEmpty()
+                              ? unlinkedNote_ + estimateText_
+                              : unlinkedNote_ + QStringLiteral("　") + estimateText_);
 }
 
 bool MainWindow::monthAllows(const Level &level, const QString &text)
@@ -373,9 +375,16 @@ void MainWindow::startCommand()
         refuse(QStringLiteral("请先在右侧填入自己的appid和密钥"));
         return;
     }
-    const QString text = form.textEdit->toPlainText();
-    if (text.isEmpty()) {
+    const QString shown = form.textEdit->toPlainText();
+    if (shown.isEmpty()) {
         refuse(QStringLiteral("翻译内容为空！"));
+        return;
+    }
+    // A document sends its stretches, a line each, and gets them back in place.
+    const std::shared_ptr<const OpenedDocument> document = document_;
+    const QString text = document ? document->document.lines().join(QLatin1Char('\n')) : shown;
+    if (text.isEmpty()) {
+        refuse(QStringLiteral("文档中没有要去重的段落文字"));
         return;
     }
     // The radio buttons in the order of the levels they pick; the first checked one counts.
@@ -399,6 +408,10 @@ void MainWindow::startCommand()
     form.pushButton->setEnabled(false);
     status_->hideRounds();
     status_->started(levelName);
+    // An estimate still due would replace what the command's end shows; the note that the
+    // document link is gone has been read.
+    estimateSoon_.stop();
+    unlinkedNote_.clear();
     form.textEdit_2->setExtraSelections({});
     log(QStringLiteral("选择了") + levelName);
 
@@ -414,7 +427,9 @@ void MainWindow::startCommand()
     connect(job_, &RewordJob::logged, this, &MainWindow::log);
     connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
     connect(job_, &RewordJob::finished, this,
-            [this, text](const JobResult &result) { commandEnded(result, text); });
+            [this, text, shown, document](const JobResult &result) {
+                commandEnded(result, text, shown, document);
+            });
     emit commandStarting(job_);
     job_->start();
 }
@@ -432,18 +447,27 @@ Service MainWindow::pairInForce() const
     return {appid_, appseceret_, settings_.baseUrl, appid_ == settings_.defaultAppid};
 }
 
-void MainWindow::commandEnded(const JobResult &result, const QString &source)
+void MainWindow::commandEnded(const JobResult &result, const QString &source, const QString &shown,
+                              const std::shared_ptr<const OpenedDocument> &document)
 {
     job_->deleteLater();
     job_ = nullptr;
     Ui_MainWindow &form = *form_;
     form.pushButton->setEnabled(true);
     if (result.ok()) {
-        form.textEdit_2->setPlainText(result.text);
         const Overlap overlap = measureOverlap(source, result.text, settings_.runChars);
-        highlightRuns(*form.textEdit_2, overlap);
+        const std::shared_ptr<const OpenedDocument> earlier = resultFrom_;
+        resultFrom_ = document;
+        if (const std::optional<QString> why = showResult(result.text, overlap)) {
+            resultFrom_ = earlier;
+            JobResult failed = result;
+            failed.failure = {Failure::Input, *why};
+            emit commandFinished(failed);
+            return;
+        }
         status_->succeeded(overlap);
         madeFrom_ = source;
+        madeFromShown_ = shown;
         offerRounds(overlap);
     } else {
         // The earlier result stays in place.
@@ -453,6 +477,32 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source)
             status_->failed(result.failure.message);
     }
     emit commandFinished(result);
+}
+
+std::optional<QString> MainWindow::showResult(const QString &text, const Overlap &overlap)
+{
+    QTextEdit &box = *form_->textEdit_2;
+    if (!resultFrom_) {
+        box.setCurrentCharFormat(QTextCharFormat());
+        box.setPlainText(text);
+        highlightSpans(box, overlap.spans);
+        resultDocument_.clear();
+        resultText_ = text;
+        return std::nullopt;
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const std::variant<QByteArray, QString> written = resultFrom_->document.withReworded(lines);
+    if (const QString *why = std::get_if<QString>(&written)) {
+        // The earlier result stays in place, and so does what saving it would write.
+        log(*why, LogKind::Failure);
+        status_->failed(*why);
+        return *why;
+    }
+    resultDocument_ = std::get<QByteArray>(written);
+    resultText_ = text;
+    resultLineStarts_ = showDocument(box, resultFrom_->paragraphs, lines).lineStarts;
+    highlightSpans(box, spansInBox(overlap.spans, lines, resultLineStarts_));
+    return std::nullopt;
 }
 
 void MainWindow::refuse(const QString &reason)
@@ -510,9 +560,7 @@ bool MainWindow::openFile(const QString &path)
     const QFileInfo info(path);
     const QString name = info.fileName();
     if (info.isFile() && info.size() > largestFileForWindow) {
-        const QString message = QStringLiteral("%1超过2 MB，窗口的文本框不便容纳；"
-                                               "请用命令行处理：inkturn --level 1 文件名")
-                                    .arg(name);
+        const QString message = tooLargeForWindow(name);
         log(message, LogKind::Failure);
         QMessageBox::warning(this, QStringLiteral("文件太大"), message);
         return false;
@@ -528,13 +576,48 @@ bool MainWindow::openFile(const QString &path)
                               QStringLiteral("原文框里已有文字，用%1的内容替换吗？").arg(name)) !=
             QMessageBox::Yes)
         return false;
-    form.textEdit->setPlainText(opened.text);
     openedPath_ = info.absoluteFilePath();
+    unlinkedNote_.clear();
+    // Set before the box changes: what the box then shows is the document's, not an edit.
+    if (opened.document) {
+        auto document = std::make_shared<OpenedDocument>();
+        document->document = *opened.document;
+        document->paragraphs = opened.paragraphs;
+        document->path = openedPath_;
+        document_ = document;
+    } else {
+        document_.reset();
+    }
+    filling_ = true;
+    if (document_) {
+        shownOriginal_ =
+            showDocument(*form.textEdit, document_->paragraphs, document_->document.lines()).text;
+    } else {
+        form.textEdit->setCurrentCharFormat(QTextCharFormat());
+        form.textEdit->setPlainText(opened.text);
+    }
+    filling_ = false;
+    // Whatever the box showed before is gone: the checks that follow its changes see the new text.
+    emit form.textEdit->textChanged();
     log(QStringLiteral("已打开%1（%2）").arg(name, opened.how));
     return true;
 }
 
 bool MainWindow::saveResult(const QString &path)
+{
+    if (resultDocument_.isEmpty())
+        return saveResultAsText(path);
+    // The file dialog has asked before replacing a file: the write may replace it.
+    const std::optional<QString> problem = writeResultFile(path, resultDocument_, true, 0644);
+    if (problem) {
+        log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
+        return false;
+    }
+    log(QStringLiteral("结果文档已保存到") + QDir::toNativeSeparators(path));
+    return true;
+}
+
+bool MainWindow::saveResultAsText(const QString &path)
 {
     const QString result = form_->textEdit_2->toPlainText();
     if (result.isEmpty()) {
@@ -554,6 +637,11 @@ bool MainWindow::saveResult(const QString &path)
 
 QString MainWindow::proposedResultPath() const
 {
+    if (!resultDocument_.isEmpty()) {
+        const QFileInfo opened(resultFrom_->path);
+        return opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".reworded.") +
+                                     opened.suffix());
+    }
     if (openedPath_.isEmpty())
         return QDir::home().filePath(QStringLiteral("result.reworded.txt"));
     const QFileInfo opened(openedPath_);
@@ -578,11 +666,36 @@ void MainWindow::chooseFileToOpen()
 
 void MainWindow::chooseWhereToSave()
 {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("保存结果"), proposedResultPath(),
-                                     QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存结果"), proposedResultPath(),
+        resultDocument_.isEmpty() ? QStringLiteral("文本文件 (*.txt);;所有文件 (*)")
+                                  : QStringLiteral("Word文档 (*.%1);;所有文件 (*)")
+                                        .arg(QFileInfo(resultFrom_->path).suffix()));
     if (!path.isEmpty())
         saveResult(path);
+}
+
+void MainWindow::chooseWhereToSaveText()
+{
+    const QFileInfo proposed(proposedResultPath());
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("另存为文本"),
+        proposed.dir().filePath(proposed.completeBaseName() + QStringLiteral(".txt")),
+        QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    if (!path.isEmpty())
+        saveResultAsText(path);
+}
+
+void MainWindow::unlinkDocument()
+{
+    document_.reset();
+    filling_ = true;
+    showAsPlainText(*form_->textEdit);
+    filling_ = false;
+    unlinkedNote_ =
+        QStringLiteral("原文已修改，不再与Word文档关联：将按纯文本去重，结果只能另存为文本");
+    log(unlinkedNote_ + QStringLiteral("。"));
+    status_->showEstimate(unlinkedNote_);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -611,23 +724,22 @@ void MainWindow::offerRounds(const Overlap &overlap)
 {
     if (overlap.percent() <= settings_.targetShare || settings_.rounds <= 0)
         return;
-    status_->offerRounds(
-        RoundsJob::estimateRound(madeFrom_, form_->textEdit_2->toPlainText(), settings_.runChars));
-    if (form_->textEdit->toPlainText() != madeFrom_)
+    status_->offerRounds(RoundsJob::estimateRound(madeFrom_, resultText_, settings_.runChars));
+    if (form_->textEdit->toPlainText() != madeFromShown_)
         status_->refuseRounds(
             QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
 }
 
 void MainWindow::startRounds()
 {
-    if (job_ || rounds_ || madeFrom_.isNull() || form_->textEdit->toPlainText() != madeFrom_)
+    if (job_ || rounds_ || madeFrom_.isNull() || form_->textEdit->toPlainText() != madeFromShown_)
         return;
     refreshCredentials();
     RoundsInput input;
     input.service = pairInForce();
     input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
     input.original = madeFrom_;
-    input.result = form_->textEdit_2->toPlainText();
+    input.result = resultText_;
     input.runChars = settings_.runChars;
     input.targetPercent = settings_.targetShare;
     input.maxRounds = settings_.rounds;
@@ -635,6 +747,7 @@ void MainWindow::startRounds()
     input.rate = rateFor(input.service.appid);
     input.cache = openCache();
     form_->pushButton->setEnabled(false);
+    estimateSoon_.stop();
     log(QStringLiteral("改写仍相同的句子"));
     rounds_ = new RoundsJob(std::move(input), this);
     connect(rounds_, &RoundsJob::logged, this, &MainWindow::log);
@@ -650,9 +763,18 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     rounds_ = nullptr;
     Ui_MainWindow &form = *form_;
     form.pushButton->setEnabled(true);
-    if (result.rounds > 0)
-        form.textEdit_2->setPlainText(result.text);
-    highlightRuns(*form.textEdit_2, result.after);
+    // A document's rounds are whole once the document is written with them; otherwise the
+    // earlier result stays, and the reason is told.
+    if (result.rounds > 0 && showResult(result.text, result.after)) {
+        emit roundsFinished(result);
+        return;
+    }
+    if (result.rounds == 0)
+        highlightSpans(*form.textEdit_2,
+                       resultFrom_
+                           ? spansInBox(result.after.spans, resultText_.split(QLatin1Char('\n')),
+                                        resultLineStarts_)
+                           : result.after.spans);
     if (!result.ok() && result.failure.kind != Failure::Cancelled && result.rounds == 0)
         status_->failed(result.failure.message);
     else

@@ -10,9 +10,11 @@
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class Ui_MainWindow;
 
@@ -28,6 +30,7 @@ class RateLimiter;
 class RewordJob;
 class RoundsJob;
 struct JobResult;
+struct OpenedDocument;
 struct Overlap;
 struct RoundsResult;
 
@@ -91,13 +94,20 @@ public:
     // the browser may not have opened. Returns when the user closes it.
     void showNewVersion();
 
-    // Puts a text file (UTF-8, UTF-16 with BOM, GB18030) or a .docx's paragraphs into the
-    // original box, asking first when the box holds text; logs the encoding read or the reason it
-    // could not be. True when the box was filled.
+    // Puts a text file (UTF-8, UTF-16 with BOM, GB18030) or a Word document into the original
+    // box, asking first when the box holds text; logs the encoding read or the reason it could not
+    // be. A document stays the original until the box is edited: its stretches are what a command
+    // sends, and its result is a document. True when the box was filled.
     bool openFile(const QString &path);
-    // Writes the output box to path as UTF-8, whole or not at all; logs the outcome.
+    // Whether the original box shows an opened document, unedited.
+    bool originalIsDocument() const { return bool(document_); }
+    // Writes the result to path, whole or not at all: the result document when a document made
+    // it, the output box as UTF-8 otherwise; logs the outcome.
     bool saveResult(const QString &path);
-    // Where "保存结果…" proposes to save: NAME.reworded.txt beside the opened file.
+    // Writes the output box to path as UTF-8 text, whatever made it.
+    bool saveResultAsText(const QString &path);
+    // Where "保存结果…" proposes to save: NAME.reworded.txt beside the opened file, or
+    // NAME.reworded.docx (the document's own extension) for a document's result.
     QString proposedResultPath() const;
     void copyResult();
 
@@ -120,12 +130,20 @@ private:
     // The pair in force, where it sends and whether it is the shared one.
     Service pairInForce() const;
     RateLimiter *rateFor(const QString &appid);
-    void commandEnded(const JobResult &result, const QString &source);
+    void commandEnded(const JobResult &result, const QString &source, const QString &shown,
+                      const std::shared_ptr<const OpenedDocument> &document);
     // Refuses a command before anything is sent: the log and the status bar say why.
     void refuse(const QString &reason);
     void addKeys();
     void chooseFileToOpen();
     void chooseWhereToSave();
+    void chooseWhereToSaveText();
+    // The original box was edited away from the opened document: it is plain text from now on.
+    void unlinkDocument();
+    // Puts a command's or a round's text in the output box, as a document's when one made it,
+    // with the overlap's runs marked; the reason, told in the log and the status bar, when the
+    // document cannot be written with it.
+    std::optional<QString> showResult(const QString &text, const Overlap &overlap);
     // After a successful command with a pair not kept yet: asks whether to keep it.
     void offerToKeep(const Service &pair);
     void roundsEnded(const RoundsResult &result);
@@ -159,7 +177,16 @@ private:
     QString openedPath_;        // the file last opened, for the name the result is saved under
     bool keepDeclined_ = false; // "这次不": not asked again in this run
     RoundsJob *rounds_ = nullptr;
-    QString madeFrom_; // the original of the run that made the output box's text
+    QString madeFrom_;      // the text sent by the run that made the output box's text
+    QString madeFromShown_; // what the original box showed for it
+    QString resultText_;    // that run's result as sent back: what rounds work on
+    // The opened document while the original box shows it, and the one the result belongs to.
+    std::shared_ptr<const OpenedDocument> document_, resultFrom_;
+    QString shownOriginal_;         // the original box's text as the document filled it
+    bool filling_ = false;          // the window itself is changing the original box
+    QString unlinkedNote_;          // the status bar's note that the document link is gone
+    QByteArray resultDocument_;     // the result document, written whole, when a document made it
+    QVector<int> resultLineStarts_; // where its lines stand in the output box
     LineCache *cache_ = nullptr;
     bool cacheKeepsLines_ = false;
     bool cacheWanted_ = true; // the menu's "使用译文缓存", with INKTURN_CACHE=0 over it

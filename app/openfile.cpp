@@ -3,36 +3,107 @@
 
 #include "base/readfailure.h"
 #include "base/textcodec.h"
-#include "docx/docx.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace inkturn {
+namespace {
+
+// The bytes of a regular file of at most largestFileForWindow bytes, or why not. Looked at before
+// opening, as opening a device can already act on it, and again once open: what was opened may
+// not be what was looked at.
+std::variant<QByteArray, QString> readRegularFile(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QByteArray encoded = QFile::encodeName(path);
+    const QString notRegular =
+        QStringLiteral("无法打开%1：它不是普通文件（而是设备或管道），窗口只打开普通文件")
+            .arg(name);
+    struct stat status {};
+    if (::stat(encoded.constData(), &status) != 0)
+        return QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path));
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("无法读取%1：%2").arg(name, readFailureText(ReadFailure::Folder));
+    if (!S_ISREG(status.st_mode))
+        return notRegular;
+    // Not held up by a pipe put in its place meanwhile: the check below refuses it.
+    const int descriptor =
+        ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0)
+        return QStringLiteral("无法读取%1：%2")
+            .arg(name, readFailureText(readFailureOfErrno(errno)));
+    QFile file;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return notRegular;
+    }
+    const QByteArray bytes = file.read(largestFileForWindow + 1);
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("无法读取%1：%2")
+            .arg(name, readFailureText(ReadFailure::DeviceFault));
+    if (bytes.size() > largestFileForWindow)
+        return tooLargeForWindow(name);
+    return bytes;
+}
+
+} // namespace
+
+QString tooLargeForWindow(const QString &name)
+{
+    return QStringLiteral(
+               "%1超过2 MB，窗口的文本框不便容纳；请用命令行处理：inkturn --level 1 文件名")
+        .arg(name);
+}
+
+bool isWordDocument(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("docx") || suffix == QLatin1String("docm") ||
+           suffix == QLatin1String("dotx") || suffix == QLatin1String("dotm");
+}
 
 std::variant<FileText, QString> readFileForWindow(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path, file.error()));
-    if (info.suffix().compare(QLatin1String("docx"), Qt::CaseInsensitive) == 0) {
-        auto document = openDocx(bytes);
-        if (const QString *why = std::get_if<QString>(&document))
+    const QString name = QFileInfo(path).fileName();
+    std::variant<QByteArray, QString> read = readRegularFile(path);
+    if (const QString *why = std::get_if<QString>(&read))
+        return *why;
+    const QByteArray &bytes = std::get<QByteArray>(read);
+    if (isWordDocument(path)) {
+        std::variant<DocxDocument, QString> opened = openDocx(bytes);
+        if (const QString *why = std::get_if<QString>(&opened))
             return QStringLiteral("无法打开%1：%2").arg(name, *why);
-        const QStringList &lines = std::get<DocxDocument>(document).lines();
-        return FileText{lines.join(QLatin1Char('\n')),
-                        QStringLiteral("Word文档，%1段；窗口只取文字，改写.docx本身请用命令行")
-                            .arg(lines.size())};
+        FileText file;
+        file.document = std::get<DocxDocument>(std::move(opened));
+        const QStringList &lines = file.document->lines();
+        std::variant<QVector<ShownParagraph>, QString> shown = shownParagraphs(*file.document);
+        if (auto *paragraphs = std::get_if<QVector<ShownParagraph>>(&shown)) {
+            file.paragraphs = std::move(*paragraphs);
+        } else {
+            // Shown as what is sent, a line each, if the rest cannot be placed around it.
+            for (int line = 0; line < lines.size(); ++line)
+                file.paragraphs.append({{line, QString()}});
+        }
+        file.how =
+            QStringLiteral("Word文档，%1段，其中%2处文字要去重；其余文字以蓝色显示，保持不变")
+                .arg(file.paragraphs.size())
+                .arg(lines.size());
+        return file;
     }
     const std::optional<DecodedText> decoded = decodeText(bytes);
     if (!decoded)
         return QStringLiteral("无法打开%1：不是UTF-8、UTF-16或GB18030编码的文本文件").arg(name);
-    return FileText{decoded->text, QStringLiteral("编码：") + encodingName(decoded->encoding)};
+    FileText file;
+    file.text = decoded->text;
+    file.how = QStringLiteral("编码：") + encodingName(decoded->encoding);
+    return file;
 }
 
 } // namespace inkturn

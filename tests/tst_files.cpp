@@ -5,10 +5,13 @@
 #include "testwindow.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace inkturn;
 
@@ -47,6 +50,9 @@ private slots:
     void asksBeforeReplacing();
     void savesWhole();
     void saveProposesNameBesideOpened();
+    void documentIsTheOriginal();
+    void documentShownAsRead_data();
+    void documentShownAsRead();
     void copiesResult();
     void dropOpensFile_data();
     void dropOpensFile();
@@ -73,6 +79,7 @@ void FilesTest::menuEntries()
     QCOMPARE(texts.mid(1, 5),
              (QStringList{"退出", "忘记我的appid和密钥", "打开文件…", "保存结果…", "复制结果"}));
     QCOMPARE(keys.mid(3, 3), (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+C"}));
+    QCOMPARE(texts.mid(6), (QStringList{"使用译文缓存", "清除缓存", "另存为文本…"}));
 }
 
 void FilesTest::opens_data()
@@ -95,7 +102,7 @@ void FilesTest::opens_data()
         << docxfixture::package("<w:p><w:r><w:t>第一段</w:t></w:r></w:p>"
                                 "<w:p><w:r><w:t>第二段</w:t></w:r></w:p>")
         << "第一段\n第二段"
-        << "已打开e.docx（Word文档，2段；窗口只取文字，改写.docx本身请用命令行）";
+        << "已打开e.docx（Word文档，2段，其中2处文字要去重；其余文字以蓝色显示，保持不变）";
 }
 
 void FilesTest::opens()
@@ -115,6 +122,15 @@ void FilesTest::refused_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("logged");
     QTest::addColumn<bool>("box");
+    // Names ending in "|link", "|fifo" and "|folder" are made as such, not written.
+    const QString notRegular =
+        QStringLiteral("无法打开%1：它不是普通文件（而是设备或管道），窗口只打开普通文件");
+    QTest::newRow("link to a device")
+        << "zero.txt|link" << QByteArray() << notRegular.arg("zero.txt") << false;
+    QTest::newRow("FIFO without a writer")
+        << "fifo.txt|fifo" << QByteArray() << notRegular.arg("fifo.txt") << false;
+    QTest::newRow("folder") << "folder.txt|folder" << QByteArray()
+                            << "无法读取folder.txt：是一个文件夹" << false;
     QTest::newRow("over 2 MB") << "big.txt" << QByteArray(2 * 1024 * 1024 + 1, 'a')
                                << "big.txt超过2 MB，窗口的文本框不便容纳；"
                                   "请用命令行处理：inkturn --level 1 文件名"
@@ -132,7 +148,17 @@ void FilesTest::refused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, logged);
     QFETCH(bool, box);
-    const QString path = name.isEmpty() ? dir.filePath("none.txt") : write(dir, name, bytes);
+    const QString made = name.section('|', 0, 0);
+    const QString kind = name.section('|', 1);
+    QString path = name.isEmpty() ? dir.filePath("none.txt") : dir.filePath(made);
+    if (kind == "link")
+        QVERIFY(QFile::link("/dev/zero", path));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(made));
+    else if (!name.isEmpty())
+        path = write(dir, name, bytes);
     w->form.textEdit->setPlainText(QStringLiteral("原来的文字"));
     QuestionAnswerer answerer(QStringLiteral("OK"));
     QVERIFY(!w->window.openFile(path));
@@ -193,6 +219,95 @@ void FilesTest::saveProposesNameBesideOpened()
 {
     QVERIFY(w->window.openFile(write(dir, "论文.v2.txt", chinese.toUtf8())));
     QCOMPARE(w->window.proposedResultPath(), dir.filePath("论文.v2.reworded.txt"));
+}
+
+void FilesTest::documentIsTheOriginal()
+{
+    // A bold term and a citation mark stay as they are: shown, in a colour of their own, with the
+    // reference list; an edit of the box leaves plain text, and the status bar says so.
+    const QString body = QStringLiteral(
+        "<w:p><w:r><w:t>本文采用</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>随机森林</w:t></w:r>"
+        "<w:r><w:t>对研究区的植被进行了分类</w:t></w:r>"
+        "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:t>[1]</w:t></w:r>"
+        "<w:r><w:t>。模型参数由实验确定。</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"1\"/></w:pPr><w:r><w:t>参考文献</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>[1] 张三. 植被分类方法[J]. 2020.</w:t></w:r></w:p>");
+    QVERIFY(w->window.openFile(write(dir, "论文.docx", docxfixture::package(body))));
+    QVERIFY(w->window.originalIsDocument());
+    QTextEdit &box = *w->form.textEdit;
+    QCOMPARE(box.toPlainText(), QStringLiteral("本文采用随机森林对研究区的植被进行了分类[1]。"
+                                               "模型参数由实验确定。\n参考文献\n"
+                                               "[1] 张三. 植被分类方法[J]. 2020."));
+    const auto coloured = [&box](const QString &piece) {
+        QTextCursor cursor(box.document());
+        cursor.setPosition(box.toPlainText().indexOf(piece) + 1);
+        return cursor.charFormat().hasProperty(QTextFormat::ForegroundBrush);
+    };
+    QVERIFY(!coloured("本文采用"));
+    QVERIFY(coloured("随机森林"));
+    QVERIFY(coloured("[1]。"));
+    QVERIFY(!coloured("模型参数"));
+    QVERIFY(coloured("张三"));
+
+    QTextCursor typing(box.document());
+    typing.movePosition(QTextCursor::End);
+    typing.insertText(QStringLiteral("再加一句。"));
+    QVERIFY(!w->window.originalIsDocument());
+    QVERIFY(!coloured("随机森林"));
+    const QString note =
+        QStringLiteral("原文已修改，不再与Word文档关联：将按纯文本去重，结果只能另存为文本");
+    QCOMPARE(w->log().last(), note + QStringLiteral("。"));
+    QCOMPARE(w->window.findChild<QLabel *>("commandStage")->text(), note);
+    QVERIFY(box.toPlainText().endsWith(QStringLiteral("2020.再加一句。")));
+}
+
+void FilesTest::documentShownAsRead_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("shown");
+    const auto run = [](const char *text) {
+        return QStringLiteral("<w:r><w:t>%1</w:t></w:r>").arg(QString::fromUtf8(text));
+    };
+    QTest::newRow("tab") << "<w:p>" + run("签名：") + "<w:r><w:tab/></w:r>" + run("日期") + "</w:p>"
+                         << "签名：\t日期";
+    QTest::newRow("field: its result, not its code")
+        << "<w:p>" + run("结果见") +
+               "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+               "<w:r><w:instrText> REF _Ref1 \\h </w:instrText></w:r>"
+               "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+               run("表1") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" +
+               run("，与预期一致。") + "</w:p>"
+        << "结果见表1，与预期一致。";
+    QTest::newRow("table: a cell's paragraph a line")
+        << "<w:tbl><w:tr><w:tc><w:p>" + run("研究方法") + "</w:p></w:tc><w:tc><w:p>" +
+               run("我们使用回译帮助学生提高写作。") + "</w:p></w:tc></w:tr></w:tbl>"
+        << "研究方法\n我们使用回译帮助学生提高写作。";
+    QTest::newRow("equation") << "<w:p>" + run("其中") +
+                                     "<m:oMath><m:r><m:t>x=1</m:t></m:r></m:oMath>" +
+                                     run("为常数。") + "</w:p>"
+                              << "其中x=1为常数。";
+    QTest::newRow("text box shown once")
+        << "<w:p>" + run("正文在这里。") +
+               "<w:r><mc:AlternateContent "
+               "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+               "<mc:Choice Requires=\"wps\"><w:drawing><w:txbxContent><w:p>" +
+               run("框内的文字。") +
+               "</w:p></w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+               "<w:txbxContent><w:p>" +
+               run("框内的文字。") +
+               "</w:p></w:txbxContent></w:pict></mc:Fallback>"
+               "</mc:AlternateContent></w:r></w:p>"
+        << "框内的文字。\n正文在这里。";
+}
+
+void FilesTest::documentShownAsRead()
+{
+    // Every character the reader sees, one paragraph a line; what is sent is exactly the lines.
+    QFETCH(QString, body);
+    QFETCH(QString, shown);
+    QVERIFY(w->window.openFile(write(dir, "a.docx", docxfixture::package(body))));
+    QCOMPARE(w->form.textEdit->toPlainText(), shown);
+    QVERIFY(w->window.originalIsDocument());
 }
 
 void FilesTest::copiesResult()

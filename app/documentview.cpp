@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "app/documentview.h"
+
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace inkturn {
+namespace {
+
+// The colour of text that is sent nowhere: citation marks, terms, fields, references.
+QTextCharFormat keptFormat()
+{
+    QTextCharFormat format;
+    format.setForeground(QColor(0, 102, 153));
+    return format;
+}
+
+} // namespace
+
+ShownText showDocument(QTextEdit &box, const QVector<ShownParagraph> &paragraphs,
+                       const QStringList &lines)
+{
+    ShownText shown;
+    shown.lineStarts.fill(0, lines.size());
+    box.clear();
+    box.setCurrentCharFormat(QTextCharFormat());
+    QTextCursor cursor(box.document());
+    cursor.beginEditBlock();
+    const QTextCharFormat kept = keptFormat();
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0) {
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            shown.text += QLatin1Char('\n');
+        }
+        for (const ShownPiece &piece : paragraphs.at(i)) {
+            if (piece.line >= 0 && piece.line < lines.size()) {
+                shown.lineStarts[piece.line] = shown.text.size();
+                shown.text += lines.at(piece.line);
+                cursor.insertText(lines.at(piece.line), QTextCharFormat());
+            } else {
+                shown.text += piece.text;
+                cursor.insertText(piece.text, kept);
+            }
+        }
+    }
+    cursor.endEditBlock();
+    return shown;
+}
+
+QVector<QPair<int, int>> spansInBox(const QVector<QPair<int, int>> &spans, const QStringList &lines,
+                                    const QVector<int> &lineStarts)
+{
+    // Where each line starts in the joined text.
+    QVector<int> joinedStarts;
+    int at = 0;
+    for (const QString &line : lines) {
+        joinedStarts.append(at);
+        at += line.size() + 1;
+    }
+    QVector<QPair<int, int>> inBox;
+    for (const QPair<int, int> &span : spans) {
+        const int end = span.first + span.second;
+        auto line = std::upper_bound(joinedStarts.begin(), joinedStarts.end(), span.first);
+        for (int i = int(line - joinedStarts.begin()) - 1; i >= 0 && i < lines.size(); ++i) {
+            const int from = std::max(span.first, joinedStarts[i]);
+            const int to = std::min(end, joinedStarts[i] + int(lines[i].size()));
+            if (from >= end)
+                break;
+            if (to > from)
+                inBox.append({lineStarts.value(i) + from - joinedStarts[i], to - from});
+        }
+    }
+    return inBox;
+}
+
+void highlightSpans(QTextEdit &box, const QVector<QPair<int, int>> &spans)
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    for (const QPair<int, int> &span : spans) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(box.document());
+        mark.cursor.setPosition(span.first);
+        mark.cursor.setPosition(span.first + span.second, QTextCursor::KeepAnchor);
+        mark.format.setBackground(QColor(255, 236, 179));
+        marks.append(mark);
+    }
+    box.setExtraSelections(marks);
+}
+
+void showAsPlainText(QTextEdit &box)
+{
+    QTextCursor cursor(box.document());
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(QTextCharFormat());
+    box.setCurrentCharFormat(QTextCharFormat());
+}
+
+} // namespace inkturn

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: MIT
+// The window's commands on a Word document (open, start, rounds, save, an edit that leaves plain
+// text), and the line cache switched or cleared while rounds run.
+#include "client/estimate.h"
+#include "docx/docx.h"
+#include "docxfixture.h"
+#include "reword/levels.h"
+#include "reword/roundsjob.h"
+#include "testserver.h"
+#include "testwindow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace inkturn;
+
+namespace {
+
+// A bold term and a superscript citation inside a paragraph, a heading, and the reference list.
+const QString body = QStringLiteral(
+    "<w:p><w:r><w:t>本文采用</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>随机森林</w:t></w:r>"
+    "<w:r><w:t>对研究区的植被进行了分类，我们认为这个方法很重要</w:t></w:r>"
+    "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:t>[1]</w:t></w:r>"
+    "<w:r><w:t>。这一句里有〇所以它无论如何都不会改变。</w:t></w:r></w:p>"
+    "<w:p><w:pPr><w:pStyle w:val=\"1\"/></w:pPr><w:r><w:t>参考文献</w:t></w:r></w:p>"
+    "<w:p><w:r><w:t>[1] 张三. 植被分类方法[J]. 2020.</w:t></w:r></w:p>");
+const QString references = QStringLiteral("\n参考文献\n[1] 张三. 植被分类方法[J]. 2020.");
+
+// A sentence holding 〇 comes back as it was: the share stays above the target, and rounds are
+// offered.
+standin::Config service()
+{
+    standin::Config config{{{defaultAppid, defaultSecret}}};
+    config.transform = standin::Transform::Chains;
+    return config;
+}
+
+// The text of every translation request sent.
+QStringList sentTexts(const TestServer &server)
+{
+    QStringList texts;
+    for (const standin::Request &request : server.translations())
+        texts << QString::fromStdString(request.params.at("q"));
+    return texts;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class WindowRunsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void documentFlow();
+    void cacheChangedDuringRounds_data();
+    void cacheChangedDuringRounds();
+
+private:
+    // A started window on the server; a question about keeping the pair is declined.
+    void startWindow(const Settings &settings)
+    {
+        w = std::make_unique<TestWindow>(settings);
+        QVERIFY(w->window.startUp());
+    }
+    // Presses start and waits for the command's end.
+    void press()
+    {
+        QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+        w->form.pushButton->click();
+        QVERIFY(w->window.job());
+        QVERIFY(ended.wait(30000));
+    }
+    QPushButton *roundsButton() const
+    {
+        return w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
+    }
+    QLabel *stage() const { return w->window.findChild<QLabel *>(QStringLiteral("commandStage")); }
+
+    std::unique_ptr<TestWindow> w;
+    QTemporaryDir dir;
+};
+
+void WindowRunsTest::documentFlow()
+{
+    TestServer server(service());
+    startWindow(testSettings(server.url("/api/trans/vip/translate")));
+    const QString path = dir.filePath(QStringLiteral("论文.docx"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(docxfixture::package(body));
+    }
+    QVERIFY(w->window.openFile(path));
+    const QString original = w->form.textEdit->toPlainText();
+    QVERIFY(original.endsWith(references));
+    const QStringList lines = std::get<DocxDocument>(openDocx(readAll(path))).lines();
+
+    // The estimate counts the stretches sent, not the text kept around them.
+    w->form.easy->setChecked(true);
+    const qint64 sent =
+        estimateCost(lines.join('\n'), hopPairs(levels().at(0).chain()),
+                     w->window.settings().baseUrl, w->window.settings().maxChars, nullptr)
+            .chars;
+    QTRY_COMPARE(stage()->text(), QStringLiteral("预计约%1字符").arg(sent));
+
+    press();
+    QVERIFY2(w->log().contains(QStringLiteral("简单去重已完成！请查看输出窗口")),
+             qPrintable(w->log().mid(w->log().size() - 6).join(QLatin1Char(0x20))));
+    for (const QString &text : sentTexts(server)) {
+        QVERIFY2(!text.contains(QStringLiteral("随机森林")) &&
+                     !text.contains(QStringLiteral("张三")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("参考文献")));
+    }
+    const QString result = w->form.textEdit_2->toPlainText();
+    QVERIFY(result != original);
+    QVERIFY(result.startsWith(QStringLiteral("本文采用随机森林")));
+    QVERIFY(result.contains(QStringLiteral("[1]。这一句里有〇")));
+    QVERIFY(result.endsWith(references));
+    // The runs the result shares with the original are marked inside the reworded stretches.
+    const QList<QTextEdit::ExtraSelection> marks = w->form.textEdit_2->extraSelections();
+    QVERIFY(!marks.isEmpty());
+    for (const QTextEdit::ExtraSelection &mark : marks) {
+        QVERIFY(!mark.cursor.selectedText().contains(QStringLiteral("随机森林")));
+        QVERIFY(original.contains(mark.cursor.selectedText()));
+        QVERIFY(mark.cursor.selectedText().size() >= 13);
+    }
+
+    // Rounds on the document keep it whole: the kept text stays where it is.
+    QVERIFY(roundsButton()->isVisibleTo(&w->window));
+    QVERIFY(roundsButton()->isEnabled());
+    QSignalSpy roundsEnded(&w->window, &MainWindow::roundsFinished);
+    const int before = int(server.translations().size());
+    roundsButton()->click();
+    QVERIFY(w->window.rounds());
+    QVERIFY(roundsEnded.wait(30000));
+    QVERIFY(int(server.translations().size()) > before);
+    for (const QString &text : sentTexts(server).mid(before))
+        QVERIFY2(!text.contains(QStringLiteral("随机森林")), qPrintable(text));
+    const QString afterRounds = w->form.textEdit_2->toPlainText();
+    QVERIFY(afterRounds.startsWith(QStringLiteral("本文采用随机森林")));
+    QVERIFY(afterRounds.endsWith(references));
+
+    // 保存结果 writes the document beside the original; it opens as the output box showed it.
+    const QString saved = dir.filePath(QStringLiteral("论文.reworded.docx"));
+    QCOMPARE(w->window.proposedResultPath(), saved);
+    QVERIFY(w->window.saveResult(saved));
+    QCOMPARE(w->log().last(), QStringLiteral("结果文档已保存到") + saved);
+    // "另存为文本…" writes what the output box shows.
+    const QString text = dir.filePath(QStringLiteral("论文.reworded.txt"));
+    QVERIFY(w->window.saveResultAsText(text));
+    QCOMPARE(QString::fromUtf8(readAll(text)), afterRounds);
+    {
+        QuestionAnswerer yes(QStringLiteral("&Yes"));
+        QVERIFY(w->window.openFile(saved));
+    }
+    QCOMPARE(w->form.textEdit->toPlainText(), afterRounds);
+
+    // Edited, the box is plain text: all of it is sent, and the result is text.
+    w->form.textEdit->moveCursor(QTextCursor::End);
+    w->form.textEdit->insertPlainText(QStringLiteral("再加一句。"));
+    QVERIFY(!w->window.originalIsDocument());
+    const int sentBefore = int(server.translations().size());
+    press();
+    QVERIFY(sentTexts(server).mid(sentBefore).join('\n').contains(QStringLiteral("随机森林")));
+    QCOMPARE(w->window.proposedResultPath(),
+             dir.filePath(QStringLiteral("论文.reworded.reworded.txt")));
+}
+
+void WindowRunsTest::cacheChangedDuringRounds_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("使用译文缓存 unchecked")
+        << 6 << QStringLiteral("正在去重，缓存设置将在这次去重结束后生效。");
+    QTest::newRow("清除缓存") << 7 << QStringLiteral("正在去重，请等这次去重结束后再清除缓存。");
+}
+
+void WindowRunsTest::cacheChangedDuringRounds()
+{
+    // The cache the rounds' jobs hold outlives them whatever the menu asks meanwhile: the answer
+    // held back while it is asked arrives into a cache that is still there, and the result stays.
+    QFETCH(int, entry);
+    QFETCH(QString, logged);
+    standin::Service service(::service());
+    HeldAnswers held;
+    std::atomic<bool> holding{false};
+    TestServer server(
+        [&](const standin::Request &request) {
+            if (holding && request.path == "/api/trans/vip/translate")
+                held.hold();
+            return service.handle(request);
+        },
+        TestServer::SideBySide);
+    const auto release = qScopeGuard([&held] { held.release(); });
+    Settings settings = testSettings(server.url("/api/trans/vip/translate"));
+    settings.cacheOn = true;
+    QTemporaryDir folder;
+    settings.cachePath = folder.filePath(QStringLiteral("linecache.sqlite"));
+    startWindow(settings);
+    QAction *action = w->form.tools->actions().at(entry);
+    w->form.tools->actions().at(6)->setChecked(true); // as an earlier run may have left it
+
+    // A sentence that never changes: the share stays above the target, and rounds are offered.
+    const QString original = QStringLiteral("这一句里有〇所以它无论如何都不会改变。");
+    w->form.textEdit->setPlainText(original);
+    w->form.easy->setChecked(true);
+    press();
+    const QString result = w->form.textEdit_2->toPlainText();
+    QVERIFY(roundsButton()->isVisibleTo(&w->window));
+    QVERIFY(roundsButton()->isEnabled());
+
+    holding = true;
+    const int before = int(server.translations().size());
+    QSignalSpy roundsEnded(&w->window, &MainWindow::roundsFinished);
+    roundsButton()->click();
+    QVERIFY(w->window.rounds());
+    QTRY_VERIFY(int(server.requests().size()) > before);
+    action->trigger();
+    QCOMPARE(w->log().last(), logged);
+    QVERIFY(w->window.cache());
+    held.release();
+    QVERIFY(roundsEnded.wait(30000));
+    QCOMPARE(w->form.textEdit_2->toPlainText(), result);
+    QCOMPARE(w->form.textEdit->toPlainText(), original);
+
+    // Unchecked, the cache keeps nothing from the next command on: it sends again. Not cleared,
+    // the same text comes from the cache.
+    holding = false;
+    const int sentBefore = int(server.translations().size());
+    press();
+    QCOMPARE(int(server.translations().size()) > sentBefore, entry == 6);
+    QCOMPARE(w->form.textEdit_2->toPlainText(), result);
+    w->form.tools->actions().at(6)->setChecked(true);
+}
+
+QTEST_MAIN(WindowRunsTest)
+#include "tst_windowruns.moc"
