@@ -626,7 +626,7 @@ bool MainWindow::saveResultAsText(const QString &path)
     }
     // The file dialog has asked before replacing a file: the write may replace it.
     const std::optional<QString> problem =
-        writeResultFile(path, encodeText(result, TextEncoding::Utf8), true, 0644);
+        writeResultFile(path, encodeText(result, TextEncoding::Utf8), true);
     if (problem) {
         log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
         return false;

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -115,7 +116,7 @@ std::optional<QString> destinationProblem(const QString &target, bool force)
 }
 
 ResultFile::ResultFile(QString target, bool force, mode_t permissions)
-    : target_(std::move(target)), force_(force), permissions_(permissions)
+    : target_(std::move(target)), force_(force), permissions_(permissions & 0777)
 {
 }
 
@@ -126,42 +127,104 @@ ResultFile::~ResultFile()
 
 void ResultFile::discard()
 {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
     if (!temporary_.isEmpty())
         ::unlink(temporary_.constData());
     temporary_.clear();
 }
 
+std::optional<QString> ResultFile::failed(int errnum)
+{
+    discard();
+    failure_ = cannotWrite(target_, errnum);
+    return failure_;
+}
+
+std::optional<QString> ResultFile::create()
+{
+    if (std::optional<QString> problem = destinationProblem(target_, force_)) {
+        failure_ = problem;
+        return problem;
+    }
+    const QFileInfo place(target_);
+    const QByteArray stem =
+        QFile::encodeName(place.absolutePath() + QStringLiteral("/.") + place.fileName()) + '.';
+    // Made with open()'s mode rather than mkstemp's 0600 and a chmod: the kernel applies the
+    // umask (and a folder's default ACL) as it does to any new file.
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
+        QByteArray name = stem;
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        descriptor_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                             permissions_);
+        if (descriptor_ >= 0)
+            temporary_ = name;
+        else if (errno != EEXIST)
+            return failed(errno);
+    }
+    if (descriptor_ < 0)
+        return failed(EEXIST);
+    // A file replaced keeps its bits: the user chose who may read it.
+    struct stat replaced {};
+    if (::lstat(QFile::encodeName(target_).constData(), &replaced) == 0 &&
+        S_ISREG(replaced.st_mode) && ::fchmod(descriptor_, replaced.st_mode & permissions_) != 0)
+        return failed(errno);
+    return std::nullopt;
+}
+
+std::optional<QString> ResultFile::append(const QByteArray &bytes)
+{
+    if (failure_)
+        return failure_;
+    if (descriptor_ < 0) {
+        if (!temporary_.isEmpty())
+            return failed(EBADF); // finished already
+        if (std::optional<QString> failure = create())
+            return failure;
+    }
+    if (const int failure = writeAll(descriptor_, bytes))
+        return failed(failure);
+    return std::nullopt;
+}
+
+std::optional<QString> ResultFile::finish()
+{
+    if (failure_)
+        return failure_;
+    // An empty result still makes its file.
+    if (descriptor_ < 0 && temporary_.isEmpty())
+        if (std::optional<QString> failure = create())
+            return failure;
+    if (descriptor_ < 0)
+        return std::nullopt;
+    // The data on the disk before the name points at it: a full disk shows here, not as a cut
+    // file later.
+    int failure = ::fsync(descriptor_) == 0 ? 0 : errno;
+    if (::close(descriptor_) != 0 && failure == 0)
+        failure = errno;
+    descriptor_ = -1;
+    if (failure != 0)
+        return failed(failure);
+    return std::nullopt;
+}
+
 std::optional<QString> ResultFile::write(const QByteArray &bytes)
 {
     discard();
-    if (std::optional<QString> problem = destinationProblem(target_, force_))
-        return problem;
-    const QFileInfo place(target_);
-    QByteArray name =
-        QFile::encodeName(place.absolutePath() + QStringLiteral("/.") + place.fileName()) +
-        ".XXXXXX";
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return cannotWrite(target_, errno);
-    temporary_ = name;
-    // Every step checked, and the data on the disk before the name points at it: a full disk
-    // shows here, not as a cut file later.
-    int failure = ::fchmod(descriptor, permissions_ & 0777) == 0 ? 0 : errno;
-    if (failure == 0)
-        failure = writeAll(descriptor, bytes);
-    if (failure == 0 && ::fsync(descriptor) != 0)
-        failure = errno;
-    if (::close(descriptor) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0)
-        return std::nullopt;
-    discard();
-    return cannotWrite(target_, failure);
+    failure_.reset();
+    if (std::optional<QString> failure = append(bytes))
+        return failure;
+    return finish();
 }
 
 std::optional<QString> ResultFile::commit()
 {
-    if (temporary_.isEmpty())
+    if (failure_)
+        return failure_;
+    if (temporary_.isEmpty() || descriptor_ >= 0)
         return cannotWrite(target_, EBADF);
     // A link put in place while the text was out is refused too.
     if (std::optional<QString> problem = destinationProblem(target_, true)) {
@@ -189,8 +252,35 @@ std::optional<QString> writeResultFile(const QString &target, const QByteArray &
     return file.commit();
 }
 
+namespace {
+bool outputWasClosed = false;
+}
+
+void guardStandardStreams()
+{
+    // Opened in order, each open takes the lowest free number: the closed one.
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (descriptor == STDOUT_FILENO)
+            outputWasClosed = true;
+        const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != descriptor) {
+            ::dup2(opened, descriptor);
+            ::close(opened);
+        }
+    }
+}
+
+bool standardOutputClosed()
+{
+    return outputWasClosed;
+}
+
 std::optional<QString> writeStandardOutput(const QByteArray &bytes, int descriptor)
 {
+    if (descriptor == STDOUT_FILENO && outputWasClosed)
+        return QStringLiteral("无法把结果写到标准输出：标准输出已关闭（程序启动时就没有打开）");
     // Unbuffered: no write is left for an unchecked flush at exit.
     if (const int failure = writeAll(descriptor, bytes))
         return QStringLiteral("无法把结果写到标准输出：%1").arg(systemReason(failure, true));

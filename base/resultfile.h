@@ -22,9 +22,13 @@ namespace inkturn {
 // A result on its way to target: written beside it under a temporary name, then put in place.
 // Without force the name is taken exclusively at that moment, so of two runs writing one name
 // only the first succeeds. Dropped before commit(), it leaves no file.
+//
+// permissions are the most a result may allow: a new file gets them less the umask, as any
+// program's new file does; a file replaced keeps its own bits, less any permissions does not
+// allow (a private input never makes a readable result).
 class ResultFile {
 public:
-    ResultFile(QString target, bool force, mode_t permissions);
+    ResultFile(QString target, bool force, mode_t permissions = 0666);
     ~ResultFile();
     ResultFile(const ResultFile &) = delete;
     ResultFile &operator=(const ResultFile &) = delete;
@@ -32,21 +36,38 @@ public:
     // The whole result, every write checked and the data synced: the message saying why it
     // failed, or nothing.
     [[nodiscard]] std::optional<QString> write(const QByteArray &bytes);
-    // Puts what write() wrote under the target's name.
+    // A result written as it comes: each part after the ones before it (the first makes the
+    // temporary file), then finish() once the last is written. After a failure every call
+    // returns it again and nothing more is written.
+    [[nodiscard]] std::optional<QString> append(const QByteArray &bytes);
+    [[nodiscard]] std::optional<QString> finish();
+    // Puts what was written under the target's name.
     [[nodiscard]] std::optional<QString> commit();
 
 private:
+    std::optional<QString> create();
+    std::optional<QString> failed(int errnum);
     void discard();
 
     const QString target_;
     const bool force_;
     const mode_t permissions_;
     QByteArray temporary_; // empty while there is no temporary file
+    int descriptor_ = -1;  // the temporary file, while parts are written
+    std::optional<QString> failure_;
 };
 
-// Writes bytes to target whole, with the given permission bits, or leaves no file and says why.
+// Writes bytes to target whole, with permissions as ResultFile takes them, or leaves no file and
+// says why.
 [[nodiscard]] std::optional<QString> writeResultFile(const QString &target, const QByteArray &bytes,
-                                                     bool force, mode_t permissions);
+                                                     bool force, mode_t permissions = 0666);
+
+// Makes sure descriptors 0 to 2 are open before the program opens anything: a closed one gets
+// /dev/null, so that no file opened later takes its number (a message meant for the terminal
+// would land in it, a result "written" to standard output would go nowhere). Call first thing.
+void guardStandardStreams();
+// Standard output was closed when the program started: a result written there is refused.
+[[nodiscard]] bool standardOutputClosed();
 
 // Writes bytes to the open descriptor, every write checked (standard output is 1): the message
 // saying why it failed, or nothing.

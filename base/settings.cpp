@@ -157,8 +157,25 @@ int maxChars()
 }
 bool cacheEnabled()
 {
+    if (!qEnvironmentVariableIsSet("INKTURN_CACHE"))
+        return true;
+    // The words a switch is commonly written with, as well as 0 and 1.
+    const QString text = qEnvironmentVariable("INKTURN_CACHE");
+    const QString word = text.trimmed().toLower();
+    for (const char *off : {"0", "false", "no", "off"})
+        if (word == QLatin1String(off))
+            return false;
+    for (const char *on : {"1", "true", "yes", "on"})
+        if (word == QLatin1String(on))
+            return true;
     static std::once_flag warned;
-    return numberSetting("INKTURN_CACHE", 0, 1, warned) != 0;
+    std::call_once(warned, [&] {
+        const QString line = QStringLiteral("环境变量INKTURN_CACHE的值“%1”无效（应为0、1、"
+                                            "false、true、no、yes、off或on），改用默认值1\n")
+                                 .arg(text);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    });
+    return true;
 }
 int cacheMegabytes()
 {

@@ -78,8 +78,8 @@ int maxInputMb();
 // INKTURN_QPS, 0 when unset or not one of the tiers.
 int startingQps();
 
-// The line cache: on unless INKTURN_CACHE is 0; bounded to INKTURN_CACHE_MB megabytes (200 by
-// default), beyond which the least recently used lines go first.
+// The line cache: on unless INKTURN_CACHE is 0, false, no or off; bounded to INKTURN_CACHE_MB
+// megabytes (200 by default), beyond which the least recently used lines go first.
 bool cacheEnabled();
 int cacheMegabytes();
 // Free characters a month of the service's standard tier (INKTURN_MONTHLY_CHARS, 50,000 by

@@ -242,5 +242,9 @@ bash "$root/bench/qps.sh" "$build" "${QPS_RUNS:-2}" "${BEFORE:-}"
 # 1 request a second, named and learned; each 1-QPS run takes about 90 s.
 bash "$root/bench/rate.sh" "$build" "${RATE_RUNS:-1}"
 
+# 6c. JSON Lines' peak memory against the number of records (bench/jsonlmemory.sh); JSONL_RECORDS
+# sets the counts (the 100,000 records take minutes).
+bash "$root/bench/jsonlmemory.sh" "$build" ${JSONL_RECORDS:-1000 10000 100000}
+
 # 7. Rounds on what still matches against running the text at level 3 again.
 "$build/bench/bench_rounds" --rounds 4 2>&1

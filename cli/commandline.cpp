@@ -12,6 +12,7 @@
 #include "cli/helptext.h"
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
+#include "cli/recordflow.h"
 #include "cli/runstatus.h"
 #include "cli/terminalprogress.h"
 #include "client/estimate.h"
@@ -84,6 +85,18 @@ QString rewordedName(const QString &path, const QString &outputDir)
                              ? file.fileName() + QStringLiteral(".reworded")
                              : stem + QStringLiteral(".reworded.") + suffix;
     return (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name);
+}
+
+// Standard output and standard error show on one terminal or go to one file: what one writes
+// continues the other's last line.
+bool outputsShareALine()
+{
+    struct stat out {};
+    struct stat err {};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0)
+        return false;
+    return (out.st_dev == err.st_dev && out.st_ino == err.st_ino) ||
+           (::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1);
 }
 
 // The chains' completion lines point at the window's output box, which the terminal has not.
@@ -160,13 +173,23 @@ public:
           log_([this](const QString &line) { status_.print(line); }, options_.quiet),
           rate_(settings.qps), cache_(cache)
     {
+        // A fault of the cache itself during the run (a full disk: no more lines kept, nor the
+        // month's use counted) is the run's, not a text's: said once, as it happens, asked or
+        // not. Connected before any job is, so the jobs' logs can leave it out.
+        if (cache_)
+            QObject::connect(cache_, &LineCache::noticed, [this](const QString &line) {
+                if (line == LineCache::whereNotice(cache_->path()) || cacheNotices_.contains(line))
+                    return;
+                cacheNotices_.insert(line);
+                status_.print(line);
+            });
     }
     CommandLine(const CommandLine &) = delete;
     CommandLine &operator=(const CommandLine &) = delete;
 
     bool anyFailed() const { return anyFailed_; }
-    // Jobs started or waiting; the event loop runs until none is left.
-    bool running() const { return running_ > 0; }
+    // Jobs started or waiting, or records still to write; the event loop runs until none is left.
+    bool running() const { return running_ > 0 || openFlows_ > 0; }
     // The progress line goes before the program's last words.
     void finish() { status_.finish(); }
 
@@ -183,7 +206,10 @@ public:
         }
         if (decoded->encoding == TextEncoding::Gb18030 &&
             options_.encoding == EncodingChoice::Detect)
-            log_.write(group, QStringLiteral("%1 不是UTF-8文本，已按GB18030读入").arg(name),
+            log_.write(group,
+                       // A file's name is set off by a space; 标准输入 is a word of the sentence.
+                       (name == QStringLiteral("标准输入") ? name : name + QLatin1Char(' ')) +
+                           QStringLiteral("不是UTF-8文本，已按GB18030读入"),
                        LogKind::Progress);
         QString body = decoded->text;
         QString ending;
@@ -241,69 +267,73 @@ public:
     }
 
     // JSON Lines: one output line per input line, the result or the reason it failed. Each
-    // record's text runs as a text of its own.
-    void rewordLines(const QByteArray &bytes, std::function<void(QByteArray)> whenDone)
+    // record's text runs as a text of its own; a window of records is in flight at a time and
+    // the output lines go to sink in input order as they are done.
+    void rewordLines(const QByteArray &bytes, RecordFlow::Sink sink,
+                     std::function<void(bool written)> whenDone)
     {
-        struct Records {
-            std::vector<QByteArray> lines;
-            int waiting = 1; // the records still running, and this loop
-            std::function<void(QByteArray)> whenDone;
-            void oneDone()
-            {
-                if (--waiting == 0)
-                    whenDone(std::accumulate(lines.begin(), lines.end(), QByteArray()));
-            }
-        };
-        auto records = std::make_shared<Records>();
-        records->whenDone = std::move(whenDone);
-        int number = 0;
-        for (const JsonLine &line : readJsonLines(bytes)) {
-            ++number;
-            const std::size_t index = records->lines.size();
-            records->lines.emplace_back();
+        const auto start = [this](const JsonLine &line, int number, RecordFlow::Done done) {
             // A blank line stays as written, so that output lines keep their input's positions.
             if (line.kind == JsonLine::Kind::Blank) {
-                records->lines[index] = recordWithError(line, number, QString()) + '\n';
-                continue;
+                done(recordWithError(line, number, QString()) + '\n');
+                return;
             }
             const int group = log_.open();
             if (line.kind != JsonLine::Kind::Text) {
                 const QString problem = fail(group, jsonLineProblem(line, number));
-                records->lines[index] = recordWithError(line, number, problem) + '\n';
                 log_.close(group);
-                continue;
+                done(recordWithError(line, number, problem) + '\n');
+                return;
             }
-            ++records->waiting;
             reword(group, line.text,
-                   [this, line, records, index, group,
-                    number](const JobResult &result, const QString &summary,
-                            const std::optional<RoundsFields> &rounds) {
+                   [this, line, group, number, done](const JobResult &result,
+                                                     const QString &summary,
+                                                     const std::optional<RoundsFields> &rounds) {
+                       QByteArray output;
                        if (result.ok()) {
-                           records->lines[index] =
-                               recordWithResult(line, result.text, options_.level, rounds) + '\n';
+                           output = recordWithResult(line, result.text, options_.level, rounds);
                            log_.write(group, QStringLiteral("第%1行　").arg(number) + summary,
                                       LogKind::Progress);
                        } else {
-                           records->lines[index] =
-                               recordWithError(line, number, result.failure.message) + '\n';
+                           output = recordWithError(line, number, result.failure.message);
                            log_.write(group, QStringLiteral("第%1行去重失败").arg(number),
                                       LogKind::Failure);
                        }
                        log_.close(group);
-                       records->oneDone();
+                       done(output + '\n');
                    });
-        }
-        records->oneDone();
+        };
+        // Enough to keep the fastest tier busy, few enough that Qt sends each request at once.
+        constexpr int recordsInFlight = 32;
+        ++openFlows_;
+        flows_.push_back(
+            std::make_unique<RecordFlow>(bytes, recordsInFlight, start, std::move(sink),
+                                         [this, whenDone = std::move(whenDone)](bool written) {
+                                             whenDone(written);
+                                             --openFlows_;
+                                             quitIfIdle();
+                                         }));
+        flows_.back()->run();
     }
 
     // --dry-run: what the texts of one input would send, and nothing sent or written.
     void estimate(int group, const QString &name, const QByteArray &bytes, bool jsonLines)
     {
-        QStringList texts;
+        int requests = 0, lines = 0, cached = 0;
+        qint64 chars = 0;
+        const auto add = [&](const QString &text) {
+            const CostEstimate cost = estimateCost(text, hopPairs(level().chain()),
+                                                   service_.endpoint, settings_.maxChars, cache_);
+            requests += cost.requests;
+            chars += cost.chars;
+            lines += cost.lines;
+            cached += cost.cachedLines;
+        };
         if (jsonLines) {
-            for (const JsonLine &line : readJsonLines(bytes)) {
+            for (JsonLinesReader reader(bytes); !reader.atEnd();) {
+                const JsonLine line = reader.next();
                 if (line.kind == JsonLine::Kind::Text)
-                    texts << line.text;
+                    add(line.text);
             }
         } else if (isWordDocument(name, bytes)) {
             const std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
@@ -311,24 +341,14 @@ public:
                 fail(group, *refusal);
                 return;
             }
-            texts << std::get<DocxDocument>(opened).lines().join(QLatin1Char('\n'));
+            add(std::get<DocxDocument>(opened).lines().join(QLatin1Char('\n')));
         } else {
             const std::optional<DecodedText> decoded = decodeText(bytes, options_.encoding);
             if (!decoded) {
                 fail(group, notTextMessage(options_.encoding));
                 return;
             }
-            texts << decoded->text;
-        }
-        int requests = 0, lines = 0, cached = 0;
-        qint64 chars = 0;
-        for (const QString &text : texts) {
-            const CostEstimate cost = estimateCost(text, hopPairs(level().chain()),
-                                                   service_.endpoint, settings_.maxChars, cache_);
-            requests += cost.requests;
-            chars += cost.chars;
-            lines += cost.lines;
-            cached += cost.cachedLines;
+            add(decoded->text);
         }
         // Printed even with --quiet: it is what was asked for.
         log_.write(group,
@@ -344,6 +364,12 @@ public:
     void rewordStandardInput(bool jsonLines)
     {
         const int group = log_.open();
+        // Known before anything is read or sent: the result would have nowhere to go.
+        if (!options_.dryRun && standardOutputClosed()) {
+            fail(group, QStringLiteral("标准输出已关闭，结果无处可写，没有发送任何请求"));
+            log_.close(group);
+            return;
+        }
         // A terminal waits for typing: say so, or the program seems to hang.
         if (::isatty(STDIN_FILENO) == 1 && !options_.quiet)
             status_.print(QStringLiteral("请输入要去重的文本，结束后按 Ctrl+D"));
@@ -358,34 +384,48 @@ public:
             log_.close(group);
             return;
         }
-        const auto output = [this](int outputGroup, const QByteArray &result) {
-            // Standard input is the run's one text: its end is the progress line's, which is
-            // cleared first so that a result on the same terminal starts a line of its own.
-            status_.finish();
-            if (const std::optional<QString> failure = writeStandardOutput(result))
-                fail(outputGroup, *failure);
-        };
         if (jsonLines) {
             // The records' lines come before what becomes of the output.
             log_.close(group);
-            // Opened once every record has its group: the output's failure comes after them.
-            rewordLines(*input.bytes, [this, output](const QByteArray &result) {
+            const auto failure = std::make_shared<std::optional<QString>>();
+            const auto write = [this, failure](const QByteArray &lines) {
+                // Records on the terminal the progress line is drawn on: it gives way to them.
+                if (::isatty(STDOUT_FILENO) == 1)
+                    status_.finish();
+                *failure = writeStandardOutput(lines);
+                return !failure->has_value();
+            };
+            rewordLines(*input.bytes, write, [this, failure](bool) {
+                if (!*failure)
+                    return;
+                // After the lines of the records started before the output failed.
                 const int last = log_.open();
-                output(last, result);
+                fail(last, **failure);
                 log_.close(last);
             });
             return;
         }
+        const auto output = [this](int outputGroup, const QByteArray &result) {
+            // Standard input is the run's one text: its end is the progress line's, which is
+            // cleared first so that a result on the same terminal starts a line of its own.
+            status_.finish();
+            if (const std::optional<QString> failure = writeStandardOutput(result)) {
+                fail(outputGroup, *failure);
+                return false;
+            }
+            // A result without a final line end would have the summary continue its last line.
+            if (!result.endsWith('\n') && !options_.quiet && outputsShareALine())
+                tell(QString());
+            return true;
+        };
         // Standard output is UTF-8 unless the encoding is forced.
         const TextEncoding encoding = options_.encoding == EncodingChoice::Gb18030
                                           ? TextEncoding::Gb18030
                                           : TextEncoding::Utf8;
         rewordDocument(group, QStringLiteral("标准输入"), *input.bytes, encoding,
                        [this, group, output](std::optional<Outcome> result) {
-                           if (result) {
-                               output(group, result->bytes);
+                           if (result && output(group, result->bytes))
                                log_.write(group, result->summary, LogKind::Progress);
-                           }
                            log_.close(group);
                        });
     }
@@ -438,14 +478,24 @@ public:
             rewordDocument(group, path, *input.bytes, std::nullopt, saved);
             return;
         }
-        // The records' lines come between the file's first line and its last.
+        // The records' lines come between the file's first line and its last. The result is
+        // written as the records are done, and put in place once the last one is.
         log_.close(group);
-        rewordLines(*input.bytes, [this, path, target, permissions](const QByteArray &result) {
-            const int last = log_.open();
-            if (save(last, path, target, result, permissions))
-                log_.write(last, QStringLiteral("结果已写入 %1").arg(target), LogKind::Progress);
-            log_.close(last);
-        });
+        const auto file = std::make_shared<ResultFile>(target, options_.force, permissions);
+        rewordLines(
+            *input.bytes, [file](const QByteArray &lines) { return !file->append(lines); },
+            [this, target, file](bool) {
+                const int last = log_.open();
+                std::optional<QString> failure = file->finish();
+                if (!failure)
+                    failure = file->commit();
+                if (failure)
+                    fail(last, *failure);
+                else
+                    log_.write(last, QStringLiteral("结果已写入 %1").arg(target),
+                               LogKind::Progress);
+                log_.close(last);
+            });
     }
 
 private:
@@ -496,7 +546,10 @@ private:
         status_.textAdded();
         // The hops' texts are the window's log; on the command line only when asked for.
         QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
-            // Where the cache keeps the user's lines is said once, asked or not.
+            // Where the cache keeps the user's lines is said once, asked or not; its faults were
+            // told as they happened.
+            if (cacheNotices_.contains(line))
+                return;
             if (options_.verbose || (cache_ && line == LineCache::whereNotice(cache_->path())))
                 log_.write(group, withoutWindowHint(line), kind);
         });
@@ -568,8 +621,12 @@ private:
         input.maxRounds = options_.rounds->rounds;
         input.pool = &pool_;
         input.rate = &rate_;
+        // As the window's rounds: their lines are cached and their characters in the month's use.
+        input.cache = cache_;
         auto *job = new RoundsJob(std::move(input));
         QObject::connect(job, &RoundsJob::logged, [this, group](const QString &line, LogKind kind) {
+            if (cacheNotices_.contains(line))
+                return;
             if (options_.verbose || kind == LogKind::Failure)
                 log_.write(group, line, kind);
         });
@@ -628,7 +685,12 @@ private:
             waiting_.pop_front();
             next->start();
         }
-        if (running_ == 0)
+        quitIfIdle();
+    }
+
+    void quitIfIdle()
+    {
+        if (!running())
             QCoreApplication::quit();
     }
 
@@ -648,13 +710,48 @@ private:
     NetworkPool pool_;
     RateLimiter rate_;
     int running_ = 0;
+    int openFlows_ = 0; // JSON Lines inputs whose records are not all written
+    std::vector<std::unique_ptr<RecordFlow>> flows_;
     std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
     QSet<QString> claimed_;           // results this run will write
+    QSet<QString> cacheNotices_;      // the cache's faults told so far
     bool anyFailed_ = false;
     LineCache *const cache_;  // null: none at all
     qint64 monthPlanned_ = 0; // the estimates of the texts started so far
     bool warned_ = false;
 };
+
+// The names of the refused options as they were typed: "--lvl", not "lvl".
+QString typedOptions(const QStringList &arguments, const QStringList &unknown)
+{
+    QStringList typed;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0);
+            if (unknown.contains(name))
+                typed << QStringLiteral("--") + name;
+        } else if (argument.startsWith(QLatin1Char('-'))) {
+            // Short options may be run together (-qv): each refused one on its own.
+            for (const QChar letter : argument.mid(1).section(QLatin1Char('='), 0, 0))
+                if (unknown.contains(QString(letter)))
+                    typed << QStringLiteral("-") + letter;
+        }
+    }
+    typed.removeDuplicates();
+    return typed.isEmpty() ? unknown.join(QLatin1Char(' ')) : typed.join(QLatin1Char(' '));
+}
+
+// The names --encoding takes: GB18030 holds GBK and GB2312, so their names read it too.
+std::optional<EncodingChoice> encodingOptionValue(const QString &name)
+{
+    const QString key = name.toLower();
+    if (key == QLatin1String("gbk") || key == QLatin1String("gb2312") ||
+        key == QLatin1String("cp936"))
+        return EncodingChoice::Gb18030;
+    return encodingChoiceFromName(name);
+}
 
 } // namespace
 
@@ -698,9 +795,11 @@ int runCommandLine(int &argc, char **argv)
                 optionLikeFileName(QCoreApplication::arguments().mid(1));
             fileName && !unknown.isEmpty())
             return usageError(*fileName);
-        return usageError(unknown.isEmpty()
-                              ? QStringLiteral("命令行参数有误：%1").arg(parser.errorText())
-                              : QStringLiteral("不认识的选项：%1").arg(unknown.join(' ')));
+        return usageError(
+            unknown.isEmpty()
+                ? QStringLiteral("命令行参数有误：%1").arg(parser.errorText())
+                : QStringLiteral("不认识的选项：%1")
+                      .arg(typedOptions(QCoreApplication::arguments().mid(1), unknown)));
     }
     if (parser.isSet(helpOption)) {
         const std::optional<QString> failure = writeStandardOutput(helpText().toUtf8());
@@ -729,9 +828,10 @@ int runCommandLine(int &argc, char **argv)
     options.dryRun = parser.isSet(dryRunOption);
     if (parser.isSet(encodingOption)) {
         const std::optional<EncodingChoice> choice =
-            encodingChoiceFromName(parser.value(encodingOption));
+            encodingOptionValue(parser.value(encodingOption));
         if (!choice)
-            return usageError(QStringLiteral("不认识的编码：%1（可用 utf-8 或 gb18030）")
+            return usageError(QStringLiteral("不认识的编码：%1（可用 utf-8 或 gb18030，"
+                                             "gbk、gb2312、cp936 按 gb18030 读写）")
                                   .arg(parser.value(encodingOption)));
         options.encoding = *choice;
     }
@@ -774,7 +874,8 @@ int runCommandLine(int &argc, char **argv)
     }
     if (service.appid.isEmpty() || service.key.isEmpty())
         return usageError(QStringLiteral(
-            "这个版本没有内置的appid，没有发送任何请求：请设置环境变量 INKTURN_USER_APPID，"
+            "这个版本没有内置的appid，没有发送任何请求。百度翻译开放平台（fanyi-api.baidu.com）"
+            "可以免费申请appid和密钥；申请后请设置环境变量 INKTURN_USER_APPID，"
             "并把密钥放在 --secret-file 指定的文件里或环境变量 INKTURN_USER_SECRET 中。"));
     service.shared = service.appid == settings.defaultAppid;
 
@@ -800,12 +901,13 @@ int runCommandLine(int &argc, char **argv)
 
     // One cache for the run. Switched off it keeps no text but still counts the month's use.
     LineCacheOptions cacheOptions;
+    cacheOptions.path = settings.cachePath;
     cacheOptions.maxBytes = qint64(settings.cacheMegabytes) * 1024 * 1024;
     cacheOptions.keepLines = settings.cacheOn && !parser.isSet(noCacheOption);
     cacheOptions.readOnly = options.dryRun; // it writes nothing, the cache's file included
     LineCache cache(cacheOptions);
     {
-        // A fault found at opening is said here; later ones go to the text's log.
+        // A fault found at opening is said here; later ones as they happen.
         const QMetaObject::Connection told =
             QObject::connect(&cache, &LineCache::noticed, [](const QString &line) { tell(line); });
         cache.open();

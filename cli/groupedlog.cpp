@@ -8,27 +8,30 @@ GroupedLog::GroupedLog(Writer writer, bool quiet) : writer_(std::move(writer)), 
 int GroupedLog::open()
 {
     groups_.emplace_back();
-    return int(groups_.size() - 1);
+    return int(opened_++);
 }
 
 void GroupedLog::write(int group, const QString &text, LogKind kind)
 {
     if (quiet_ && kind != LogKind::Failure)
         return;
-    if (std::size_t(group) == current_)
+    if (std::size_t(group) == first_)
         writer_(text);
-    else
-        groups_[std::size_t(group)].waiting << text;
+    else if (std::size_t(group) > first_)
+        at(group).waiting << text;
 }
 
 void GroupedLog::close(int group)
 {
-    groups_[std::size_t(group)].closed = true;
-    while (current_ < groups_.size() && groups_[current_].closed) {
-        ++current_;
-        if (current_ == groups_.size())
+    if (std::size_t(group) < first_)
+        return;
+    at(group).closed = true;
+    while (!groups_.empty() && groups_.front().closed) {
+        groups_.pop_front();
+        ++first_;
+        if (groups_.empty())
             break;
-        for (const QString &text : std::exchange(groups_[current_].waiting, {}))
+        for (const QString &text : std::exchange(groups_.front().waiting, {}))
             writer_(text);
     }
 }

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
-#include <vector>
 
 namespace inkturn {
 
@@ -31,10 +31,15 @@ private:
         QStringList waiting;
         bool closed = false;
     };
+    Group &at(int group) { return groups_[std::size_t(group) - first_]; }
+
     Writer writer_;
     bool quiet_;
-    std::vector<Group> groups_;
-    std::size_t current_ = 0; // the first group not closed: written as it comes
+    // The groups from the first one not closed on, which is written as it comes: a run of many
+    // texts holds only those still open and the ones after them.
+    std::deque<Group> groups_;
+    std::size_t first_ = 0; // the number of groups_.front()
+    std::size_t opened_ = 0;
 };
 
 } // namespace inkturn

@@ -116,32 +116,48 @@ QByteArray spliced(const QByteArray &line, const QVector<QPair<QString, QJsonVal
 
 } // namespace
 
+JsonLine parseJsonLine(const QByteArray &raw)
+{
+    JsonLine line;
+    line.raw = raw;
+    if (raw.trimmed().isEmpty()) {
+        line.kind = JsonLine::Kind::Blank;
+    } else if (!isUtf8(raw)) {
+        line.kind = JsonLine::Kind::NotUtf8;
+    } else {
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(raw, &parseError);
+        const QJsonValue field = document.object().value(QLatin1String("text"));
+        line.kind = parseError.error != QJsonParseError::NoError || !document.isObject()
+                        ? JsonLine::Kind::NotJson
+                    : field.isString() ? JsonLine::Kind::Text
+                                       : JsonLine::Kind::NoText;
+        line.text = field.toString();
+    }
+    return line;
+}
+
+JsonLinesReader::JsonLinesReader(QByteArray bytes) : bytes_(std::move(bytes))
+{
+    if (bytes_.startsWith("\xef\xbb\xbf"))
+        position_ = 3;
+}
+
+JsonLine JsonLinesReader::next()
+{
+    int end = bytes_.indexOf('\n', position_);
+    if (end < 0)
+        end = bytes_.size();
+    const QByteArray raw = bytes_.mid(position_, end - position_);
+    position_ = end + 1;
+    return parseJsonLine(raw);
+}
+
 QVector<JsonLine> readJsonLines(const QByteArray &bytes)
 {
-    QList<QByteArray> raw = bytes.split('\n');
-    if (raw.last().isEmpty())
-        raw.removeLast(); // what follows the final line feed, or an empty input
     QVector<JsonLine> lines;
-    lines.reserve(raw.size());
-    for (const QByteArray &text : raw) {
-        JsonLine line;
-        line.raw = text;
-        if (text.trimmed().isEmpty()) {
-            line.kind = JsonLine::Kind::Blank;
-        } else if (!isUtf8(text)) {
-            line.kind = JsonLine::Kind::NotUtf8;
-        } else {
-            QJsonParseError parseError{};
-            const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-            const QJsonValue field = document.object().value(QLatin1String("text"));
-            line.kind = parseError.error != QJsonParseError::NoError || !document.isObject()
-                            ? JsonLine::Kind::NotJson
-                        : field.isString() ? JsonLine::Kind::Text
-                                           : JsonLine::Kind::NoText;
-            line.text = field.toString();
-        }
-        lines << line;
-    }
+    for (JsonLinesReader reader(bytes); !reader.atEnd();)
+        lines << reader.next();
     return lines;
 }
 

@@ -26,7 +26,24 @@ struct JsonLine {
     QString text;   // Kind::Text: the field "text"
 };
 
-// The lines of a JSON Lines input: a final line feed ends the last line and starts no other.
+// One input line, without its line feed.
+[[nodiscard]] JsonLine parseJsonLine(const QByteArray &raw);
+
+// The lines of a JSON Lines input one at a time, so that only the lines in use are held apart
+// from the input: a final line feed ends the last line and starts no other, and a UTF-8 byte
+// order mark before the first (as Windows' Notepad writes) is read and not kept.
+class JsonLinesReader {
+public:
+    explicit JsonLinesReader(QByteArray bytes);
+    [[nodiscard]] bool atEnd() const { return position_ >= bytes_.size(); }
+    [[nodiscard]] JsonLine next();
+
+private:
+    const QByteArray bytes_;
+    int position_ = 0;
+};
+
+// Every line of a JSON Lines input at once, as JsonLinesReader reads them.
 [[nodiscard]] QVector<JsonLine> readJsonLines(const QByteArray &bytes);
 
 // Why a line that is not Text or Blank cannot be reworded; number counts from 1.

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,7 +100,17 @@ QStringList withoutCacheLines(const QString &err)
 struct Launch {
     QStringList wrapper; // a program it is started through, with that program's arguments
     QString outputFile;  // standard output goes there instead of to the test
+    bool merged = false; // standard output and error go to one pipe, in out
 };
+
+// Started through the shell with its standard streams redirected as given (">&-" closes
+// standard output), after the umask is set.
+Launch throughShell(const QString &redirections, const QString &umask = QStringLiteral("022"))
+{
+    return Launch{
+        {"sh", "-c", QStringLiteral("umask %1; exec \"$0\" \"$@\" %2").arg(umask, redirections)},
+        {}};
+}
 
 // The translations a server answers with for a text holding "控": control characters a terminal
 // would act on (a window title, a cleared screen).
@@ -162,6 +174,15 @@ private slots:
     void secretFileReadableByOthers();
     void rounds_data();
     void rounds();
+    void roundsCachedAndCounted();
+    void jsonLinesByteOrderMark();
+    void recordsWrittenAsTheyAreDone();
+    void standardStreamsClosed_data();
+    void standardStreamsClosed();
+    void cacheFaultTold_data();
+    void cacheFaultTold();
+    void summaryOnItsOwnLine_data();
+    void summaryOnItsOwnLine();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {},
@@ -216,6 +237,8 @@ Run CliTest::run(const QStringList &args, const QByteArray &input, const QString
     program.setWorkingDirectory(dir.path());
     if (!launch.outputFile.isEmpty())
         program.setStandardOutputFile(launch.outputFile);
+    if (launch.merged)
+        program.setProcessChannelMode(QProcess::MergedChannels);
     if (launch.wrapper.isEmpty())
         program.start(QStringLiteral(INKTURN_EXE), args);
     else
@@ -463,7 +486,13 @@ void CliTest::exitStatus_data()
     QTest::newRow("no level") << QStringList{"--quiet"} << QStringList() << 2 << usage << false;
     QTest::newRow("level 4") << QStringList{"--level", "4"} << QStringList() << 2 << usage << false;
     QTest::newRow("unknown option") << QStringList{"--level", "1", "--secret", "k"} << QStringList()
-                                    << 2 << "不认识的选项：secret" << false;
+                                    << 2 << "不认识的选项：--secret" << false;
+    QTest::newRow("unknown option, as typed")
+        << QStringList{"--lvl", "1"} << QStringList() << 2 << "不认识的选项：--lvl\n"
+        << false;
+    QTest::newRow("unknown short option among known ones")
+        << QStringList{"--level", "1", "-vz"} << QStringList() << 2 << "不认识的选项：-z\n"
+        << false;
     QTest::newRow("app ID without key")
         << QStringList{"--level", "1"} << QStringList{QString("INKTURN_USER_APPID=") + userAppid}
         << 2 << "自己的appid和密钥要一起提供" << false;
@@ -622,6 +651,16 @@ void CliTest::writeFailures()
     QFETCH(QString, access);
     QFETCH(QString, reason);
     QFETCH(bool, sent);
+    // Where the namespace itself is refused (a container, a chroot), unshare says why.
+    QProcess probe;
+    probe.start("unshare", {"-rm", "true"});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0) {
+        const QString why = probe.error() == QProcess::FailedToStart
+                                ? probe.errorString()
+                                : QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+        QSKIP(qPrintable("this machine gives the test no mount namespace (unshare -rm): " + why));
+    }
     QTemporaryDir here;
     QVERIFY(QDir(here.path()).mkpath("src") && QDir(here.path()).mkpath("mnt"));
     QString text;
@@ -691,36 +730,44 @@ void CliTest::linksRefused()
 
 void CliTest::permissionsKept_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("force"); // over an earlier result with other bits
-    QTest::newRow("private") << 0600 << false;
-    QTest::newRow("group reads") << 0640 << false;
-    QTest::newRow("all read") << 0644 << false;
-    QTest::newRow("private, over a public result") << 0600 << true;
+    // A result is never more open than its input; a new one takes the umask too, a replaced one
+    // keeps its own bits.
+    QTest::addColumn<int>("mode");    // the input's
+    QTest::addColumn<int>("earlier"); // an earlier result's, replaced with --force; -1: none
+    QTest::addColumn<QString>("umask");
+    QTest::addColumn<int>("result");
+    QTest::newRow("private") << 0600 << -1 << "022" << 0600;
+    QTest::newRow("group reads") << 0640 << -1 << "022" << 0640;
+    QTest::newRow("all read") << 0644 << -1 << "022" << 0644;
+    QTest::newRow("private, over a public result") << 0600 << 0666 << "022" << 0600;
+    QTest::newRow("umask 077") << 0644 << -1 << "077" << 0600;
+    QTest::newRow("over a private result") << 0644 << 0600 << "022" << 0600;
+    QTest::newRow("over a group-writable result") << 0664 << 0660 << "022" << 0660;
 }
 
 void CliTest::permissionsKept()
 {
     QFETCH(int, mode);
-    QFETCH(bool, force);
+    QFETCH(int, earlier);
+    QFETCH(QString, umask);
+    QFETCH(int, result);
     QTemporaryDir here;
     const QString input = here.filePath("secret.txt");
     QVERIFY(QFile::copy(write("secret.txt", sentence.toUtf8()), input));
     QCOMPARE(::chmod(QFile::encodeName(input).constData(), mode_t(mode)), 0);
-    const QString result = here.filePath("secret.reworded.txt");
-    if (force) {
-        QFile earlier(result);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        QCOMPARE(::chmod(QFile::encodeName(result).constData(), 0666), 0);
-    }
+    const QString target = here.filePath("secret.reworded.txt");
     QStringList args{"--level", "1", input};
-    if (force)
+    if (earlier >= 0) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(earlier)), 0);
         args << "--force";
-    const Run done = run(args);
+    }
+    const Run done = run(args, {}, {}, throughShell(QString(), umask));
     QCOMPARE(done.status, 0);
     struct stat status {};
-    QCOMPARE(::stat(QFile::encodeName(result).constData(), &status), 0);
-    QCOMPARE(int(status.st_mode & 0777), mode);
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), result);
     QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({"secret.reworded.txt", "secret.txt"}));
 }
@@ -945,6 +992,12 @@ void CliTest::cacheAcrossRuns_data()
     QTest::newRow("cache on") << QStringList() << QStringList() << true;
     QTest::newRow("--no-cache") << QStringList{"--no-cache"} << QStringList() << false;
     QTest::newRow("INKTURN_CACHE=0") << QStringList() << QStringList{"INKTURN_CACHE=0"} << false;
+    QTest::newRow("INKTURN_CACHE=off")
+        << QStringList() << QStringList{"INKTURN_CACHE=off"} << false;
+    QTest::newRow("INKTURN_CACHE=No") << QStringList() << QStringList{"INKTURN_CACHE=No"} << false;
+    QTest::newRow("INKTURN_CACHE=false")
+        << QStringList() << QStringList{"INKTURN_CACHE=false"} << false;
+    QTest::newRow("INKTURN_CACHE=on") << QStringList() << QStringList{"INKTURN_CACHE=on"} << true;
 }
 
 void CliTest::cacheAcrossRuns()
@@ -1020,6 +1073,224 @@ void CliTest::overTheMonthWarns()
     QCOMPARE(done.status, 0);
     QCOMPARE(done.err.count(QStringLiteral("警告：本机本月已用")), 1);
     QVERIFY(QFile::exists(dir.filePath("b.reworded.txt")));
+}
+
+void CliTest::roundsCachedAndCounted()
+{
+    // Rounds on the command line are in the month's use and in the line cache, as the window's:
+    // the ledger holds what the summary billed, and the same run again sends nothing.
+    standin::Config config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}};
+    config.transform = standin::Transform::Chains;
+    server = std::make_unique<TestServer>(config);
+    const QByteArray text = QStringLiteral("我们认为这个方法在实际应用中很重要。"
+                                           "这一句里有〇所以它无论如何都不会改变。"
+                                           "他们觉得这个结果值得进一步研究和推广。")
+                                .toUtf8();
+    const QStringList args{"--level", "1", "--target", "0", "--rounds", "2"};
+    const QStringList pair{QString("INKTURN_USER_APPID=") + userAppid,
+                           QString("INKTURN_USER_SECRET=") + userSecret};
+    const Run first = run(args, text, pair);
+    QCOMPARE(first.status, 0);
+    const QRegularExpressionMatch billed =
+        QRegularExpression(
+            QStringLiteral("（轮后 [0-9.]+%），请求 ([0-9]+) 次，计费 ([0-9]+) 字符"))
+            .match(first.err);
+    QVERIFY2(billed.hasMatch(), qPrintable(first.err));
+    const std::size_t sent = server->translations().size();
+    QCOMPARE(sent, std::size_t(billed.captured(1).toInt()));
+    QVERIFY(sent > 3); // the level's three hops, and a round
+
+    const Run second = run(args, text, pair + QStringList{"INKTURN_MONTHLY_CHARS=0"});
+    QCOMPARE(second.status, 0);
+    QCOMPARE(second.out, first.out);
+    QVERIFY2(
+        second.err.contains(QStringLiteral("警告：本机本月已用%1字符").arg(billed.captured(2))),
+        qPrintable(second.err));
+    QCOMPARE(server->translations().size(), sent);
+}
+
+void CliTest::jsonLinesByteOrderMark()
+{
+    // As Windows' Notepad writes UTF-8: the mark is read, the first record reworded as any
+    // other, and no mark written back.
+    const QByteArray input = "\xef\xbb\xbf"
+                             R"({"text":"我们很好","id":1})"
+                             "\n"
+                             R"({"text":"他们很好","id":2})"
+                             "\n";
+    const Run done = run({"--level", "1", "--jsonl"}, input);
+    QCOMPARE(done.status, 0);
+    const QList<QByteArray> out = done.out.split('\n');
+    QCOMPARE(out.size(), 3);
+    QCOMPARE(out.at(0), R"({"text":"我们很好","id":1,"reworded":)" +
+                            QJsonDocument(QJsonArray{roundTrip(1, "我们很好")})
+                                .toJson(QJsonDocument::Compact)
+                                .mid(1)
+                                .chopped(1) +
+                            R"(,"level":1})");
+    QCOMPARE(QJsonDocument::fromJson(out.at(1)).object().value("reworded").toString(),
+             roundTrip(1, "他们很好"));
+}
+
+void CliTest::recordsWrittenAsTheyAreDone()
+{
+    // Records flow: the first output line is out before the last record is even asked for, and
+    // the lines keep the input's order. The last record's request waits for the test to have
+    // read the first line; a program that holds every record until the end never gets there.
+    const int records = 120;
+    const QString last = QStringLiteral("第%1条记录").arg(records);
+    auto service = std::make_shared<standin::Service>(
+        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    std::mutex mutex;
+    std::condition_variable firstRead;
+    bool firstLineRead = false;
+    bool lastWaitedInVain = false;
+    server = std::make_unique<TestServer>([&](const standin::Request &request) {
+        const auto q = request.params.find("q");
+        if (q != request.params.end() && QString::fromStdString(q->second) == last &&
+            request.params.at("from") == "zh") {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!firstRead.wait_for(lock, std::chrono::seconds(20), [&] { return firstLineRead; }))
+                lastWaitedInVain = true;
+        }
+        return service->handle(request);
+    });
+    QByteArray input;
+    for (int i = 1; i <= records; ++i)
+        input += R"({"n":)" + QByteArray::number(i) + R"(,"text":")" +
+                 QStringLiteral("第%1条记录").arg(i).toUtf8() + "\"}\n";
+    QProcess program;
+    program.setProcessEnvironment(
+        commandLineEnvironment(*server, cacheHome->path(),
+                               {QString("INKTURN_USER_APPID=") + userAppid,
+                                QString("INKTURN_USER_SECRET=") + userSecret, "INKTURN_CACHE=0"}));
+    program.start(QStringLiteral(INKTURN_EXE), {"--level", "1", "--jsonl", "--quiet"});
+    program.write(input);
+    program.closeWriteChannel();
+    QByteArray out;
+    while (!out.contains('\n') && program.waitForReadyRead(30000))
+        out += program.readAllStandardOutput();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        firstLineRead = true;
+    }
+    firstRead.notify_all();
+    QVERIFY(program.waitForFinished(60000));
+    out += program.readAllStandardOutput();
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!lastWaitedInVain);
+    const QList<QByteArray> lines = out.split('\n');
+    QCOMPARE(lines.size(), records + 1);
+    for (int i = 0; i < records; ++i) {
+        const QJsonObject record = QJsonDocument::fromJson(lines.at(i)).object();
+        QCOMPARE(record.value("n").toInt(), i + 1);
+        QCOMPARE(record.value("reworded").toString(),
+                 roundTrip(1, QStringLiteral("第%1条记录").arg(i + 1)));
+    }
+}
+
+void CliTest::standardStreamsClosed_data()
+{
+    QTest::addColumn<QString>("redirections");
+    QTest::addColumn<bool>("file"); // a file to reword, else standard input
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("standard output, a text for it")
+        << ">&-" << false << QStringList{"--level", "1"} << 1
+        << "标准输出已关闭，结果无处可写，没有发送任何请求";
+    QTest::newRow("standard output, --help")
+        << ">&-" << false << QStringList{"--help"} << 1 << "无法把结果写到标准输出：标准输出已关闭";
+    QTest::newRow("standard output, a file")
+        << ">&-" << true << QStringList{"--level", "1"} << 0 << "";
+    QTest::newRow("standard input, a file")
+        << "<&-" << true << QStringList{"--level", "1"} << 0 << "";
+    QTest::newRow("standard error, a file")
+        << "2>&-" << true << QStringList{"--level", "1"} << 0 << "";
+}
+
+void CliTest::standardStreamsClosed()
+{
+    // A closed standard stream's number is never taken by a file the program opens: a message
+    // never lands in the line cache, and a result never "goes" to a closed output.
+    QFETCH(QString, redirections);
+    QFETCH(bool, file);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    if (file)
+        args << write("closed.txt", sentence.toUtf8());
+    const Run done = run(args, sentence.toUtf8(), {}, throughShell(redirections));
+    QCOMPARE(done.status, status);
+    QVERIFY2(done.err.contains(said), qPrintable(done.err));
+    if (status != 0) {
+        QVERIFY(server->translations().empty());
+        return;
+    }
+    QFile result(dir.filePath("closed.reworded.txt"));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(result.readAll()), roundTrip(1, sentence));
+    QVERIFY(result.remove());
+    // The cache the run kept is sound: the same text again is all from it.
+    const std::size_t sent = server->translations().size();
+    const Run again = run({"--level", "1"}, sentence.toUtf8());
+    QCOMPARE(again.status, 0);
+    QVERIFY2(!again.err.contains(QStringLiteral("损坏")), qPrintable(again.err));
+    QCOMPARE(server->translations().size(), sent);
+}
+
+void CliTest::cacheFaultTold_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("plain") << false;
+    QTest::newRow("verbose") << true;
+}
+
+void CliTest::cacheFaultTold()
+{
+    // The cache's file cannot grow past 64 KiB in the middle of the run (as on a disk that fills
+    // up): with or without --verbose the fault is told, once, and the text is reworded.
+    QFETCH(bool, verbose);
+    if (QStandardPaths::findExecutable("prlimit").isEmpty())
+        QSKIP("prlimit (util-linux) is not installed");
+    QString text;
+    while (text.size() < 20000)
+        text += QStringLiteral("我们认为这个方法在实际应用中很重要，并且值得进一步研究和推广。") +
+                (text.size() % 200 < 40 ? "\n" : "");
+    const Launch limited{{"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=65536 \"$0\" \"$@\""},
+                         {}};
+    QStringList args{"--level", "1"};
+    if (verbose)
+        args << "--verbose";
+    const Run done =
+        run(args, text.toUtf8(),
+            {QString("INKTURN_USER_APPID=") + userAppid,
+             QString("INKTURN_USER_SECRET=") + userSecret, "INKTURN_MONTHLY_CHARS=1000000"},
+            limited);
+    QCOMPARE(done.status, 0);
+    QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, text));
+    QCOMPARE(done.err.count(QStringLiteral("本次运行不再使用缓存")), 1);
+    QVERIFY2(done.err.contains(QStringLiteral("译文缓存无法写入")), qPrintable(done.err));
+}
+
+void CliTest::summaryOnItsOwnLine_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("no final line feed") << "";
+    QTest::newRow("final line feed") << "\n";
+}
+
+void CliTest::summaryOnItsOwnLine()
+{
+    // Standard output and error on one screen (here one pipe): the summary never continues the
+    // result's last line, and no empty line is put in when the result ends one.
+    QFETCH(QString, ending);
+    Launch merged;
+    merged.merged = true;
+    const Run done = run({"--level", "1"}, (sentence + ending).toUtf8(), {}, merged);
+    QCOMPARE(done.status, 0);
+    const QString shown = QString::fromUtf8(done.out);
+    QVERIFY2(shown.contains(roundTrip(1, sentence) + "\n完成：相同比例"), qPrintable(shown));
 }
 
 #include "tst_cli.moc"

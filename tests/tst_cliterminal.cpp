@@ -226,6 +226,11 @@ void CliTerminalTest::encodings_data()
         << gb->fromUnicode(text) << QStringList() << "GB18030" << true;
     QTest::newRow("GB18030 forced")
         << gb->fromUnicode(text) << QStringList{"--encoding", "gb18030"} << "GB18030" << false;
+    // GB18030 holds GBK and GB2312: their names read it.
+    QTest::newRow("GBK named") << gb->fromUnicode(text) << QStringList{"--encoding", "GBK"}
+                               << "GB18030" << false;
+    QTest::newRow("cp936 named") << gb->fromUnicode(text) << QStringList{"--encoding", "cp936"}
+                                 << "GB18030" << false;
     QTest::newRow("UTF-16 LE") << utf16le(text) << QStringList() << "UTF-16LE-BOM" << false;
     QTest::newRow("UTF-8 with BOM")
         << QByteArray("\xef\xbb\xbf") + text.toUtf8() << QStringList() << "UTF-8-BOM" << false;
@@ -255,6 +260,8 @@ void CliTerminalTest::encodings()
     // Standard input: the result on standard output in UTF-8, unless the encoding is forced.
     const Run piped = run(QStringList{"--level", "1"} + options, input);
     QCOMPARE(piped.status, 0);
+    QCOMPARE(QString::fromUtf8(piped.err).contains("标准输入不是UTF-8文本，已按GB18030读入"),
+             saysGb18030);
     QCOMPARE(piped.out, options.isEmpty()
                             ? expected.toUtf8()
                             : QTextCodec::codecForName("GB18030")->fromUnicode(expected));
@@ -300,6 +307,10 @@ void CliTerminalTest::noPairSendsNothing()
     const Run done =
         run({"--level", "1"}, sentence.toUtf8(), {"INKTURN_APPID=", "INKTURN_SECRET="});
     QCOMPARE(done.status, 2);
+    // Where a pair is had, as the window says it, and how to give it.
+    QVERIFY2(QString::fromUtf8(done.err).contains("百度翻译开放平台（fanyi-api.baidu.com）"
+                                                  "可以免费申请appid和密钥"),
+             done.err.constData());
     QVERIFY2(QString::fromUtf8(done.err).contains("INKTURN_USER_APPID"), done.err.constData());
     QVERIFY(server->requests().empty());
 }

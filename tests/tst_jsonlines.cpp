@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// JSON Lines as text: the records' own fields come back as written, ours describe this run.
+// JSON Lines as text: the records' own fields come back as written, ours describe this run; and
+// records flowing through a run, a window at a time, written in input order.
 #include "cli/jsonlines.h"
+#include "cli/recordflow.h"
 
 #include <QtTest>
 
@@ -16,6 +18,10 @@ private slots:
     void failed_data();
     void failed();
     void oneLinePerLine();
+    void byteOrderMark_data();
+    void byteOrderMark();
+    void flow_data();
+    void flow();
 };
 
 void JsonLinesTest::kinds_data()
@@ -112,6 +118,101 @@ void JsonLinesTest::oneLinePerLine()
     QCOMPARE(inkturn::readJsonLines("\n").size(), 1);
     QCOMPARE(inkturn::readJsonLines("a\n\nb").size(), 3);
     QCOMPARE(inkturn::readJsonLines("a\n\nb\n").size(), 3);
+}
+
+void JsonLinesTest::byteOrderMark_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("lines");
+    const QByteArray bom("\xef\xbb\xbf");
+    QTest::newRow("record after the mark") << bom + R"({"text":"我们","id":1})" + "\n" << 1;
+    QTest::newRow("the mark alone") << bom << 0;
+    QTest::newRow("the mark, then a blank line") << bom + "\n" << 1;
+}
+
+void JsonLinesTest::byteOrderMark()
+{
+    // Windows' Notepad starts a UTF-8 file with a byte order mark: the first record is read as
+    // any other, and its output line starts with its own brace, not with the mark.
+    QFETCH(QByteArray, input);
+    QFETCH(int, lines);
+    const QVector<JsonLine> read = inkturn::readJsonLines(input);
+    QCOMPARE(read.size(), lines);
+    if (lines == 0 || read.first().kind == JsonLine::Kind::Blank)
+        return;
+    QCOMPARE(int(read.first().kind), int(JsonLine::Kind::Text));
+    QCOMPARE(read.first().text, QStringLiteral("我们"));
+    QCOMPARE(inkturn::recordWithResult(read.first(), QStringLiteral("他们"), 1),
+             QByteArray(R"({"text":"我们","id":1,"reworded":"他们","level":1})"));
+}
+
+void JsonLinesTest::flow_data()
+{
+    // A line that is not JSON, then records that end in the order given (numbered from 1); the
+    // flow must have started each by the time it ends. sinkFailsAt: the call of the sink that
+    // fails.
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QVector<int>>("endOrder");
+    QTest::addColumn<int>("sinkFailsAt"); // 0: never
+    QTest::newRow("in order") << 5 << 2 << QVector<int>{1, 2, 3, 4, 5} << 0;
+    QTest::newRow("last first") << 5 << 5 << QVector<int>{5, 4, 3, 2, 1} << 0;
+    QTest::newRow("head of the window ends last") << 6 << 3 << QVector<int>{2, 3, 1, 5, 6, 4} << 0;
+    // The refused first line fails the output: the record running ends, no other starts.
+    QTest::newRow("output fails") << 6 << 2 << QVector<int>{1} << 1;
+}
+
+void JsonLinesTest::flow()
+{
+    QFETCH(int, records);
+    QFETCH(int, window);
+    QFETCH(QVector<int>, endOrder);
+    QFETCH(int, sinkFailsAt);
+    QByteArray input;
+    for (int i = 1; i <= records; ++i)
+        input += R"({"text":"第)" + QByteArray::number(i) + R"("})" + '\n';
+    // Ends at once, as a refused line does.
+    input.insert(0, "not json\n");
+    std::map<int, inkturn::RecordFlow::Done> running;
+    int mostRunning = 0;
+    QByteArray out;
+    int sinkCalls = 0;
+    std::optional<bool> finished;
+    inkturn::RecordFlow flow(
+        input, window,
+        [&](const JsonLine &line, int number, inkturn::RecordFlow::Done done) {
+            if (line.kind != JsonLine::Kind::Text) {
+                done("refused " + QByteArray::number(number) + '\n');
+                return;
+            }
+            running[number - 1] = std::move(done); // numbered as the records, not the lines
+            mostRunning = std::max(mostRunning, int(running.size()));
+        },
+        [&](const QByteArray &lines) {
+            if (++sinkCalls == sinkFailsAt)
+                return false;
+            out += lines;
+            return true;
+        },
+        [&](bool ok) { finished = ok; });
+    flow.run();
+    for (const int record : endOrder) {
+        // A record not yet started is waited for: the records before it end first.
+        QVERIFY2(running.count(record), qPrintable(QStringLiteral("record %1").arg(record)));
+        auto done = std::move(running.at(record));
+        running.erase(record);
+        done("record " + QByteArray::number(record) + '\n');
+    }
+    QVERIFY(running.empty());
+    QVERIFY(mostRunning <= window);
+    QCOMPARE(finished, std::optional<bool>(sinkFailsAt == 0));
+    QByteArray expected;
+    if (sinkFailsAt == 0) {
+        expected = "refused 1\n";
+        for (int i = 1; i <= records; ++i)
+            expected += "record " + QByteArray::number(i) + '\n';
+    }
+    QCOMPARE(out, expected);
 }
 
 QTEST_GUILESS_MAIN(JsonLinesTest)

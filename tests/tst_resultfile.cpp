@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 class ResultFileTest : public QObject {
     Q_OBJECT
@@ -15,6 +16,9 @@ private slots:
     void reasons_data();
     void reasons();
     void nothingLeftUncommitted();
+    void modes_data();
+    void modes();
+    void writtenInParts();
 };
 
 void ResultFileTest::oneOfTwoWriters_data()
@@ -75,6 +79,72 @@ void ResultFileTest::nothingLeftUncommitted()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     // The system's own words where there is no sentence of ours.
     QVERIFY(!inkturn::systemReason(EMLINK, true).isEmpty());
+}
+
+void ResultFileTest::modes_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("allowed");   // what the caller allows: 0666, or an input's own bits
+    QTest::addColumn<int>("replacing"); // the mode of the file replaced; -1: a new file
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new, umask 022") << 022 << 0666 << -1 << 0644;
+    QTest::newRow("new, umask 077") << 077 << 0666 << -1 << 0600;
+    QTest::newRow("new, umask 002") << 002 << 0666 << -1 << 0664;
+    QTest::newRow("new from a private input") << 022 << 0600 << -1 << 0600;
+    QTest::newRow("replacing a private file") << 022 << 0666 << 0600 << 0600;
+    QTest::newRow("replacing a group-writable file") << 077 << 0666 << 0664 << 0664;
+    QTest::newRow("replacing an open file from a private input") << 022 << 0600 << 0666 << 0600;
+}
+
+void ResultFileTest::modes()
+{
+    QFETCH(int, umask);
+    QFETCH(int, allowed);
+    QFETCH(int, replacing);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("a.reworded.txt");
+    const QByteArray name = QFile::encodeName(target);
+    if (replacing >= 0) {
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        QCOMPARE(::chmod(name.constData(), mode_t(replacing)), 0);
+    }
+    const mode_t before = ::umask(mode_t(umask));
+    const std::optional<QString> failure =
+        inkturn::writeResultFile(target, "text", replacing >= 0, mode_t(allowed));
+    ::umask(before);
+    QCOMPARE(failure, std::nullopt);
+    struct stat status {};
+    QCOMPARE(::stat(name.constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
+}
+
+void ResultFileTest::writtenInParts()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("records.reworded.jsonl");
+    inkturn::ResultFile file(target, false);
+    QCOMPARE(file.append("{\"a\":1}\n"), std::nullopt);
+    // Nothing under the name until the last part is written and the file put in place.
+    QVERIFY(!QFile::exists(target));
+    QCOMPARE(file.append("{\"b\":2}\n"), std::nullopt);
+    QCOMPARE(file.finish(), std::nullopt);
+    QCOMPARE(file.commit(), std::nullopt);
+    QFile result(target);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("{\"a\":1}\n{\"b\":2}\n"));
+
+    // A failure stays: no later part is written, and nothing is put in place.
+    const QString missing = dir.filePath("gone/x.txt");
+    inkturn::ResultFile lost(missing, false);
+    const std::optional<QString> failure = lost.append("a");
+    QVERIFY(failure.has_value());
+    QCOMPARE(lost.append("b"), failure);
+    QCOMPARE(lost.finish(), failure);
+    QCOMPARE(lost.commit(), failure);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"records.reworded.jsonl"});
 }
 
 QTEST_GUILESS_MAIN(ResultFileTest)
