@@ -416,7 +416,7 @@ void ClientTest::piecesOnTheWire_data()
     QTest::newRow("short text: one GET as today")
         << "我们很好\n\n第二行 a+b"
         << "en" << 50 << QStringList{"我们很好\n\n第二行 a+b"} << QStringList{"GET"}
-        << "[en] 我们很好\n[en] \n[en] 第二行 a+b";
+        << "[en] 我们很好\n\n[en] 第二行 a+b";
     QTest::newRow("lines packed into pieces")
         << line1 + "\n" + line2 + "\n" + line3 << "en" << 50
         << QStringList{line1 + "\n" + line2, line3} << QStringList{"GET", "GET"}
