@@ -20,6 +20,10 @@ namespace inkturn {
 
 struct Overlap;
 
+// The first line of a failure as the status bar tells it: a refusal by the service named by its
+// cause in words ("密钥不正确（签名错误，54001）"), anything else as it is.
+QString refusalInWords(const QString &reason);
+
 class CommandStatus : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +35,9 @@ public:
     void succeeded(const Overlap &overlap);
     // Failed: the reason, as text in place of the bar.
     void failed(const QString &reason);
-    // Stopped by the user: the output box keeps the earlier result, and the status bar says so.
-    void stopped();
+    // Stopped by the user: the output box keeps the earlier result, and the status bar says so,
+    // with that result's share when there is one.
+    void stopped(const Overlap *kept = nullptr);
     // Refused before anything was sent (no text, no level, no pair): the reason replaces
     // whatever the previous command left.
     void refused(const QString &reason);
