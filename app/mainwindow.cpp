@@ -314,22 +314,39 @@ void MainWindow::updateEstimate()
     // What a command would send: a document's stretches, not the text kept around them.
     const QString text = document_ ? document_->document.lines().join(QLatin1Char('\n'))
                                    : form_->textEdit->toPlainText();
+    QString breakdown;
     if (!level || text.isEmpty()) {
         estimateText_.clear();
     } else {
         LineCache *const cache = openCache();
         const CostEstimate estimate = estimateCost(text, hopPairs(level->chain()),
                                                    settings_.baseUrl, settings_.maxChars, cache);
-        estimateText_ = QStringLiteral("预计约%1字符").arg(charsText(estimate.chars));
+        // Billed characters are those of every hop, not of the text: a word for each part.
+        estimateText_ = QStringLiteral("预计计费约%1字符（%2步，已缓存%3行）")
+                            .arg(charsText(estimate.chars))
+                            .arg(estimate.hopChars.size())
+                            .arg(estimate.cachedLines);
+        QStringList parts{QStringLiteral("计费字符是每一步发送的字符之和：")};
+        for (std::size_t hop = 0; hop < estimate.hopChars.size(); ++hop)
+            parts << QStringLiteral("第%1步：约%2字符")
+                         .arg(hop + 1)
+                         .arg(charsText(estimate.hopChars[hop]));
+        parts << QStringLiteral("共%1行，译文缓存里已有%2行，这些行不再发送")
+                     .arg(estimate.lines)
+                     .arg(estimate.cachedLines);
         // The shared pair's month is everyone's: this computer's share of it says nothing.
-        if (fieldsNameOwnPair() && cache)
-            estimateText_ += QStringLiteral("　本机本月已用%1字符")
-                                 .arg(charsText(cache->monthUsage(typedAppid(*form_),
-                                                                  QDateTime::currentDateTime())));
+        if (fieldsNameOwnPair() && cache) {
+            const qint64 used = cache->monthUsage(typedAppid(*form_), QDateTime::currentDateTime());
+            estimateText_ += QStringLiteral("　本机本月已用%1字符").arg(charsText(used));
+            parts << QStringLiteral("你的appid本机本月已用%1字符，每月免费%2字符")
+                         .arg(charsText(used), charsText(settings_.monthlyChars));
+        }
+        breakdown = parts.join(QLatin1Char('\n'));
     }
     status_->showEstimate(unlinkedNote_.isEmpty() || estimateText_.isEmpty()
                               ? unlinkedNote_ + estimateText_
-                              : unlinkedNote_ + QStringLiteral("　") + estimateText_);
+                              : unlinkedNote_ + QStringLiteral("　") + estimateText_,
+                          breakdown);
 }
 
 bool MainWindow::monthAllows(const Level &level, const QString &text)

@@ -99,11 +99,12 @@ void CommandStatus::started(const QString &levelName)
     stop_->show();
 }
 
-void CommandStatus::showEstimate(const QString &text)
+void CommandStatus::showEstimate(const QString &text, const QString &breakdown)
 {
     if (running_)
         return;
     stage_->setText(text);
+    stage_->setToolTip(breakdown);
     bar_->hide();
 }
 
@@ -127,7 +128,7 @@ void CommandStatus::report(const Progress &now)
     if (now.pieces > 1)
         text += gap + QStringLiteral("第%1/%2段").arg(now.piece).arg(now.pieces);
     if (now.stage == Progress::Pause)
-        text += gap + QStringLiteral("暂停中");
+        text += gap + QStringLiteral("等待中"); // the program waits; the user paused nothing
     // The time so far, pauses included, spread over the requests done.
     if (done >= 2)
         text += gap + timeLeft(clock_.elapsed() * (total - done) / done);

@@ -53,8 +53,9 @@ public:
     // The same as a click on "停止" (Esc).
     void pressStop();
 
-    // Between commands: what the text and level chosen would cost ("预计约12,300字符…").
-    void showEstimate(const QString &text);
+    // Between commands: what the text and level chosen would cost
+    // ("预计计费约12,300字符（9步，已缓存0行）…"), with its breakdown as the tooltip.
+    void showEstimate(const QString &text, const QString &breakdown = {});
 
     // One progress report: the text of the status, the bar and the time left.
     void report(const Progress &now);

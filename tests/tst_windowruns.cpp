@@ -112,7 +112,12 @@ void WindowRunsTest::documentFlow()
         estimateCost(lines.join('\n'), hopPairs(levels().at(0).chain()),
                      w->window.settings().baseUrl, w->window.settings().maxChars, nullptr)
             .chars;
-    QTRY_COMPARE(stage()->text(), QStringLiteral("预计约%1字符").arg(sent));
+    // It names the hops it adds up and the lines the cache holds, and breaks them down.
+    QTRY_COMPARE(stage()->text(), QStringLiteral("预计计费约%1字符（3步，已缓存0行）").arg(sent));
+    QVERIFY2(stage()->toolTip().contains(QStringLiteral("\n第3步：约")),
+             qPrintable(stage()->toolTip()));
+    QVERIFY(
+        stage()->toolTip().contains(QStringLiteral("共%1行，译文缓存里已有0行").arg(lines.size())));
 
     press();
     QVERIFY2(w->log().contains(QStringLiteral("简单去重已完成！请查看输出窗口")),
