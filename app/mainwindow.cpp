@@ -497,7 +497,7 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
             emit commandFinished(failed);
             return;
         }
-        status_->succeeded(overlap);
+        status_->succeeded(overlap, settings_.targetShare);
         madeFrom_ = source;
         madeFromShown_ = shown;
         offerRounds(overlap);

@@ -156,10 +156,16 @@ void CommandStatus::showNow()
     bar_->setValue(done_);
 }
 
-void CommandStatus::succeeded(const Overlap &overlap)
+void CommandStatus::succeeded(const Overlap &overlap, double target)
 {
     ended();
-    stage_->setText(overlapText(overlap) + gap + lengthText(overlap));
+    // Where the result stands against the target, and what the user can do when it falls short.
+    const QString goal = QString::number(target, 'f', 1);
+    const QString standing =
+        overlap.percent() <= target
+            ? QStringLiteral("已达到目标（不超过%1%）").arg(goal)
+            : QStringLiteral("未达到目标（不超过%1%）：可手动修改标出的句子").arg(goal);
+    stage_->setText(overlapText(overlap) + gap + lengthText(overlap) + gap + standing);
     bar_->setRange(0, std::max(requests_, 1));
     bar_->setValue(requests_);
 }
@@ -167,7 +173,10 @@ void CommandStatus::succeeded(const Overlap &overlap)
 void CommandStatus::offerRounds(qint64 roundChars)
 {
     rounds_->setEnabled(true);
-    rounds_->setToolTip(QStringLiteral("每轮约发送%1个字符").arg(roundChars));
+    rounds_->setToolTip(
+        QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符").arg(roundChars));
+    stage_->setText(stage_->text() +
+                    QStringLiteral("，或改写仍相同的句子（每轮约%1字符）").arg(roundChars));
     rounds_->show();
 }
 

@@ -32,7 +32,8 @@ public:
 
     // A command of the named level starts: shows the stop button.
     void started(const QString &levelName);
-    void succeeded(const Overlap &overlap);
+    // The share, the lengths and whether the target share (in percent) is met, with what next.
+    void succeeded(const Overlap &overlap, double target);
     // Failed: the reason, as text in place of the bar.
     void failed(const QString &reason);
     // Stopped by the user: the output box keeps the earlier result, and the status bar says so,

@@ -622,7 +622,11 @@ void RewordTest::statusAfterSuccessAndFailure()
     w->form.easy->setChecked(true);
     press();
 
-    QCOMPARE(stage()->text(), QStringLiteral("与原文连续13字以上相同：54.2%　结果24字／原文25字"));
+    // Where it stands against the target and what the user can do next.
+    const QString standing = QStringLiteral("与原文连续13字以上相同：54.2%　结果24字／原文25字　"
+                                            "未达到目标（不超过%1%）：可手动修改标出的句子")
+                                 .arg(w->window.settings().targetShare, 0, 'f', 1);
+    QVERIFY2(stage()->text().startsWith(standing), qPrintable(stage()->text()));
     QCOMPARE(bar()->value(), 3);
     QCOMPARE(bar()->maximum(), 3);
     QTextEdit *box = w->form.textEdit_2;
@@ -781,9 +785,8 @@ void RewordTest::roundsButton()
     QVERIFY(button->isVisibleTo(&w->window));
     const QString result = w->form.textEdit_2->toPlainText();
     QVERIFY(measureOverlap(original, result, 13).percent() > 5.0);
-    QCOMPARE(
-        button->toolTip(),
-        QStringLiteral("每轮约发送%1个字符").arg(RoundsJob::estimateRound(original, result, 13)));
+    QCOMPARE(button->toolTip(), QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符")
+                                    .arg(RoundsJob::estimateRound(original, result, 13)));
     if (editOriginal) {
         w->form.textEdit->setPlainText(original + QStringLiteral("再加一句。"));
         QVERIFY(!button->isEnabled());

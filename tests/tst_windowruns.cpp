@@ -262,6 +262,10 @@ void WindowRunsTest::stateNeverStale()
     QVERIFY(marks > 0);
     const QString share = stage()->text().section(QStringLiteral("　"), 0, 0);
     QVERIFY2(share.endsWith(QLatin1Char('%')), qPrintable(stage()->text()));
+    // Above the target: it says so, and what the user can do next.
+    QVERIFY2(stage()->text().contains(QStringLiteral("未达到目标（不超过")) &&
+                 stage()->text().contains(QStringLiteral("，或改写仍相同的句子（每轮约")),
+             qPrintable(stage()->text()));
 
     // Stopped at once: the earlier result stays with its marks and its share.
     {
