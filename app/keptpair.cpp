@@ -71,6 +71,16 @@ void KeptPair::removeKey(const QString &appidOfKey, bool reportFailure)
     job->start();
 }
 
+QString typedAppid(const Ui_MainWindow &form)
+{
+    return form.textEdit_3->toPlainText().trimmed();
+}
+
+QString typedKey(const Ui_MainWindow &form)
+{
+    return form.textEdit_4->text().trimmed();
+}
+
 KeptPair::KeptPair(QObject *window)
     : QObject(window), toLoad_(programSettings().value(appidSetting).toString())
 {
@@ -119,8 +129,8 @@ bool KeptPair::isNew(const Ui_MainWindow &form, const Service &pair) const
     // edited while it ran.
     const QString &appid = pair.appid;
     const QString &appseceret = pair.key;
-    if (form.textEdit_3->toPlainText() != appid || form.textEdit_4->text() != appseceret ||
-        appid.isEmpty() || appseceret.isEmpty() || pair.shared)
+    if (typedAppid(form) != appid || typedKey(form) != appseceret || appid.isEmpty() ||
+        appseceret.isEmpty() || pair.shared)
         return false;
     return appid != keptAppid_ || appseceret != keptKey_;
 }

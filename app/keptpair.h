@@ -13,6 +13,10 @@ class Ui_MainWindow;
 
 namespace inkturn {
 
+// The credential fields as a command uses them: without the spaces a paste brings around them.
+QString typedAppid(const Ui_MainWindow &form);
+QString typedKey(const Ui_MainWindow &form);
+
 // How long start-up waits for the keyring before it goes on without the kept pair.
 constexpr int keyringWaitMs = 2000;
 
@@ -34,6 +38,11 @@ public:
     bool isNew(const Ui_MainWindow &form, const Service &pair) const;
     // The user chose "不再询问": no pair is offered for keeping again, in any later run.
     bool askingDeclined() const;
+    // Whether this is the pair kept, as loaded or last kept in this run.
+    bool holds(const QString &appid, const QString &key) const
+    {
+        return !appid.isEmpty() && appid == keptAppid_ && key == keptKey_;
+    }
     void declineAsking();
     // Clears the kept app ID and key, and empties the fields.
     void forget(Ui_MainWindow &form);

@@ -147,10 +147,17 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     // Only now: no command starts before the gate's verdict.
     connect(form.pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
     // The pair that signed a command is still in force when it ends: the button waits for it.
+    // Only a pair the service accepted: a run whose lines all came from the cache sent nothing
+    // with it, and says nothing of whether it signs.
     connect(this, &MainWindow::commandFinished, kept_, [this](const JobResult &result) {
-        if (result.ok())
+        if (result.ok() && result.requests > 0)
             offerToKeep(pairInForce());
     });
+    // The panel's text follows what the fields hold.
+    const auto panel = [this] { showPairState(); };
+    connect(form.textEdit_3, &QTextEdit::textChanged, this, panel);
+    connect(form.textEdit_4, &QLineEdit::textChanged, this, panel);
+    showPairState();
     return true;
 }
 
@@ -194,8 +201,8 @@ void MainWindow::addMenuEntries()
     // Closing the window as well makes a quit chosen during start-up, before the event loop
     // runs, end the program too; the close stops a running command.
     connect(form.tools->addAction(QStringLiteral("退出")), &QAction::triggered, this, [this] {
-        close();
-        QCoreApplication::quit();
+        if (close())
+            QCoreApplication::quit();
     });
     connect(form.tools->addAction(QStringLiteral("忘记我的appid和密钥")), &QAction::triggered, this,
             [this] { kept_->forget(*form_); });
@@ -288,9 +295,17 @@ const Level *MainWindow::chosenLevel() const
 
 bool MainWindow::fieldsNameOwnPair() const
 {
-    const QString appid = form_->textEdit_3->toPlainText();
-    return !appid.isEmpty() && !form_->textEdit_4->text().isEmpty() &&
-           appid != settings_.defaultAppid;
+    const QString appid = typedAppid(*form_);
+    return !appid.isEmpty() && !typedKey(*form_).isEmpty() && appid != settings_.defaultAppid;
+}
+
+void MainWindow::showPairState()
+{
+    PairState state = PairState::None;
+    if (fieldsNameOwnPair())
+        state =
+            kept_->holds(typedAppid(*form_), typedKey(*form_)) ? PairState::Kept : PairState::Typed;
+    form_->label_6->setText(pairPanelText(hasDefaultPair(), state));
 }
 
 void MainWindow::updateEstimate()
@@ -299,22 +314,39 @@ void MainWindow::updateEstimate()
     // What a command would send: a document's stretches, not the text kept around them.
     const QString text = document_ ? document_->document.lines().join(QLatin1Char('\n'))
                                    : form_->textEdit->toPlainText();
+    QString breakdown;
     if (!level || text.isEmpty()) {
         estimateText_.clear();
     } else {
         LineCache *const cache = openCache();
         const CostEstimate estimate = estimateCost(text, hopPairs(level->chain()),
                                                    settings_.baseUrl, settings_.maxChars, cache);
-        estimateText_ = QStringLiteral("预计约%1字符").arg(charsText(estimate.chars));
+        // Billed characters are those of every hop, not of the text: a word for each part.
+        estimateText_ = QStringLiteral("预计计费约%1字符（%2步，已缓存%3行）")
+                            .arg(charsText(estimate.chars))
+                            .arg(estimate.hopChars.size())
+                            .arg(estimate.cachedLines);
+        QStringList parts{QStringLiteral("计费字符是每一步发送的字符之和：")};
+        for (std::size_t hop = 0; hop < estimate.hopChars.size(); ++hop)
+            parts << QStringLiteral("第%1步：约%2字符")
+                         .arg(hop + 1)
+                         .arg(charsText(estimate.hopChars[hop]));
+        parts << QStringLiteral("共%1行，译文缓存里已有%2行，这些行不再发送")
+                     .arg(estimate.lines)
+                     .arg(estimate.cachedLines);
         // The shared pair's month is everyone's: this computer's share of it says nothing.
-        if (fieldsNameOwnPair() && cache)
-            estimateText_ += QStringLiteral("　本机本月已用%1字符")
-                                 .arg(charsText(cache->monthUsage(form_->textEdit_3->toPlainText(),
-                                                                  QDateTime::currentDateTime())));
+        if (fieldsNameOwnPair() && cache) {
+            const qint64 used = cache->monthUsage(typedAppid(*form_), QDateTime::currentDateTime());
+            estimateText_ += QStringLiteral("　本机本月已用%1字符").arg(charsText(used));
+            parts << QStringLiteral("你的appid本机本月已用%1字符，每月免费%2字符")
+                         .arg(charsText(used), charsText(settings_.monthlyChars));
+        }
+        breakdown = parts.join(QLatin1Char('\n'));
     }
     status_->showEstimate(unlinkedNote_.isEmpty() || estimateText_.isEmpty()
                               ? unlinkedNote_ + estimateText_
-                              : unlinkedNote_ + QStringLiteral("　") + estimateText_);
+                              : unlinkedNote_ + QStringLiteral("　") + estimateText_,
+                          breakdown);
 }
 
 bool MainWindow::monthAllows(const Level &level, const QString &text)
@@ -353,14 +385,15 @@ void MainWindow::log(const QString &text, LogKind)
 
 void MainWindow::refreshCredentials()
 {
-    const QString typedAppid = form_->textEdit_3->toPlainText();
-    const QString typedSecret = form_->textEdit_4->text();
-    if (typedAppid.isEmpty() || typedSecret.isEmpty()) {
+    // Spaces copied around a pair from a web page are no part of it.
+    const QString appid = typedAppid(*form_);
+    const QString secret = typedKey(*form_);
+    if (appid.isEmpty() || secret.isEmpty()) {
         log(credentialsAdvice(hasDefaultPair()));
         return;
     }
-    appid_ = typedAppid;
-    appseceret_ = typedSecret;
+    appid_ = appid;
+    appseceret_ = secret;
 }
 
 void MainWindow::startCommand()
@@ -412,7 +445,6 @@ void MainWindow::startCommand()
     // document link is gone has been read.
     estimateSoon_.stop();
     unlinkedNote_.clear();
-    form.textEdit_2->setExtraSelections({});
     log(QStringLiteral("选择了") + levelName);
 
     JobInput input;
@@ -465,14 +497,14 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
             emit commandFinished(failed);
             return;
         }
-        status_->succeeded(overlap);
+        status_->succeeded(overlap, settings_.targetShare);
         madeFrom_ = source;
         madeFromShown_ = shown;
         offerRounds(overlap);
     } else {
         // The earlier result stays in place.
         if (result.failure.kind == Failure::Cancelled)
-            status_->stopped();
+            status_->stopped(shownOverlap_ ? &*shownOverlap_ : nullptr);
         else
             status_->failed(result.failure.message);
     }
@@ -488,6 +520,8 @@ std::optional<QString> MainWindow::showResult(const QString &text, const Overlap
         highlightSpans(box, overlap.spans);
         resultDocument_.clear();
         resultText_ = text;
+        shownOverlap_ = overlap;
+        resultUnsaved_ = true;
         return std::nullopt;
     }
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -502,6 +536,8 @@ std::optional<QString> MainWindow::showResult(const QString &text, const Overlap
     resultText_ = text;
     resultLineStarts_ = showDocument(box, resultFrom_->paragraphs, lines).lineStarts;
     highlightSpans(box, spansInBox(overlap.spans, lines, resultLineStarts_));
+    shownOverlap_ = overlap;
+    resultUnsaved_ = true;
     return std::nullopt;
 }
 
@@ -546,9 +582,10 @@ void MainWindow::offerToKeep(const Service &pair)
     box.setDefaultButton(keep);
     box.setEscapeButton(notNow);
     box.exec();
-    if (box.clickedButton() == keep)
+    if (box.clickedButton() == keep) {
         kept_->keep(*form_, pair);
-    else if (box.clickedButton() == never)
+        showPairState();
+    } else if (box.clickedButton() == never)
         kept_->declineAsking();
     else
         keepDeclined_ = true;
@@ -570,12 +607,21 @@ bool MainWindow::openFile(const QString &path)
         log(*why, LogKind::Failure);
         return false;
     }
-    const FileText &opened = std::get<FileText>(read);
-    if (!form.textEdit->toPlainText().isEmpty() &&
-        QMessageBox::question(this, QStringLiteral("打开文件"),
-                              QStringLiteral("原文框里已有文字，用%1的内容替换吗？").arg(name)) !=
-            QMessageBox::Yes)
+    if (job_ || rounds_) {
+        log(QStringLiteral("正在去重，请等这次去重结束后再打开文件。"), LogKind::Failure);
         return false;
+    }
+    const FileText &opened = std::get<FileText>(read);
+    // The result of the text replaced goes with it: it would stand beside an original it does
+    // not belong to.
+    const QString lost =
+        resultUnsaved_ ? QStringLiteral("输出框里没有保存的结果也将清除。") : QString();
+    if ((!form.textEdit->toPlainText().isEmpty() || !lost.isEmpty()) &&
+        QMessageBox::question(this, QStringLiteral("打开文件"),
+                              QStringLiteral("原文框里已有文字，用%1的内容替换吗？").arg(name) +
+                                  lost) != QMessageBox::Yes)
+        return false;
+    clearResult();
     openedPath_ = info.absoluteFilePath();
     unlinkedNote_.clear();
     // Set before the box changes: what the box then shows is the document's, not an edit.
@@ -614,6 +660,7 @@ bool MainWindow::saveResult(const QString &path)
         return false;
     }
     log(QStringLiteral("结果文档已保存到") + QDir::toNativeSeparators(path));
+    resultUnsaved_ = false;
     return true;
 }
 
@@ -632,6 +679,7 @@ bool MainWindow::saveResultAsText(const QString &path)
         return false;
     }
     log(QStringLiteral("结果已保存到") + QDir::toNativeSeparators(path));
+    resultUnsaved_ = false;
     return true;
 }
 
@@ -652,6 +700,7 @@ void MainWindow::copyResult()
 {
     QApplication::clipboard()->setText(form_->textEdit_2->toPlainText());
     log(QStringLiteral("结果已复制。"));
+    resultUnsaved_ = false;
 }
 
 void MainWindow::chooseFileToOpen()
@@ -684,6 +733,44 @@ void MainWindow::chooseWhereToSaveText()
         QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
     if (!path.isEmpty())
         saveResultAsText(path);
+}
+
+void MainWindow::clearResult()
+{
+    form_->textEdit_2->setExtraSelections({});
+    form_->textEdit_2->clear();
+    resultDocument_.clear();
+    resultText_.clear();
+    resultLineStarts_.clear();
+    resultFrom_.reset();
+    madeFrom_ = QString();
+    madeFromShown_.clear();
+    shownOverlap_.reset();
+    resultUnsaved_ = false;
+    status_->hideRounds();
+}
+
+bool MainWindow::askBeforeQuitting()
+{
+    if (!resultUnsaved_ || form_->textEdit_2->toPlainText().isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("退出"),
+                    QStringLiteral("输出框里的结果还没有保存或复制，退出前保存吗？"),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("quitQuestion"));
+    QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == discard)
+        return true;
+    if (box.clickedButton() == save) {
+        chooseWhereToSave();
+        return !resultUnsaved_; // a save dialog closed without saving keeps the window open
+    }
+    return false;
 }
 
 void MainWindow::unlinkDocument()
@@ -793,6 +880,10 @@ void MainWindow::stopCommand()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!askBeforeQuitting()) {
+        event->ignore();
+        return;
+    }
     stopCommand();
     QMainWindow::closeEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "client/service.h"
+#include "reword/overlap.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -31,7 +32,6 @@ class RewordJob;
 class RoundsJob;
 struct JobResult;
 struct OpenedDocument;
-struct Overlap;
 struct RoundsResult;
 
 class MainWindow : public QMainWindow {
@@ -147,6 +147,11 @@ private:
     // After a successful command with a pair not kept yet: asks whether to keep it.
     void offerToKeep(const Service &pair);
     void roundsEnded(const RoundsResult &result);
+    // A new original: the result of the earlier one, its marks and its rounds go.
+    void clearResult();
+    // With a result neither saved nor copied, asks 保存 / 不保存 / 取消; true: the window may
+    // close.
+    bool askBeforeQuitting();
     // Offers rounds when the output box's share is above the target and its original stands.
     void offerRounds(const Overlap &overlap);
     // Opens the cache afresh when whether it keeps lines is no longer what the user wants; never
@@ -158,6 +163,8 @@ private:
     const Level *chosenLevel() const;
     // The pair the fields name: what a press of start would use.
     bool fieldsNameOwnPair() const;
+    // label_6 says what the fields hold: the kept pair, a pair typed, or none.
+    void showPairState();
     void updateEstimate();
     // Asks before a run that would pass the month's free characters; true: go on.
     bool monthAllows(const Level &level, const QString &text);
@@ -192,6 +199,8 @@ private:
     bool cacheWanted_ = true; // the menu's "使用译文缓存", with INKTURN_CACHE=0 over it
     QTimer estimateSoon_;     // gathers the keystrokes before an estimate
     QString estimateText_;
+    std::optional<Overlap> shownOverlap_; // the output box's share, while it shows a result
+    bool resultUnsaved_ = false;          // shown but neither saved nor copied
 };
 
 } // namespace inkturn

@@ -25,6 +25,19 @@ QString sharedPairText(bool sharedPair)
                                        "可在百度翻译开放平台（fanyi-api.baidu.com）免费申请");
 }
 
+QString pairPanelText(bool sharedPair, PairState state)
+{
+    switch (state) {
+    case PairState::Kept:
+        return QStringLiteral("已填入上次记住的appid和密钥，去重将使用它们");
+    case PairState::Typed:
+        return QStringLiteral("去重将使用你填写的appid和密钥，服务接受后会询问是否记住");
+    case PairState::None:
+        break;
+    }
+    return sharedPairText(sharedPair);
+}
+
 QString noteText(bool versionGate)
 {
     // Only a build with a version gate checks for updates at every start.

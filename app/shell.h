@@ -11,6 +11,10 @@ namespace inkturn {
 QString credentialsAdvice(bool sharedPair = true);
 // label_6's text: why one's own pair is better, or, with no shared pair, that it is needed.
 QString sharedPairText(bool sharedPair);
+// What the credential fields hold.
+enum class PairState { None, Typed, Kept };
+// label_6's text for what the fields hold: with none, sharedPairText().
+QString pairPanelText(bool sharedPair, PairState state);
 // The text of the notes box; only a build with a version gate says it checks for updates.
 QString noteText(bool versionGate = true);
 

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -98,11 +99,12 @@ void CommandStatus::started(const QString &levelName)
     stop_->show();
 }
 
-void CommandStatus::showEstimate(const QString &text)
+void CommandStatus::showEstimate(const QString &text, const QString &breakdown)
 {
     if (running_)
         return;
     stage_->setText(text);
+    stage_->setToolTip(breakdown);
     bar_->hide();
 }
 
@@ -126,7 +128,7 @@ void CommandStatus::report(const Progress &now)
     if (now.pieces > 1)
         text += gap + QStringLiteral("第%1/%2段").arg(now.piece).arg(now.pieces);
     if (now.stage == Progress::Pause)
-        text += gap + QStringLiteral("暂停中");
+        text += gap + QStringLiteral("等待中"); // the program waits; the user paused nothing
     // The time so far, pauses included, spread over the requests done.
     if (done >= 2)
         text += gap + timeLeft(clock_.elapsed() * (total - done) / done);
@@ -154,10 +156,16 @@ void CommandStatus::showNow()
     bar_->setValue(done_);
 }
 
-void CommandStatus::succeeded(const Overlap &overlap)
+void CommandStatus::succeeded(const Overlap &overlap, double target)
 {
     ended();
-    stage_->setText(overlapText(overlap) + gap + lengthText(overlap));
+    // Where the result stands against the target, and what the user can do when it falls short.
+    const QString goal = QString::number(target, 'f', 1);
+    const QString standing =
+        overlap.percent() <= target
+            ? QStringLiteral("已达到目标（不超过%1%）").arg(goal)
+            : QStringLiteral("未达到目标（不超过%1%）：可手动修改标出的句子").arg(goal);
+    stage_->setText(overlapText(overlap) + gap + lengthText(overlap) + gap + standing);
     bar_->setRange(0, std::max(requests_, 1));
     bar_->setValue(requests_);
 }
@@ -165,7 +173,10 @@ void CommandStatus::succeeded(const Overlap &overlap)
 void CommandStatus::offerRounds(qint64 roundChars)
 {
     rounds_->setEnabled(true);
-    rounds_->setToolTip(QStringLiteral("每轮约发送%1个字符").arg(roundChars));
+    rounds_->setToolTip(
+        QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符").arg(roundChars));
+    stage_->setText(stage_->text() +
+                    QStringLiteral("，或改写仍相同的句子（每轮约%1字符）").arg(roundChars));
     rounds_->show();
 }
 
@@ -213,21 +224,58 @@ void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int
     bar_->setValue(requests_);
 }
 
+QString refusalInWords(const QString &reason)
+{
+    // The service's own message is English and terse ("Invalid Sign"): the bar names the cause.
+    struct Meaning {
+        int code;
+        const char *cause;
+        const char *meaning;
+    };
+    static const Meaning meanings[] = {
+        {52001, "请求超时", "服务器超时"},
+        {52002, "翻译服务暂时出错", "系统错误"},
+        {52003, "appid不正确或未开通服务", "未授权用户"},
+        {54000, "请求缺少参数", "必填参数为空"},
+        {54001, "密钥不正确", "签名错误"},
+        {54003, "请求过于频繁", "访问频率受限"},
+        {54004, "账户余额不足", "余额不足"},
+        {54005, "长文本请求过于频繁", "长请求频繁"},
+        {58000, "本机IP不在允许范围内", "客户端IP非法"},
+        {58001, "不支持这一翻译方向", "译文语言方向不支持"},
+        {58002, "翻译服务已关闭", "服务已关闭"},
+        {90107, "appid认证未通过或未生效", "认证未通过"},
+    };
+    const QString first = reason.section(QLatin1Char('\n'), 0, 0);
+    static const QRegularExpression codeIn(QStringLiteral("错误码(\\d+)"));
+    const QRegularExpressionMatch found = codeIn.match(first);
+    if (!found.hasMatch())
+        return first;
+    const int code = found.captured(1).toInt();
+    for (const Meaning &m : meanings)
+        if (m.code == code)
+            return QStringLiteral("%1（%2，%3）")
+                .arg(QString::fromUtf8(m.cause), QString::fromUtf8(m.meaning))
+                .arg(code);
+    return first;
+}
+
 void CommandStatus::failed(const QString &reason)
 {
     ended();
     // As text: a bar reading "失败" looks like a button.
     bar_->hide();
     stage_->setText(level_ + QStringLiteral("失败") + where() + QStringLiteral("：") +
-                    reason.section(QLatin1Char('\n'), 0, 0));
+                    refusalInWords(reason));
 }
 
-void CommandStatus::stopped()
+void CommandStatus::stopped(const Overlap *kept)
 {
     ended();
     bar_->hide();
-    stage_->setText(level_ + QStringLiteral("已停止") + where() +
-                    QStringLiteral("，输出框保留上次的结果"));
+    stage_->setText(
+        level_ + QStringLiteral("已停止") + where() + QStringLiteral("，输出框保留上次的结果") +
+        (kept ? QStringLiteral("（") + overlapText(*kept) + QStringLiteral("）") : QString()));
 }
 
 void CommandStatus::refused(const QString &reason)

@@ -20,6 +20,10 @@ namespace inkturn {
 
 struct Overlap;
 
+// The first line of a failure as the status bar tells it: a refusal by the service named by its
+// cause in words ("密钥不正确（签名错误，54001）"), anything else as it is.
+QString refusalInWords(const QString &reason);
+
 class CommandStatus : public QObject {
     Q_OBJECT
 public:
@@ -28,11 +32,13 @@ public:
 
     // A command of the named level starts: shows the stop button.
     void started(const QString &levelName);
-    void succeeded(const Overlap &overlap);
+    // The share, the lengths and whether the target share (in percent) is met, with what next.
+    void succeeded(const Overlap &overlap, double target);
     // Failed: the reason, as text in place of the bar.
     void failed(const QString &reason);
-    // Stopped by the user: the output box keeps the earlier result, and the status bar says so.
-    void stopped();
+    // Stopped by the user: the output box keeps the earlier result, and the status bar says so,
+    // with that result's share when there is one.
+    void stopped(const Overlap *kept = nullptr);
     // Refused before anything was sent (no text, no level, no pair): the reason replaces
     // whatever the previous command left.
     void refused(const QString &reason);
@@ -48,8 +54,9 @@ public:
     // The same as a click on "停止" (Esc).
     void pressStop();
 
-    // Between commands: what the text and level chosen would cost ("预计约12,300字符…").
-    void showEstimate(const QString &text);
+    // Between commands: what the text and level chosen would cost
+    // ("预计计费约12,300字符（9步，已缓存0行）…"), with its breakdown as the tooltip.
+    void showEstimate(const QString &text, const QString &breakdown = {});
 
     // One progress report: the text of the status, the bar and the time left.
     void report(const Progress &now);

@@ -9,8 +9,10 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <qt5keychain/keychain.h>
 
@@ -82,6 +84,7 @@ private slots:
     void keepingAsksFirst();
     void keyNotKeptWithoutKeyring();
     void hangingKeyringDoesNotHoldStartUp();
+    void offeredOnlyWhenTheServiceAccepted();
 
 private:
     std::unique_ptr<TestWindow> start()
@@ -165,6 +168,7 @@ void KeptPairTest::keptPairInForceAtNextStart()
     QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
     QCOMPARE(w->form.textEdit_4->text(), QString::fromLatin1(userSecret));
     QCOMPARE(w->window.appid(), QString::fromLatin1(userAppid));
+    QCOMPARE(w->form.label_6->text(), pairPanelText(true, PairState::Kept));
     const std::size_t before = server->translations().size();
     QVERIFY(command(*w));
     const auto sent = server->translations();
@@ -317,6 +321,44 @@ void KeptPairTest::hangingKeyringDoesNotHoldStartUp()
                               credentialsAdvice(), readyLog[1], readyLog[2]}));
     QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
     QCOMPARE(w->window.appid(), QString::fromLatin1(defaultAppid));
+}
+
+void KeptPairTest::offeredOnlyWhenTheServiceAccepted()
+{
+    if (!runsWith({"nobus"}))
+        QSKIP("needs no keyring: run once");
+    // Nothing here reaches the keyring: every question is answered "这次不".
+    answerer->button = QStringLiteral("这次不");
+    QTemporaryDir cacheFolder;
+    Settings settings =
+        testSettings(server->url("/api/trans/vip/translate"), server->url("/inkturn/version.json"));
+    settings.cacheOn = true;
+    settings.cachePath = cacheFolder.filePath(QStringLiteral("linecache.sqlite"));
+    TestWindow w(settings);
+    QVERIFY(w.window.startUp());
+    QCOMPARE(w.form.label_6->text(), pairPanelText(true, PairState::None));
+    const QString cached = QStringLiteral("我们认为这个方法很重要");
+    QVERIFY(command(w, nullptr, nullptr, cached)); // the shared pair fills the cache
+
+    // A wrong key, pasted with spaces, on lines all in the cache: nothing was sent with it.
+    QVERIFY(command(w, "  20269999999999999 ", " WrongKey000000000000\t", cached));
+    QCOMPARE(w.window.appid(), QString::fromLatin1(userAppid));
+    QCOMPARE(w.form.label_6->text(), pairPanelText(true, PairState::Typed));
+    QCOMPARE(answerer->asked, QStringList());
+
+    // Sent, it is refused, and the status bar says why in words.
+    QVERIFY(!command(w, nullptr, nullptr, QStringLiteral("这一句不在缓存里")));
+    QCOMPARE(answerer->asked, QStringList());
+    const QString stage = w.window.findChild<QLabel *>(QStringLiteral("commandStage"))->text();
+    QVERIFY2(stage.endsWith(QStringLiteral("：密钥不正确（签名错误，54001）")), qPrintable(stage));
+
+    // The right pair, as pasted, is accepted by the service: now it is offered, trimmed.
+    const std::size_t before = server->translations().size();
+    QVERIFY(command(w, " 20269999999999999", "UserKey9876543210abc  ",
+                    QStringLiteral("这一句不在缓存里")));
+    QVERIFY(server->translations().size() > before);
+    QCOMPARE(server->translations().back().params.at("appid"), std::string(userAppid));
+    QCOMPARE(answerer->asked, QStringList{keepQuestion});
 }
 
 QTEST_MAIN(KeptPairTest)

@@ -529,9 +529,9 @@ void RewordTest::progress_data()
     QTest::newRow("level 1, pauses")
         << "easy" << false << sourceText << 0
         << QStringList{"简单去重　第1/3步 中文>>>英文 0/3",
-                       "简单去重　第1/3步 中文>>>英文　暂停中 1/3",
+                       "简单去重　第1/3步 中文>>>英文　等待中 1/3",
                        "简单去重　第2/3步 英文>>>德语 1/3",
-                       "简单去重　第2/3步 英文>>>德语　暂停中　约剩… 2/3",
+                       "简单去重　第2/3步 英文>>>德语　等待中　约剩… 2/3",
                        "简单去重　第3/3步 德语>>>中文　约剩… 2/3"};
 }
 
@@ -622,7 +622,11 @@ void RewordTest::statusAfterSuccessAndFailure()
     w->form.easy->setChecked(true);
     press();
 
-    QCOMPARE(stage()->text(), QStringLiteral("与原文连续13字以上相同：54.2%　结果24字／原文25字"));
+    // Where it stands against the target and what the user can do next.
+    const QString standing = QStringLiteral("与原文连续13字以上相同：54.2%　结果24字／原文25字　"
+                                            "未达到目标（不超过%1%）：可手动修改标出的句子")
+                                 .arg(w->window.settings().targetShare, 0, 'f', 1);
+    QVERIFY2(stage()->text().startsWith(standing), qPrintable(stage()->text()));
     QCOMPARE(bar()->value(), 3);
     QCOMPARE(bar()->maximum(), 3);
     QTextEdit *box = w->form.textEdit_2;
@@ -642,8 +646,9 @@ void RewordTest::statusAfterSuccessAndFailure()
         stage()->text().startsWith(QStringLiteral("简单去重失败（第1/3步 中文>>>英文）：翻译")),
         qPrintable(stage()->text()));
     QVERIFY(bar()->isHidden());
+    // The earlier result stays whole: its text and its marks, which still fit it.
     QCOMPARE(box->toPlainText(), result);
-    QVERIFY(box->extraSelections().isEmpty());
+    QCOMPARE(box->extraSelections().size(), 1);
 
     // A command refused before sending replaces the failure with its own reason.
     w->form.textEdit->clear();
@@ -780,9 +785,8 @@ void RewordTest::roundsButton()
     QVERIFY(button->isVisibleTo(&w->window));
     const QString result = w->form.textEdit_2->toPlainText();
     QVERIFY(measureOverlap(original, result, 13).percent() > 5.0);
-    QCOMPARE(
-        button->toolTip(),
-        QStringLiteral("每轮约发送%1个字符").arg(RoundsJob::estimateRound(original, result, 13)));
+    QCOMPARE(button->toolTip(), QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符")
+                                    .arg(RoundsJob::estimateRound(original, result, 13)));
     if (editOriginal) {
         w->form.textEdit->setPlainText(original + QStringLiteral("再加一句。"));
         QVERIFY(!button->isEnabled());
@@ -841,7 +845,8 @@ void RewordTest::cacheAndEstimate()
     tools[6]->setChecked(true); // 使用译文缓存, as a run before this one may have left it
     w->form.easy->setChecked(true);
     w->form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要"));
-    QTRY_VERIFY2(stage()->text().startsWith(QStringLiteral("预计约")), qPrintable(stage()->text()));
+    QTRY_VERIFY2(stage()->text().startsWith(QStringLiteral("预计计费约")),
+                 qPrintable(stage()->text()));
     QVERIFY(!stage()->text().contains(QStringLiteral("本月"))); // the shared pair: everyone's month
     typeOwnPair();
     QTRY_VERIFY2(stage()->text().endsWith(QStringLiteral("　本机本月已用0字符")),

@@ -220,18 +220,29 @@ void ShellTest::refreshCredentials_data()
     QTest::addColumn<QString>("typedAppid");
     QTest::addColumn<QString>("typedSecret");
     QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("usedAppid"); // when taken: spaces around are no part of a pair
+    QTest::addColumn<QString>("usedSecret");
     QTest::newRow("both filled") << "2026123"
-                                 << "secret" << true;
+                                 << "secret" << true << "2026123"
+                                 << "secret";
     QTest::newRow("appid empty") << ""
-                                 << "secret" << false;
+                                 << "secret" << false << ""
+                                 << "";
     QTest::newRow("key empty") << "2026123"
-                               << "" << false;
+                               << "" << false << ""
+                               << "";
     QTest::newRow("both empty") << ""
-                                << "" << false;
-    QTest::newRow("spaces taken as typed") << "  "
-                                           << " k " << true;
-    QTest::newRow("line break taken as typed") << "2026\n123 "
-                                               << "k" << true;
+                                << "" << false << ""
+                                << "";
+    QTest::newRow("spaces only are empty") << "  "
+                                           << " k " << false << ""
+                                           << "";
+    QTest::newRow("spaces around trimmed") << " 2026123\t"
+                                           << "  k " << true << "2026123"
+                                           << "k";
+    QTest::newRow("line break inside kept") << "2026\n123 "
+                                            << "k" << true << "2026\n123"
+                                            << "k";
 }
 
 void ShellTest::refreshCredentials()
@@ -239,12 +250,14 @@ void ShellTest::refreshCredentials()
     QFETCH(QString, typedAppid);
     QFETCH(QString, typedSecret);
     QFETCH(bool, taken);
+    QFETCH(QString, usedAppid);
+    QFETCH(QString, usedSecret);
     TestWindow w;
     w.form.textEdit_3->setPlainText(typedAppid);
     w.form.textEdit_4->setText(typedSecret);
     w.window.refreshCredentials();
-    QCOMPARE(w.window.appid(), taken ? typedAppid : QString::fromLatin1(defaultAppid));
-    QCOMPARE(w.window.appseceret(), taken ? typedSecret : QString::fromLatin1(defaultSecret));
+    QCOMPARE(w.window.appid(), taken ? usedAppid : QString::fromLatin1(defaultAppid));
+    QCOMPARE(w.window.appseceret(), taken ? usedSecret : QString::fromLatin1(defaultSecret));
     QCOMPARE(w.form.textBrowser->toPlainText(), taken ? QString() : credentialsAdvice());
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's commands on a Word document (open, start, rounds, save, an edit that leaves plain
-// text), and the line cache switched or cleared while rounds run.
+// text), the line cache switched or cleared while rounds run, and a result that never outlives
+// its original or goes unsaved at quitting.
 #include "client/estimate.h"
 #include "docx/docx.h"
 #include "docxfixture.h"
@@ -63,6 +64,7 @@ private slots:
     void documentFlow();
     void cacheChangedDuringRounds_data();
     void cacheChangedDuringRounds();
+    void stateNeverStale();
 
 private:
     // A started window on the server; a question about keeping the pair is declined.
@@ -110,7 +112,12 @@ void WindowRunsTest::documentFlow()
         estimateCost(lines.join('\n'), hopPairs(levels().at(0).chain()),
                      w->window.settings().baseUrl, w->window.settings().maxChars, nullptr)
             .chars;
-    QTRY_COMPARE(stage()->text(), QStringLiteral("预计约%1字符").arg(sent));
+    // It names the hops it adds up and the lines the cache holds, and breaks them down.
+    QTRY_COMPARE(stage()->text(), QStringLiteral("预计计费约%1字符（3步，已缓存0行）").arg(sent));
+    QVERIFY2(stage()->toolTip().contains(QStringLiteral("\n第3步：约")),
+             qPrintable(stage()->toolTip()));
+    QVERIFY(
+        stage()->toolTip().contains(QStringLiteral("共%1行，译文缓存里已有0行").arg(lines.size())));
 
     press();
     QVERIFY2(w->log().contains(QStringLiteral("简单去重已完成！请查看输出窗口")),
@@ -241,6 +248,73 @@ void WindowRunsTest::cacheChangedDuringRounds()
     QCOMPARE(int(server.translations().size()) > sentBefore, entry == 6);
     QCOMPARE(w->form.textEdit_2->toPlainText(), result);
     w->form.tools->actions().at(6)->setChecked(true);
+}
+
+void WindowRunsTest::stateNeverStale()
+{
+    TestServer server(service());
+    startWindow(testSettings(server.url("/api/trans/vip/translate")));
+    w->form.textEdit->setPlainText(QStringLiteral("这一句里有〇所以它无论如何都不会改变。"));
+    w->form.easy->setChecked(true);
+    press();
+    const QString result = w->form.textEdit_2->toPlainText();
+    const int marks = w->form.textEdit_2->extraSelections().size();
+    QVERIFY(marks > 0);
+    const QString share = stage()->text().section(QStringLiteral("　"), 0, 0);
+    QVERIFY2(share.endsWith(QLatin1Char('%')), qPrintable(stage()->text()));
+    // Above the target: it says so, and what the user can do next.
+    QVERIFY2(stage()->text().contains(QStringLiteral("未达到目标（不超过")) &&
+                 stage()->text().contains(QStringLiteral("，或改写仍相同的句子（每轮约")),
+             qPrintable(stage()->text()));
+
+    // Stopped at once: the earlier result stays with its marks and its share.
+    {
+        QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+        w->form.pushButton->click();
+        QVERIFY(w->window.job());
+        w->window.stopCommand();
+        QVERIFY(ended.count() || ended.wait(30000));
+    }
+    QCOMPARE(w->form.textEdit_2->toPlainText(), result);
+    QCOMPARE(w->form.textEdit_2->extraSelections().size(), marks);
+    QVERIFY2(stage()->text().endsWith(QStringLiteral("输出框保留上次的结果（") + share +
+                                      QStringLiteral("）")),
+             qPrintable(stage()->text()));
+
+    // Quitting with the result neither saved nor copied asks; 取消 keeps the window.
+    {
+        QuestionAnswerer answerer(QStringLiteral("取消"));
+        QVERIFY(!w->window.close());
+        QCOMPARE(answerer.asked,
+                 QStringList{QStringLiteral("输出框里的结果还没有保存或复制，退出前保存吗？")});
+        QVERIFY(w->window.isVisible());
+    }
+
+    // A new original takes the earlier result, its marks and its rounds away, after asking.
+    const QString path = dir.filePath(QStringLiteral("b.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("我们认为这个方法很重要。").toUtf8());
+    }
+    {
+        QuestionAnswerer answerer(QStringLiteral("&Yes"));
+        QVERIFY(w->window.openFile(path));
+        QCOMPARE(answerer.asked,
+                 QStringList{QStringLiteral("原文框里已有文字，用b.txt的内容替换吗？"
+                                            "输出框里没有保存的结果也将清除。")});
+    }
+    QVERIFY(w->form.textEdit_2->toPlainText().isEmpty());
+    QVERIFY(w->form.textEdit_2->extraSelections().isEmpty());
+    QVERIFY(roundsButton()->isHidden());
+
+    // A result copied may be left: quitting asks nothing.
+    press();
+    QVERIFY(!w->form.textEdit_2->toPlainText().isEmpty());
+    w->window.copyResult();
+    QuestionAnswerer answerer(QStringLiteral("取消"));
+    QVERIFY(w->window.close());
+    QCOMPARE(answerer.asked, QStringList());
 }
 
 QTEST_MAIN(WindowRunsTest)
