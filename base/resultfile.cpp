@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +133,16 @@ std::optional<QString> ResultFile::create()
         return problem;
     }
     const QFileInfo place(target_);
+#ifdef Q_OS_WIN
+    // No umask there: the folder's inherited rights stand, or the owner's alone where the bits
+    // shut out the others.
+    descriptor_ = platform::createUnique(
+        place.absolutePath() + QStringLiteral("/.") + place.fileName(), temporary_);
+    if (descriptor_ < 0)
+        return failed(errno);
+    if (const int failure = platform::setPermissions(descriptor_, temporary_, permissions_ & 0777))
+        return failed(failure);
+#else
     const QByteArray stem =
         QFile::encodeName(place.absolutePath() + QStringLiteral("/.") + place.fileName()) + '.';
     // Made with open()'s mode rather than mkstemp's 0600 and a chmod: the kernel applies the
@@ -151,6 +166,7 @@ std::optional<QString> ResultFile::create()
     if (::lstat(QFile::encodeName(target_).constData(), &replaced) == 0 &&
         S_ISREG(replaced.st_mode) && ::fchmod(descriptor_, replaced.st_mode & permissions_) != 0)
         return failed(errno);
+#endif
     return std::nullopt;
 }
 
@@ -181,7 +197,7 @@ std::optional<QString> ResultFile::finish()
         return std::nullopt;
     // The data on the disk before the name points at it: a full disk shows here, not as a cut
     // file later.
-    int failure = ::fsync(descriptor_) == 0 ? 0 : errno;
+    int failure = platform::sync(descriptor_);
     if (::close(descriptor_) != 0 && failure == 0)
         failure = errno;
     descriptor_ = -1;
@@ -237,6 +253,7 @@ bool outputWasClosed = false;
 
 void guardStandardStreams()
 {
+#ifndef Q_OS_WIN
     // Opened in order, each open takes the lowest free number: the closed one.
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
         if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
@@ -249,6 +266,7 @@ void guardStandardStreams()
             ::close(opened);
         }
     }
+#endif
 }
 
 bool standardOutputClosed()

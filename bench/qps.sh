@@ -13,30 +13,7 @@ runs=${2:-3}
 before_exe=${3:-}
 after_exe=$build/inkturn
 standin=$build/standin/inkturn-standin
-work=$(mktemp -d)
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-
-appid=20260000000000020
-secret=BenchKey000000000020
-# A private home: no line cache, settings or keyring of the user's are read or written.
-export HOME=$work/home XDG_CACHE_HOME=$work/home/.cache XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME"
-export INKTURN_USER_APPID=$appid INKTURN_USER_SECRET=$secret INKTURN_CACHE=0
-unset INKTURN_APPID INKTURN_SECRET INKTURN_PAUSE_MS INKTURN_TIMEOUT_MS INKTURN_QPS
-
-# start_standin NAME ARGS...: starts a stand-in and sets $url to its address.
-start_standin() {
-    local name=$1
-    shift
-    mkfifo "$work/$name.fifo"
-    "$standin" --port 0 --appid "$appid" --secret "$secret" "$@" \
-        >"$work/$name.fifo" 2>"$work/$name.log" &
-    pids+=($!)
-    exec {fd}<"$work/$name.fifo"
-    read -r url <&"$fd"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+source "$(dirname "$0")/standin.sh"
 
 # Texts: ten paragraphs of 990 characters, blank lines between them; 200 JSON Lines of ~50.
 sentence=我们认为这个方法非常重要，因为它可以迅速提高效率。
