@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/openfile.h"
 
+#include "base/platform.h"
 #include "base/readfailure.h"
 #include "base/textcodec.h"
 
@@ -10,7 +11,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace inkturn {
 namespace {
@@ -25,6 +28,18 @@ std::variant<QByteArray, QString> readRegularFile(const QString &path)
     const QString notRegular =
         QStringLiteral("无法打开%1：它不是普通文件（而是设备或管道），窗口只打开普通文件")
             .arg(name);
+#ifdef Q_OS_WIN
+    // Names are UTF-16 there: Qt looks, the platform's call opens.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path));
+    if (info.isDir())
+        return QStringLiteral("无法读取%1：%2").arg(name, readFailureText(ReadFailure::Folder));
+    if (!info.isFile())
+        return notRegular;
+    const int descriptor = platform::openForReading(path);
+    struct stat status {};
+#else
     struct stat status {};
     if (::stat(encoded.constData(), &status) != 0)
         return QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path));
@@ -35,6 +50,7 @@ std::variant<QByteArray, QString> readRegularFile(const QString &path)
     // Not held up by a pipe put in its place meanwhile: the check below refuses it.
     const int descriptor =
         ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+#endif
     if (descriptor < 0)
         return QStringLiteral("无法读取%1：%2")
             .arg(name, readFailureText(readFailureOfErrno(errno)));

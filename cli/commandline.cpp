@@ -37,6 +37,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -94,12 +99,16 @@ QString rewordedName(const QString &path, const QString &outputDir)
 // continues the other's last line.
 bool outputsShareALine()
 {
+    if (platform::isTerminal(1) && platform::isTerminal(2))
+        return true;
+#ifdef Q_OS_WIN
+    return false;
+#else
     struct stat out {};
     struct stat err {};
-    if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0)
-        return false;
-    return (out.st_dev == err.st_dev && out.st_ino == err.st_ino) ||
-           (::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1);
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+           out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+#endif
 }
 
 // The chains' completion lines point at the window's output box, which the terminal has not.
@@ -404,7 +413,7 @@ public:
             const auto failure = std::make_shared<std::optional<QString>>();
             const auto write = [this, failure](const QByteArray &lines) {
                 // Records on the terminal the progress line is drawn on: it gives way to them.
-                if (::isatty(STDOUT_FILENO) == 1)
+                if (platform::isTerminal(1))
                     status_.finish();
                 *failure = writeStandardOutput(lines);
                 return !failure->has_value();
