@@ -246,7 +246,7 @@ QString refusalInWords(const QString &reason)
         {58002, "翻译服务已关闭", "服务已关闭"},
         {90107, "appid认证未通过或未生效", "认证未通过"},
     };
-    const QString first = reason.section(QLatin1Char('\n'), 0, 0);
+    QString first = reason.section(QLatin1Char('\n'), 0, 0);
     static const QRegularExpression codeIn(QStringLiteral("错误码(\\d+)"));
     const QRegularExpressionMatch found = codeIn.match(first);
     if (!found.hasMatch())

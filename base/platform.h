@@ -48,7 +48,7 @@ struct FileStatus {
 [[nodiscard]] int openForReading(const QString &path);
 // A new file of a name made from stem, only this process's, for writing: its descriptor and name,
 // or -1 with errno set.
-[[nodiscard]] int createUnique(const QString &stem, QString &name);
+[[nodiscard]] int createUnique(const QString &stem, QString &made);
 // The permission bits a result keeps; on Windows the folder's inherited rights stand, or, for
 // bits that shut out group and others, the owner's alone.
 [[nodiscard]] int setPermissions(int descriptor, const QString &name, unsigned mode);

@@ -149,7 +149,7 @@ int once(const QString &path)
                      qUtf8Printable(*refusal));
         return 0;
     }
-    const DocxDocument &document = std::get<DocxDocument>(opened);
+    const DocxDocument &document = *std::get_if<DocxDocument>(&opened);
     const auto written = document.withReworded(document.lines());
     std::fprintf(stderr, "%lld lines, %s after %.2f s\n",
                  static_cast<long long>(document.lines().size()),
@@ -212,7 +212,12 @@ int main(int argc, char **argv)
         }
         lines = kept->lines();
         timer.restart();
-        output = std::get<QByteArray>(kept->withReworded(lines));
+        const std::variant<QByteArray, QString> written = kept->withReworded(lines);
+        if (const QString *refusal = std::get_if<QString>(&written)) {
+            std::fprintf(stderr, "not written: %s\n", qUtf8Printable(*refusal));
+            return 1;
+        }
+        output = *std::get_if<QByteArray>(&written);
         writeTimes << double(timer.nsecsElapsed()) / 1e6;
     }
 

@@ -170,7 +170,7 @@ int pdf(const QStringList &args)
     }
     std::sort(times.begin(), times.end());
     std::printf("pdf: %d pages, %lld characters, median %.0f ms: %.0f pages/s, %.0f characters/s\n",
-                pages, chars, times[2], pages / times[2] * 1000, chars / times[2] * 1000);
+                pages, chars, times[2], pages / times[2] * 1000, double(chars) / times[2] * 1000);
     return 0;
 }
 
@@ -179,7 +179,7 @@ int pdf(const QStringList &args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = QCoreApplication::arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == QLatin1String("generate"))
         return generate(args.mid(1));

@@ -284,7 +284,7 @@ public:
     void rewordLines(const QByteArray &bytes, RecordFlow::Sink sink,
                      std::function<void(bool written)> whenDone)
     {
-        const auto start = [this](const JsonLine &line, int number, RecordFlow::Done done) {
+        const auto start = [this](const JsonLine &line, int number, const RecordFlow::Done &done) {
             // A blank line stays as written, so that output lines keep their input's positions.
             if (line.kind == JsonLine::Kind::Blank) {
                 done(recordWithError(line, number, QString()) + '\n');

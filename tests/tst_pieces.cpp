@@ -341,6 +341,7 @@ void PiecesTest::linesMadeWhole()
     QFETCH(QStringList, answered);
     QFETCH(QStringList, lines);
     std::vector<Segment> segments;
+    segments.reserve(size_t(answered.size()));
     for (int i = 0; i < answered.size(); ++i)
         segments.push_back({sent.value(i), answered[i], true});
     const LinesRead read = readLines(sent, segments);

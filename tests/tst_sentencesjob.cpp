@@ -31,8 +31,8 @@ std::set<std::string> levelOneLanguages()
 QString pick(int n, bool changed)
 {
     for (int i = 0;; ++i) {
-        const QString sentence = QStringLiteral("第%1组实验表明这个方法可以明显提高效率。")
-                                     .arg(i, 2, 10, QLatin1Char('0'));
+        QString sentence = QStringLiteral("第%1组实验表明这个方法可以明显提高效率。")
+                               .arg(i, 2, 10, QLatin1Char('0'));
         const std::string text = sentence.toStdString();
         if ((standin::returnSentence(text, levelOneLanguages()) != text) == changed && n-- == 0)
             return sentence;
