@@ -88,8 +88,11 @@ SourceIndex SourceIndex::build(const QStringList &pages, int runChars)
     header.pageCount = quint32(starts.size());
     header.slotCount = entries;
     std::memcpy(data, &header, sizeof header);
-    std::memcpy(data + sizeof header, chars.data(), chars.size() * 4);
-    std::memcpy(data + sizeof header + chars.size() * 4, starts.data(), starts.size() * 4);
+    // An empty vector's data() may be null, which memcpy must never be given.
+    if (!chars.empty())
+        std::memcpy(data + sizeof header, chars.data(), chars.size() * 4);
+    if (!starts.empty())
+        std::memcpy(data + sizeof header + chars.size() * 4, starts.data(), starts.size() * 4);
     chars = {};
 
     const char32_t *kept = index.chars();
