@@ -2,6 +2,7 @@
 #include "reword/rounds.h"
 
 #include "client/pieces.h"
+#include "reword/sentences.h"
 
 #include <algorithm>
 
@@ -56,16 +57,8 @@ const std::vector<Chain> &roundChains()
 RoundText::RoundText(const QString &text)
 {
     // Lines first, so that line ends ("\n", "\r\n") and blank lines are never part of a sentence.
-    int start = 0;
-    while (start <= text.size()) {
-        int lineFeed = text.indexOf(QLatin1Char('\n'), start);
-        if (lineFeed < 0)
-            lineFeed = int(text.size());
-        int contentEnd = lineFeed;
-        if (contentEnd > start && text[contentEnd - 1] == QLatin1Char('\r'))
-            --contentEnd;
-        const QString line = text.mid(start, contentEnd - start);
-        for (const QString &piece : splitSentences(line)) {
+    for (const LineSpan &line : lineSpans(text)) {
+        for (const QString &piece : splitSentences(text.mid(line.start, line.length))) {
             if (piece.isEmpty())
                 continue;
             const bool sentence = !isBlank(piece);
@@ -73,10 +66,9 @@ RoundText::RoundText(const QString &text)
                 sentences_.push_back(int(parts_.size()));
             parts_.push_back({piece, sentence, false, {}});
         }
-        if (lineFeed >= text.size())
-            break;
-        parts_.push_back({text.mid(contentEnd, lineFeed + 1 - contentEnd), false, false, {}});
-        start = lineFeed + 1;
+        if (line.endLength > 0)
+            parts_.push_back(
+                {text.mid(line.start + line.length, line.endLength), false, false, {}});
     }
 }
 

@@ -7,19 +7,30 @@
 
 namespace inkturn {
 
-std::vector<SentenceSpan> sentenceSpans(const QString &text)
+std::vector<LineSpan> lineSpans(const QString &text)
 {
-    std::vector<SentenceSpan> spans;
+    std::vector<LineSpan> lines;
     int start = 0;
-    while (start <= text.size()) {
+    while (true) {
         int lineFeed = text.indexOf(QLatin1Char('\n'), start);
-        if (lineFeed < 0)
-            lineFeed = int(text.size());
+        if (lineFeed < 0) {
+            lines.push_back({start, int(text.size()) - start, 0});
+            return lines;
+        }
         int contentEnd = lineFeed;
         if (contentEnd > start && text[contentEnd - 1] == QLatin1Char('\r'))
             --contentEnd;
-        int at = start;
-        for (const QString &piece : splitSentences(text.mid(start, contentEnd - start))) {
+        lines.push_back({start, contentEnd - start, lineFeed + 1 - contentEnd});
+        start = lineFeed + 1;
+    }
+}
+
+std::vector<SentenceSpan> sentenceSpans(const QString &text)
+{
+    std::vector<SentenceSpan> spans;
+    for (const LineSpan &line : lineSpans(text)) {
+        int at = line.start;
+        for (const QString &piece : splitSentences(text.mid(line.start, line.length))) {
             int from = 0, to = int(piece.size());
             while (from < to && piece[from].isSpace())
                 ++from;
@@ -29,7 +40,6 @@ std::vector<SentenceSpan> sentenceSpans(const QString &text)
                 spans.push_back({at + from, to - from});
             at += int(piece.size());
         }
-        start = lineFeed + 1;
     }
     return spans;
 }

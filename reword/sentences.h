@@ -12,6 +12,14 @@
 
 namespace inkturn {
 
+// A line's content as a UTF-16 start and length, and the length of the line end after it ("\n" or
+// "\r\n"; none after the last line). A text ending in a line end has an empty last line.
+struct LineSpan {
+    int start = 0, length = 0, endLength = 0;
+};
+
+[[nodiscard]] std::vector<LineSpan> lineSpans(const QString &text);
+
 // A sentence without the white space around it, as a UTF-16 start and length. Sentences never
 // hold a line end; blank stretches are none.
 struct SentenceSpan {

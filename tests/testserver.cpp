@@ -45,6 +45,15 @@ std::vector<standin::Request> TestServer::translations() const
     return found;
 }
 
+QStringList TestServer::sentFromChinese() const
+{
+    QStringList sent;
+    for (const standin::Request &request : translations())
+        if (request.params.at("from") == "zh")
+            sent << QString::fromStdString(request.params.at("q"));
+    return sent;
+}
+
 standin::Reply TestServer::record(const standin::Request &request)
 {
     {

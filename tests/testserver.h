@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,8 @@ public:
     std::vector<standin::Request> requests() const;
     // Requests to the translation endpoint only.
     std::vector<standin::Request> translations() const;
+    // The texts that left Chinese: what the first hop of each chain carried.
+    QStringList sentFromChinese() const;
 
 private:
     standin::Reply record(const standin::Request &request);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The rounds as one command, against the stand-in whose chains reword differently: what goes on
 // the wire, what stays byte for byte, which wording is kept and when the rounds end.
+#include "finishedonce.h"
 #include "reword/roundsjob.h"
 #include "standin/transform.h"
 #include "testserver.h"
@@ -107,29 +108,7 @@ struct Fixture {
         if (onRound)
             QObject::connect(&job, &RoundsJob::roundStarted,
                              [&job, onRound](int round, int) { onRound(job, round); });
-        RoundsResult result;
-        int ended = 0;
-        QObject::connect(&job, &RoundsJob::finished, [&](const RoundsResult &r) {
-            result = r;
-            ++ended;
-        });
-        job.start();
-        if (!QTest::qWaitFor([&ended] { return ended > 0; }, 30000))
-            qFatal("the rounds never ended");
-        // Exactly once, even with the events that follow.
-        QCoreApplication::processEvents();
-        if (ended != 1)
-            qFatal("the rounds ended %d times", ended);
-        return result;
-    }
-    // The texts the first hop of each round chain carried.
-    QStringList sentOut() const
-    {
-        QStringList sent;
-        for (const standin::Request &request : server.translations())
-            if (request.params.at("from") == "zh")
-                sent << QString::fromStdString(request.params.at("q"));
-        return sent;
+        return finishedOnce<RoundsResult>(job);
     }
 
     TestServer server;
@@ -159,7 +138,7 @@ void RoundsJobTest::onlyFlaggedSentencesSent()
     Fixture f;
     const RoundsResult done = f.run(f.input(original, result, 1, 0.0));
     QVERIFY2(done.ok(), qPrintable(done.failure.message));
-    QCOMPARE(f.sentOut(), QStringList{b + "\n" + c});
+    QCOMPARE(f.server.sentFromChinese(), QStringList{b + "\n" + c});
     QCOMPARE(done.rounds, 1);
     QCOMPARE(done.requests, 3);
     const QString newB =
@@ -226,7 +205,7 @@ void RoundsJobTest::ending()
     const RoundsResult done = f.run(f.input(result, result, maxRounds, target));
     QVERIFY2(done.ok(), qPrintable(done.failure.message));
     QCOMPARE(done.rounds, rounds);
-    QCOMPARE(f.sentOut().size(), sendings);
+    QCOMPARE(f.server.sentFromChinese().size(), sendings);
     QCOMPARE(f.log.filter(QStringLiteral("轮：")).size(), rounds);
     QCOMPARE(done.before.percent(), 100.0);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Rewording chosen sentences only, against the stand-in whose chains reword differently: what
 // goes on the wire, what stays byte for byte, and the further passes on what still matches.
+#include "finishedonce.h"
 #include "reword/sentencesjob.h"
 #include "sources/sourceset.h"
 #include "standin/transform.h"
@@ -65,30 +66,10 @@ struct Fixture {
     SentencesResult run(SentencesInput in, bool cancelAtOnce = false)
     {
         SentencesJob job(std::move(in));
-        SentencesResult result;
-        int ended = 0;
-        QObject::connect(&job, &SentencesJob::finished, [&](const SentencesResult &r) {
-            result = r;
-            ++ended;
+        return finishedOnce<SentencesResult>(job, [&job, cancelAtOnce] {
+            if (cancelAtOnce)
+                job.cancel();
         });
-        job.start();
-        if (cancelAtOnce)
-            job.cancel();
-        if (!QTest::qWaitFor([&ended] { return ended > 0; }, 30000))
-            qFatal("the job never ended");
-        QCoreApplication::processEvents();
-        if (ended != 1)
-            qFatal("the job ended %d times", ended);
-        return result;
-    }
-    // The texts the first hop of each pass carried.
-    QStringList sentOut() const
-    {
-        QStringList sent;
-        for (const standin::Request &request : server.translations())
-            if (request.params.at("from") == "zh")
-                sent << QString::fromStdString(request.params.at("q"));
-        return sent;
     }
 
     TestServer server;
@@ -115,7 +96,7 @@ void SentencesJobTest::chosenRangesOnly()
     in.ranges = {{text.indexOf(chosen) + 3, 2}};
     const SentencesResult result = fixture.run(std::move(in));
     QVERIFY2(result.ok(), qPrintable(result.failure.message));
-    QCOMPARE(fixture.sentOut(), QStringList{chosen});
+    QCOMPARE(fixture.server.sentFromChinese(), QStringList{chosen});
     QCOMPARE(result.sentences, 1);
     QCOMPARE(result.passes, 1);
     QVERIFY(result.text.startsWith(ownA + QStringLiteral(" ")));
@@ -154,8 +135,8 @@ void SentencesJobTest::passesUntilNothingMatches()
     QVERIFY2(result.ok(), qPrintable(result.failure.message));
     QCOMPARE(result.sentences, 2);
     QVERIFY(result.passes >= 2);
-    QCOMPARE(fixture.sentOut().first(), changed + QStringLiteral("\n") + kept);
-    QCOMPARE(fixture.sentOut().at(1), kept);
+    QCOMPARE(fixture.server.sentFromChinese().first(), changed + QStringLiteral("\n") + kept);
+    QCOMPARE(fixture.server.sentFromChinese().at(1), kept);
     QVERIFY(result.text.startsWith(ownA));
     QVERIFY(result.text.endsWith(ownB));
     QCOMPARE(result.text.count(QLatin1Char('\n')), 1);
