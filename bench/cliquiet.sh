@@ -6,18 +6,9 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-5}
-work=$(mktemp -d)
-standin_pid=
-trap '[[ -n $standin_pid ]] && kill "$standin_pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-appid=20260000000000009
-secret=BenchKey000000000009
-mkfifo "$work/standin.fifo"
-"$build/standin/inkturn-standin" --port 0 --appid "$appid" --secret "$secret" \
-    --version-code 1.1 >"$work/standin.fifo" 2>/dev/null &
-standin_pid=$!
-exec {fd}<"$work/standin.fifo"
-read -r url <&"$fd"
+standin=$build/standin/inkturn-standin
+source "$(dirname "$0")/standin.sh"
+start_standin service --version-code 1.1
 
 # 10,000 characters of Chinese prose in paragraphs of about 220.
 sentence=我们认为这个方法在实际应用中很重要，并且值得进一步研究和推广。
@@ -27,16 +18,15 @@ for ((p = 0; p < 46; p++)); do
 done >"$work/text.txt"
 chars=$(python3 -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$work/text.txt")
 
+# The user's own pair (no pauses between hops) and no line cache, so that every run is the
+# program's own work.
 export INKTURN_BASE_URL="$url/api/trans/vip/translate" INKTURN_UPDATE_URL="$url/inkturn/version.json"
-# The user's own pair: no pauses between hops, so that the run is the program's own work.
-export INKTURN_APPID= INKTURN_SECRET= INKTURN_USER_APPID=$appid INKTURN_USER_SECRET=$secret
 cd "$work"
 
 "$build/inkturn" --level 3 --force text.txt 2>"$work/err.txt"
 "$build/inkturn" --level 3 --force --verbose text.txt 2>"$work/err-verbose.txt"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# cpu_ms COMMAND...: user + system time of the program, in ms, median of the runs.
+# User + system time of each run, in ms; the median is shown.
 for ((i = 0; i < runs; i++)); do
     /usr/bin/time -f '%U %S' -o "$work/pipe.time" "$build/inkturn" --level 3 --force text.txt \
         2>/dev/null

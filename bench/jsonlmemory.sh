@@ -9,22 +9,12 @@ build=$(cd "$1" && pwd)
 shift
 counts=("$@")
 [[ ${#counts[@]} -gt 0 ]] || counts=(1000 10000 100000)
-work=$(mktemp -d)
-standin_pid=
-trap '[[ -n $standin_pid ]] && kill "$standin_pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-appid=20260000000000009
-secret=BenchKey000000000009
-mkfifo "$work/standin.fifo"
-"$build/standin/inkturn-standin" --port 0 --appid "$appid" --secret "$secret" \
-    --version-code 1.1 >"$work/standin.fifo" 2>/dev/null &
-standin_pid=$!
-exec {fd}<"$work/standin.fifo"
-read -r url <&"$fd"
+standin=$build/standin/inkturn-standin
+source "$(dirname "$0")/standin.sh"
+start_standin service --version-code 1.1
 
 export INKTURN_BASE_URL="$url/api/trans/vip/translate" INKTURN_UPDATE_URL="$url/inkturn/version.json"
-export INKTURN_APPID= INKTURN_SECRET= INKTURN_USER_APPID=$appid INKTURN_USER_SECRET=$secret
-export INKTURN_CACHE=0 INKTURN_MAX_INPUT_MB=64 HOME="$work" XDG_CACHE_HOME="$work/cache"
+export INKTURN_MAX_INPUT_MB=64
 cd "$work"
 
 # run NAME: the program on NAME.jsonl; prints records, input size, peak RSS, wall time, and
