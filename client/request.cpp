@@ -188,7 +188,7 @@ void TranslationRequest::send()
     }
     body_.clear();
     tooLarge_ = timedOut_ = false;
-    emit sending(repeats_ > 0);
+    emit sending(repeats_ > 0 || emptyRepeats_ > 0);
     reply_ = sendOn(pool_, this, network_, request, outgoing_.form);
     reply_->setReadBufferSize(replyBufferBytes);
     // The body is taken as it arrives and dropped at the first byte past the bound, whether the
@@ -291,8 +291,15 @@ void TranslationRequest::parse()
     }
     // One translation per line sent, each plausibly long, or the answer is not one.
     const LinesRead read = readLines(lines_, answer.segments);
+    // A line with text that came back as nothing may come back whole when asked again, as the
+    // service's other passing faults do.
+    if (read.emptyLine && emptyRepeats_ < maxRepeats) {
+        ++emptyRepeats_;
+        return repeatAfterPause();
+    }
     if (!read.lines)
-        return fail(Failure::Malformed, read.failure);
+        return fail(Failure::Malformed,
+                    read.emptyLine ? emptyLineMessage(maxRepeats) : read.failure);
     Translated result;
     result.text = read.lines->join(QLatin1Char('\n'));
     result.answered = 1;

@@ -114,6 +114,7 @@ private:
     Outgoing outgoing_;     // signed once: a repeat sends the identical request
     int repeats_ = 0;       // for the service's errors
     int drops_ = 0;         // for connections closed before the answer
+    int emptyRepeats_ = 0;  // for answers with a line of text come back empty
     bool heldBack_ = false; // the rate has held this turn back
     QNetworkReply *reply_ = nullptr;
     QByteArray body_;

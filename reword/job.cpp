@@ -23,7 +23,6 @@ struct RewordJob::Step {
     int answered = 0;
     int next = 0; // the next part to send, for the shared pair's one at a time
     std::vector<QPointer<TranslationRequest>> requests; // children of the job
-    std::vector<QPointer<QTimer>> waits;                // pauses before a repeat, likewise
 };
 
 struct RewordJob::Piece {
@@ -232,10 +231,10 @@ void RewordJob::sendNext(int piece)
             this, [this, piece, sub, known] { answered(piece, sub, known); }, Qt::QueuedConnection);
         return;
     }
-    ask(piece, sub, lines, lookup, 0);
+    ask(piece, sub, lines, lookup);
 }
 
-void RewordJob::ask(int piece, int sub, const QStringList &lines, const Lookup &lookup, int repeats)
+void RewordJob::ask(int piece, int sub, const QStringList &lines, const Lookup &lookup)
 {
     Piece &at = pieces_[std::size_t(piece)];
     const int hopIndex = at.hop;
@@ -250,60 +249,31 @@ void RewordJob::ask(int piece, int sub, const QStringList &lines, const Lookup &
             [this, hopIndex, piece](const QString &text, LogKind kind) {
                 note(hopIndex, piece, text, kind);
             });
-    connect(sent, &TranslationRequest::sending, this, [this, hopIndex, repeats](bool repeat) {
-        if (repeat || repeats > 0)
+    connect(sent, &TranslationRequest::sending, this, [this, hopIndex](bool repeat) {
+        if (repeat)
             return;
         ++sentInHop_[std::size_t(hopIndex)];
         report(Progress::Request);
     });
     connect(sent, &TranslationRequest::pausing, this,
             [this](int ms) { report(Progress::Pause, ms); });
-    connect(
-        sent, &TranslationRequest::finished, this,
-        [this, piece, sub, hopIndex, lines, lookup, from, to, repeats](const Translated &result) {
-            // A line with text that came back as nothing may come back whole when asked
-            // again, as the service's other passing faults do; it is never kept.
-            if (result.failure.kind == Failure::Malformed &&
-                result.failure.message == emptyLineMessage()) {
-                if (repeats < maxRepeats)
-                    return askAgain(piece, sub, lines, lookup, repeats + 1);
-                Translated failed = result;
-                failed.failure.message = emptyLineMessage(maxRepeats);
-                return answered(piece, sub, failed);
-            }
-            if (result.failure.kind != Failure::None || !in_.cache || !in_.cache->isOn())
-                return answered(piece, sub, result);
-            const QStringList translations = result.text.split(QLatin1Char('\n'));
-            keepingHop_ = hopIndex;
-            keepingPiece_ = piece;
-            in_.cache->countUsage(in_.service.appid, result.charsSent,
-                                  QDateTime::currentDateTime());
-            if (translations.size() == lookup.ask.size())
-                in_.cache->keep(in_.service.endpoint, from, to, lookup.ask, translations);
-            keepingHop_ = keepingPiece_ = -1;
-            Translated whole = result;
-            whole.text = lookup.merge(lines, translations);
-            answered(piece, sub, whole);
-        });
+    connect(sent, &TranslationRequest::finished, this,
+            [this, piece, sub, hopIndex, lines, lookup, from, to](const Translated &result) {
+                if (result.failure.kind != Failure::None || !in_.cache || !in_.cache->isOn())
+                    return answered(piece, sub, result);
+                const QStringList translations = result.text.split(QLatin1Char('\n'));
+                keepingHop_ = hopIndex;
+                keepingPiece_ = piece;
+                in_.cache->countUsage(in_.service.appid, result.charsSent,
+                                      QDateTime::currentDateTime());
+                if (translations.size() == lookup.ask.size())
+                    in_.cache->keep(in_.service.endpoint, from, to, lookup.ask, translations);
+                keepingHop_ = keepingPiece_ = -1;
+                Translated whole = result;
+                whole.text = lookup.merge(lines, translations);
+                answered(piece, sub, whole);
+            });
     sent->start();
-}
-
-void RewordJob::askAgain(int piece, int sub, const QStringList &lines, const Lookup &lookup,
-                         int repeats)
-{
-    note(pieces_[std::size_t(piece)].hop, piece, QStringLiteral("延时1s后继续，稍等..."),
-         LogKind::Progress);
-    if (ended_)
-        return;
-    report(Progress::Pause, in_.limits.pauseMs);
-    auto *const wait = new QTimer(this);
-    wait->setSingleShot(true);
-    pieces_[std::size_t(piece)].step.waits.emplace_back(wait);
-    connect(wait, &QTimer::timeout, this, [this, wait, piece, sub, lines, lookup, repeats] {
-        wait->deleteLater();
-        ask(piece, sub, lines, lookup, repeats);
-    });
-    wait->start(in_.limits.pauseMs);
 }
 
 void RewordJob::answered(int piece, int sub, const Translated &result)
@@ -533,13 +503,6 @@ void RewordJob::stopAll()
             request->deleteLater(); // it may be the one whose signal is being handled
         }
         piece.step.requests.clear();
-        for (const QPointer<QTimer> &wait : piece.step.waits) {
-            if (!wait)
-                continue;
-            wait->stop();
-            wait->deleteLater();
-        }
-        piece.step.waits.clear();
     }
 }
 

@@ -76,10 +76,8 @@ private:
     void walkLog();
     void translate(int piece);
     void sendNext(int piece);
-    // Sends what the cache left of a request's lines; repeats counts the times it was sent before.
-    void ask(int piece, int sub, const QStringList &lines, const Lookup &lookup, int repeats);
-    // The same once the pause before a repeat is over.
-    void askAgain(int piece, int sub, const QStringList &lines, const Lookup &lookup, int repeats);
+    // Sends what the cache left of a request's lines.
+    void ask(int piece, int sub, const QStringList &lines, const Lookup &lookup);
     // Whether text sends nothing on the hop: every line of every request it is cut into is cached.
     bool sendsNothing(const QString &text, int hop);
     // The shared pair's pause before what follows, left out when what follows sends nothing.
