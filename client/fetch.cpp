@@ -8,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
-#include <QUrl>
 
 #include <memory>
 
@@ -68,28 +67,14 @@ constexpr int handOverMs = 1000;
 Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const QByteArray &form,
               qint64 maxBytes)
 {
-    // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
-    const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
+    const std::optional<QNetworkRequest> request = requestFor(address, !form.isNull());
     Fetched fetched;
-    if (!url.isValid() || url.scheme().isEmpty()) {
+    if (!request) {
         fetched.failure = QStringLiteral("地址无效");
         return fetched;
     }
-    QNetworkRequest request(url);
-    // Unasked, Qt offers gzip and inflates what comes back before the bound below can see it, so a
-    // small compressed answer could fill the memory. With the identity encoding asked for, Qt
-    // inflates nothing, and the bound counts the bytes as they arrive.
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
-    if (!form.isNull()) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded"));
-        // Qt re-sends a redirected POST as a GET without its body; the answer to such a redirect
-        // is returned instead, as the refusal it is.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-    }
-    const std::unique_ptr<QNetworkReply> reply(form.isNull() ? manager.get(request)
-                                                             : manager.post(request, form));
+    const std::unique_ptr<QNetworkReply> reply(form.isNull() ? manager.get(*request)
+                                                             : manager.post(*request, form));
     QNetworkReply *const pending = reply.get();
     pending->setReadBufferSize(replyBufferBytes);
     // The body is taken as it arrives and dropped at the first byte past the bound, whether the

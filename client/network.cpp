@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -103,6 +104,28 @@ QNetworkReply *NetworkPool::send(const QObject *owner, const QNetworkRequest &re
     }
     QNetworkAccessManager *const manager = m->manager;
     return form.isNull() ? manager->get(request) : manager->post(request, form);
+}
+
+std::optional<QNetworkRequest> requestFor(const QByteArray &address, bool withForm)
+{
+    // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
+    const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    QNetworkRequest request(url);
+    // Unasked, Qt offers gzip and inflates what comes back before the caller's bound can see it,
+    // so a small compressed answer could fill the memory. With the identity encoding asked for,
+    // Qt inflates nothing, and the bound counts the bytes as they arrive.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+    if (withForm) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        // Qt re-sends a redirected POST as a GET without its body; the answer to such a redirect
+        // is taken instead, as the refusal it is.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+    }
+    return request;
 }
 
 QNetworkReply *sendOn(NetworkPool *pool, const QObject *owner, QNetworkAccessManager *manager,

@@ -6,11 +6,13 @@
 // in Qt's queue, where their time limits would run out before they were sent.
 #pragma once
 
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -67,6 +69,10 @@ private:
     std::deque<Waiting> waiting_;
     bool handingOut_ = false;
 };
+
+// The request for an address built and signed by the caller, to go out byte for byte, as a GET or,
+// with a form, a POST; none when the address is not one.
+[[nodiscard]] std::optional<QNetworkRequest> requestFor(const QByteArray &address, bool withForm);
 
 // Sends on a pool (on the connection owner holds), or on a single manager given by the caller.
 QNetworkReply *sendOn(NetworkPool *pool, const QObject *owner, QNetworkAccessManager *manager,

@@ -166,30 +166,17 @@ void TranslationRequest::send()
                         .arg(rate_->perSecond()),
                     LogKind::Progress);
     heldBack_ = false;
-    // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
-    const QUrl url = QUrl::fromEncoded(outgoing_.address, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) {
+    const std::optional<QNetworkRequest> request =
+        requestFor(outgoing_.address, !outgoing_.form.isNull());
+    if (!request) {
         fail(Failure::Network,
              QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(QStringLiteral("地址无效")));
         return;
     }
-    QNetworkRequest request(url);
-    // Unasked, Qt offers gzip and inflates what comes back before the bound below can see it, so a
-    // small compressed answer could fill the memory. With the identity encoding asked for, Qt
-    // inflates nothing, and the bound counts the bytes as they arrive.
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
-    if (!outgoing_.form.isNull()) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded"));
-        // Qt re-sends a redirected POST as a GET without its body; the answer to such a redirect
-        // is taken instead, as the refusal it is.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-    }
     body_.clear();
     tooLarge_ = timedOut_ = false;
     emit sending(repeats_ > 0 || emptyRepeats_ > 0);
-    reply_ = sendOn(pool_, this, network_, request, outgoing_.form);
+    reply_ = sendOn(pool_, this, network_, *request, outgoing_.form);
     reply_->setReadBufferSize(replyBufferBytes);
     // The body is taken as it arrives and dropped at the first byte past the bound, whether the
     // server announced its length or not.
