@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QNetworkReply>
 #include <QRandomGenerator>
-#include <QUrl>
 
 #include <algorithm>
 
