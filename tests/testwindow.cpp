@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -124,4 +125,52 @@ QProcessEnvironment commandLineEnvironment(const TestServer &server, const QStri
     for (const QString &variable : extra)
         env.insert(variable.section('=', 0, 0), variable.section('=', 1));
     return env;
+}
+
+namespace {
+
+// A word safe inside the single quotes of a shell command.
+QString shellQuoted(QString word)
+{
+    return "'" + word.replace("'", R"('\'')") + "'";
+}
+
+} // namespace
+
+ProgramRun runProgram(const QString &exe, const QStringList &args, const QByteArray &input,
+                      const QProcessEnvironment &env, const QString &workDir, const Launch &launch)
+{
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(workDir);
+    if (!launch.outputFile.isEmpty())
+        program.setStandardOutputFile(launch.outputFile);
+    if (launch.merged)
+        program.setProcessChannelMode(QProcess::MergedChannels);
+    if (launch.terminal) {
+        QStringList command{shellQuoted(exe)};
+        for (const QString &arg : args)
+            command << shellQuoted(arg);
+        program.start(QStringLiteral("script"),
+                      {QStringLiteral("-qec"), command.join(' '), QStringLiteral("/dev/null")});
+    } else if (launch.wrapper.isEmpty()) {
+        program.start(exe, args);
+    } else {
+        program.start(launch.wrapper.first(), launch.wrapper.mid(1) + QStringList{exe} + args);
+    }
+    program.write(input);
+    program.closeWriteChannel();
+    ProgramRun result;
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) {
+        // What the program said before it crashed or hung (a sanitizer's report, for one).
+        qWarning("%s", program.readAllStandardError().constData());
+        return result;
+    }
+    result.status = program.exitCode();
+    result.out = program.readAllStandardOutput();
+    result.err = QString::fromUtf8(program.readAllStandardError());
+    // The terminal turns each line feed into a carriage return and a line feed.
+    if (launch.terminal)
+        result.out.replace("\r\n", "\n");
+    return result;
 }

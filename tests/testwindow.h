@@ -69,6 +69,27 @@ class TestServer;
 QProcessEnvironment commandLineEnvironment(const TestServer &server, const QString &cacheHome,
                                            const QStringList &extra = {});
 
+// How a test starts the real command line.
+struct Launch {
+    QStringList wrapper; // a program it is started through, with that program's arguments
+    QString outputFile;  // standard output goes there instead of to the test
+    bool merged = false; // standard output and error go to one pipe, in out
+    bool terminal =
+        false; // on a pseudo-terminal of script(1), line feeds as the program wrote them
+};
+
+// What a run gave; status -1 when the program crashed or did not end within a minute.
+struct ProgramRun {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+// Runs exe with args in workDir and env, input on its standard input.
+ProgramRun runProgram(const QString &exe, const QStringList &args, const QByteArray &input,
+                      const QProcessEnvironment &env, const QString &workDir,
+                      const Launch &launch = {});
+
 // For a test that starts the real program: sets the default pair and short pauses in the
 // environment, and keeps the program's settings in a test folder.
 void useTestSettings();

@@ -95,11 +95,7 @@ QStringList levelLog(int level, const QString &text, bool shared)
     return log.join('\n').split('\n');
 }
 
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
+using Run = ProgramRun;
 
 // The log without the lines of the line cache (where it is) and each text's summary of what it
 // sent, for tests of the order of the rest.
@@ -114,12 +110,6 @@ QStringList withoutCacheLines(const QString &err)
 }
 
 // How the executable is started, beyond its arguments.
-struct Launch {
-    QStringList wrapper; // a program it is started through, with that program's arguments
-    QString outputFile;  // standard output goes there instead of to the test
-    bool merged = false; // standard output and error go to one pipe, in out
-};
-
 // Started through the shell with its standard streams redirected as given (">&-" closes
 // standard output), after the umask is set.
 Launch throughShell(const QString &redirections, const QString &umask = QStringLiteral("022"))
@@ -249,30 +239,9 @@ void CliTest::init()
 Run CliTest::run(const QStringList &args, const QByteArray &input, const QStringList &extraEnv,
                  const Launch &launch)
 {
-    QProcess program;
-    program.setProcessEnvironment(commandLineEnvironment(*server, cacheHome->path(), extraEnv));
-    program.setWorkingDirectory(dir.path());
-    if (!launch.outputFile.isEmpty())
-        program.setStandardOutputFile(launch.outputFile);
-    if (launch.merged)
-        program.setProcessChannelMode(QProcess::MergedChannels);
-    if (launch.wrapper.isEmpty())
-        program.start(QStringLiteral(INKTURN_EXE), args);
-    else
-        program.start(launch.wrapper.first(),
-                      launch.wrapper.mid(1) + QStringList{QStringLiteral(INKTURN_EXE)} + args);
-    program.write(input);
-    program.closeWriteChannel();
-    Run result;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) {
-        // What the program said before it crashed or hung (a sanitizer's report, for one).
-        qWarning("%s", program.readAllStandardError().constData());
-        return result;
-    }
-    result.status = program.exitCode();
-    result.out = program.readAllStandardOutput();
-    result.err = QString::fromUtf8(program.readAllStandardError());
-    return result;
+    return runProgram(QStringLiteral(INKTURN_EXE), args, input,
+                      commandLineEnvironment(*server, cacheHome->path(), extraEnv), dir.path(),
+                      launch);
 }
 
 QString CliTest::write(const QString &name, const QByteArray &bytes)

@@ -6,7 +6,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,11 +16,7 @@ const QString copied = QStringLiteral("我们认为这个方法非常重要，�
 const QString own1 = QStringLiteral("这是作者自己写的第一句话。");
 const QString own2 = QStringLiteral("这里还有作者自己写的另外一句！");
 
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
+using Run = ProgramRun;
 
 } // namespace
 
@@ -55,19 +50,8 @@ void CliSourcesTest::init()
 
 Run CliSourcesTest::run(const QStringList &args, const QByteArray &input)
 {
-    QProcess program;
-    program.setProcessEnvironment(commandLineEnvironment(*server, dir->filePath("cache")));
-    program.setWorkingDirectory(dir->path());
-    program.start(QStringLiteral(INKTURN_EXE), args);
-    program.write(input);
-    program.closeWriteChannel();
-    Run result;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = program.exitCode();
-    result.out = program.readAllStandardOutput();
-    result.err = QString::fromUtf8(program.readAllStandardError());
-    return result;
+    return runProgram(QStringLiteral(INKTURN_EXE), args, input,
+                      commandLineEnvironment(*server, dir->filePath("cache")), dir->path());
 }
 
 QString CliSourcesTest::write(const QString &name, const QByteArray &bytes)

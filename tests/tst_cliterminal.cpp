@@ -32,12 +32,6 @@ struct Run {
     QByteArray err;
 };
 
-// A word safe inside the single quotes of a shell command.
-QString quoted(QString word)
-{
-    return "'" + word.replace("'", R"('\'')") + "'";
-}
-
 // UTF-16 little-endian behind its byte order mark.
 QByteArray utf16le(const QString &text)
 {
@@ -96,31 +90,14 @@ void CliTerminalTest::init()
 Run CliTerminalTest::run(const QStringList &args, const QByteArray &input,
                          const QStringList &extraEnv, bool terminal)
 {
-    QProcess program;
     // The line cache in the test's folder, never the user's.
-    program.setProcessEnvironment(
-        commandLineEnvironment(*server, dir->filePath(QStringLiteral("cache")), extraEnv));
-    program.setWorkingDirectory(dir->path());
-    if (terminal) {
-        QStringList command{quoted(INKTURN_EXE)};
-        for (const QString &arg : args)
-            command << quoted(arg);
-        program.start("script", {"-qec", command.join(' '), "/dev/null"});
-    } else {
-        program.start(INKTURN_EXE, args);
-    }
-    program.write(input);
-    program.closeWriteChannel();
-    Run result;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = program.exitCode();
-    result.out = program.readAllStandardOutput();
-    result.err = program.readAllStandardError();
-    // The terminal turns each line feed into a carriage return and a line feed.
-    if (terminal)
-        result.out.replace("\r\n", "\n");
-    return result;
+    Launch launch;
+    launch.terminal = terminal;
+    const ProgramRun ran = runProgram(
+        QStringLiteral(INKTURN_EXE), args, input,
+        commandLineEnvironment(*server, dir->filePath(QStringLiteral("cache")), extraEnv),
+        dir->path(), launch);
+    return {ran.status, ran.out, ran.err.toUtf8()};
 }
 
 QString CliTerminalTest::write(const QString &name, const QByteArray &bytes)
