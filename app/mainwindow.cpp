@@ -849,6 +849,7 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     Ui_MainWindow &form = *form_;
     form.pushButton->setEnabled(true);
     const bool changedNothing = result.ok() && result.text == resultText_;
+    const bool atLimit = result.rounds >= settings_.rounds;
     // A document's rounds are whole once the document is written with them; otherwise the
     // earlier result stays, and the reason is told.
     if (result.rounds > 0 && showResult(result.text, result.after)) {
@@ -866,9 +867,10 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     else
         status_->roundsEnded(result.before, result.after, result.rounds,
                              result.failure.kind == Failure::Cancelled, settings_.targetShare,
-                             changedNothing);
-    // Still above the target after rounds that improved something: another round is offered.
-    if (result.ok() && !changedNothing)
+                             changedNothing, !atLimit);
+    // Rounds stop early only when a round improves nothing: another is offered only after rounds
+    // that ran their number.
+    if (result.ok() && atLimit && !changedNothing)
         offerRounds(result.after);
     emit roundsFinished(result);
 }

@@ -216,7 +216,8 @@ void CommandStatus::roundStarted(int round, int rounds)
 }
 
 void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int rounds,
-                                bool stopped, double target, bool changedNothing)
+                                bool stopped, double target, bool changedNothing,
+                                bool lastImprovedNothing)
 {
     ended();
     const QString change = QStringLiteral("相同比例 %1% → %2%")
@@ -227,7 +228,14 @@ void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int
                          : changedNothing
                              ? QStringLiteral("这一轮没有一句改得更好，输出框保持不变：")
                              : QStringLiteral("%1轮后：").arg(rounds);
-    stage_->setText(head + change + gap + lengthText(after) + gap + standingText(after, target));
+    // Rounds that ended short of the target before their number did: their last round found
+    // no better wording, and another would not either.
+    const QString why =
+        !stopped && !changedNothing && lastImprovedNothing && after.percent() > target
+            ? QStringLiteral("最后一轮没有一句改得更好") + gap
+            : QString();
+    stage_->setText(head + change + gap + lengthText(after) + gap + why +
+                    standingText(after, target));
     // As text: a bar reading "已停止" looks like a button.
     bar_->setVisible(!stopped);
     bar_->setRange(0, std::max(requests_, 1));

@@ -51,7 +51,7 @@ public:
     // stands against the target, or that no sentence improved.
     void roundStarted(int round, int rounds);
     void roundsEnded(const Overlap &before, const Overlap &after, int rounds, bool stopped,
-                     double target, bool changedNothing);
+                     double target, bool changedNothing, bool lastImprovedNothing);
     bool running() const { return running_; }
     // The same as a click on "停止" (Esc).
     void pressStop();
