@@ -6,7 +6,6 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QScrollArea>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +25,7 @@ const struct Rule {
     {"textEdit", {0, 0}, {1, 0}, {0, 0}, {1, 0}},
     {"textEdit_2", {1, 0}, {0, 1}, {0, 0}, {1, 0}},
     {"label", {0, 0}, {0, 0}, {1, 0}, {0, 0}},
+    {"label_2", {0, 0}, {0, 0}, {0, 0}, {0, 0}},
     {"label_3", {1, 0}, {0, 0}, {0, 0}, {0, 0}},
     {"radioButton", {1, 0}, {0, 0}, {0, 0}, {0, 0}},
     {"radioButton_2", {1, 1}, {0, 0}, {0, 0}, {0, 0}},
@@ -57,29 +57,6 @@ qreal share(const qreal (&parts)[2], qreal first)
     return parts[0] * first + parts[1] * (1 - first);
 }
 
-// The form's labels are a line of text in a box lower than the line: drawn centred on the line's
-// height, the glyphs of a CJK font (which sit low in the line of a Latin one) lose their bottom.
-// Centred on the glyphs' own height they fit, in the same box.
-void centreInk(QLabel &label)
-{
-    QTextLayout layout(label.text(), label.font());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid())
-        return;
-    const QRectF ink = label.fontMetrics().tightBoundingRect(label.text());
-    const qreal height = label.height();
-    // Where the label draws the baseline, and where it would put it for centred glyphs.
-    const qreal baseline = (height - line.height()) / 2 + line.ascent();
-    const qreal wanted = (height - ink.height()) / 2 - ink.top();
-    const int shift = int(std::lround(2 * (wanted - baseline)));
-    if (shift > 0)
-        label.setContentsMargins(0, shift, 0, 0);
-    else if (shift < 0)
-        label.setContentsMargins(0, 0, 0, -shift);
-}
-
 } // namespace
 
 FormFit::FormFit(QMainWindow &window, QSize designed)
@@ -104,8 +81,6 @@ FormFit::FormFit(QMainWindow &window, QSize designed)
         leftShare_ = qreal(left->width()) / (left->width() + right->width());
         topShare_ = qreal(left->height()) / (left->height() + log->height());
     }
-    for (QLabel *label : form_->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-        centreInk(*label);
     // Tab goes as the eye reads the form: the level, the original, start, the result, the log,
     // then the pair; the status bar's buttons follow.
     QWidget *previous = nullptr;
@@ -175,7 +150,21 @@ void FormFit::place()
         const int y = b.y() + int(std::lround(share(follow.y, topShare_) * dy));
         const int w = b.width() + int(std::lround(share(follow.w, leftShare_) * dx));
         const int h = b.height() + int(std::lround(share(follow.h, topShare_) * dy));
-        follow.widget->setGeometry(x, y, std::max(w, 0), std::max(h, 0));
+        QRect rect(x, y, std::max(w, 0), std::max(h, 0));
+        // A label's box lower or narrower than its text (the form's are, with Debian's CJK fonts)
+        // would cut the glyphs: it grows to the text, about the same middle line and from the same
+        // left edge, so that the text stands where the form shows it.
+        if (const auto *label = qobject_cast<const QLabel *>(follow.widget.data())) {
+            const QSize text = label->wordWrap()
+                                   ? QSize(rect.width(), label->heightForWidth(rect.width()))
+                                   : label->sizeHint();
+            if (text.height() > rect.height())
+                rect.adjust(0, -(text.height() - rect.height()) / 2, 0,
+                            (text.height() - rect.height() + 1) / 2);
+            if (text.width() > rect.width())
+                rect.setWidth(text.width());
+        }
+        follow.widget->setGeometry(rect);
     }
 }
 

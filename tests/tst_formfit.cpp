@@ -66,16 +66,37 @@ bool isBox(const QWidget *widget)
 
 } // namespace
 
+// Every widget where the form puts it; a label's box grown to its text where the form's is lower
+// or narrower, its text where the form shows it (the same left edge and middle line).
+void compareWithDesign(const QWidget &form, const Geometries &designed)
+{
+    for (const auto &[name, rect] : geometries(form)) {
+        const QRect design = designed.at(name);
+        const auto *label = form.findChild<QLabel *>(name);
+        if (!label) {
+            QCOMPARE(rect, design);
+            continue;
+        }
+        QVERIFY2(rect.contains(design), qPrintable(name));
+        QCOMPARE(rect.left(), design.left());
+        QVERIFY2(qAbs(rect.center().y() - design.center().y()) <= 1, qPrintable(name));
+        QVERIFY2(rect == design || rect.size() == label->sizeHint().expandedTo(design.size()) ||
+                     label->wordWrap(),
+                 qPrintable(name));
+    }
+}
+
 void FormFitTest::designedSizeKeepsTheForm()
 {
     ShownWindow shown;
     QCOMPARE(shown.w.window.size(), QSize(1126, 573));
-    QCOMPARE(geometries(*shown.w.form.centralwidget), shown.designed);
+    compareWithDesign(*shown.w.form.centralwidget, shown.designed);
     // Larger and back: the form returns exactly.
     shown.w.window.resize(1400, 900);
     QTRY_VERIFY(shown.w.form.textEdit->width() > 281);
     shown.w.window.resize(1126, 573);
-    QTRY_COMPARE(geometries(*shown.w.form.centralwidget), shown.designed);
+    QTRY_COMPARE(shown.w.form.textEdit->width(), 281);
+    compareWithDesign(*shown.w.form.centralwidget, shown.designed);
 }
 
 void FormFitTest::sizes_data()
@@ -207,15 +228,18 @@ void FormFitTest::labelsShowTheirWholeText()
             QPainter painter(&image);
             painter.setFont(label->font());
             label->style()->drawItemText(&painter, label->contentsRect().translated(room, room),
-                                         int(label->alignment()), label->palette(), true,
-                                         label->text(), label->foregroundRole());
+                                         int(label->alignment()) | Qt::TextDontClip |
+                                             (label->wordWrap() ? Qt::TextWordWrap : 0),
+                                         label->palette(), true, label->text(),
+                                         label->foregroundRole());
         }
+        // The label clips to its contents and to itself.
+        const QRect shown = label->contentsRect().intersected(label->rect()).translated(room, room);
         int outside = 0, inside = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(image.pixel(x, y)) > 64)
-                    ++(QRect(room, room, label->width(), label->height()).contains(x, y) ? inside
-                                                                                         : outside);
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    ++(shown.contains(x, y) ? inside : outside);
         QVERIFY2(inside > 0, qPrintable(label->objectName()));
         QVERIFY2(outside == 0, qPrintable(label->objectName() + ": " + QString::number(outside)));
     }
