@@ -117,12 +117,13 @@ bool MainWindow::startUp()
 bool MainWindow::startUp(EarlyFetch &versionFile)
 {
     Ui_MainWindow &form = *form_;
+    // Its text is longer than one line of its box with Debian's fonts; wrapped before the form is
+    // laid out, which fits the labels to their texts.
+    form.label_6->setWordWrap(true);
     fitToScreen();
     show();
     form.textEdit->setAcceptRichText(false);
     form.textEdit_2->setReadOnly(true);
-    // Its text is longer than one line of its box with Debian's fonts.
-    form.label_6->setWordWrap(true);
     form.label_6->setText(sharedPairText(hasDefaultPair()));
     addMenuEntries();
     form.textEdit->viewport()->installEventFilter(this);
