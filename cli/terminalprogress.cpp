@@ -62,6 +62,8 @@ QString progressLine(const RunProgress &now)
         parts << QString::fromUtf8(levels()[size_t(now.level - 1)].name);
     if (now.hops > 0)
         parts << QStringLiteral("第 %1/%2 步").arg(now.hop).arg(now.hops);
+    if (now.waiting)
+        parts << QStringLiteral("等待中");
     if (now.requests > 0)
         parts << QStringLiteral("请求 %1/%2").arg(now.requestsDone).arg(now.requests);
     else if (now.requestsDone > 0)

@@ -20,6 +20,7 @@ struct RunProgress {
     int hop = 0, hops = 0; // the hop in flight, k of N
     int requestsDone = 0, requests = 0;
     std::optional<qint64> msLeft;
+    bool waiting = false; // the hop in flight waits out a pause, as the window says
 };
 
 // How one text ended; the parts a run does not have (no rounds, no cache) stay empty.

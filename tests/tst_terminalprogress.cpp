@@ -67,6 +67,10 @@ void TerminalProgressTest::line_data()
     start.hop = 1;
     start.hops = 3;
     QTest::newRow("start, no time known") << start << "已完成 0/1　简单去重　第 1/3 步";
+    RunProgress waiting = midRun(12);
+    waiting.waiting = true;
+    QTest::newRow("waiting")
+        << waiting << "已完成 1/3　高级去重　第 4/9 步　等待中　请求 12/40　剩余约 1分20秒";
     RunProgress open = midRun(7);
     open.requests = 0;
     open.msLeft.reset();
