@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "app/documentview.h"
+#include "app/formfit.h"
 #include "app/keptpair.h"
 #include "app/openfile.h"
 #include "app/shell.h"
@@ -31,10 +32,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QWindow>
 
 namespace inkturn {
 namespace {
@@ -57,12 +60,6 @@ QSettings programSettings()
 }
 const QString cacheSetting = QStringLiteral("cache/enabled");
 
-// 12300 -> "12,300", as the service's console shows characters.
-QString charsText(qint64 chars)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(chars);
-}
-
 } // namespace
 
 MainWindow::MainWindow(Settings settings, QWidget *parent)
@@ -71,6 +68,8 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
       appid_(settings_.defaultAppid), appseceret_(settings_.defaultSecret)
 {
     form_->setupUi(this);
+    // The form's size as designed: every widget stands where the form puts it at that size.
+    fit_ = new FormFit(*this, size());
     status_ = new CommandStatus(*this);
     connect(status_, &CommandStatus::stopClicked, this, &MainWindow::stopCommand);
     connect(kept_, &KeptPair::logged, this, &MainWindow::log);
@@ -118,11 +117,13 @@ bool MainWindow::startUp()
 bool MainWindow::startUp(EarlyFetch &versionFile)
 {
     Ui_MainWindow &form = *form_;
+    // Its text is longer than one line of its box with Debian's fonts; wrapped before the form is
+    // laid out, which fits the labels to their texts.
+    form.label_6->setWordWrap(true);
+    fitToScreen();
     show();
     form.textEdit->setAcceptRichText(false);
     form.textEdit_2->setReadOnly(true);
-    // Its text is longer than one line of its box with Debian's fonts.
-    form.label_6->setWordWrap(true);
     form.label_6->setText(sharedPairText(hasDefaultPair()));
     addMenuEntries();
     form.textEdit->viewport()->installEventFilter(this);
@@ -133,6 +134,9 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     else
         form.textBrowser->clear();
     QCoreApplication::processEvents(); // the window's first paint, before the waits below
+    // Now with the window manager's frame, and again on each screen the window is moved to.
+    fitToScreen();
+    connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen);
 
     kept_->fillFields(form);
     refreshCredentials();
@@ -159,6 +163,12 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     connect(form.textEdit_4, &QLineEdit::textChanged, this, panel);
     showPairState();
     return true;
+}
+
+void MainWindow::fitToScreen()
+{
+    if (const QScreen *shown = screen())
+        fit_->fitInto(shown->availableGeometry());
 }
 
 bool MainWindow::passVersionGate(EarlyFetch &versionFile)
@@ -321,25 +331,14 @@ void MainWindow::updateEstimate()
         LineCache *const cache = openCache();
         const CostEstimate estimate = estimateCost(text, hopPairs(level->chain()),
                                                    settings_.baseUrl, settings_.maxChars, cache);
-        // Billed characters are those of every hop, not of the text: a word for each part.
-        estimateText_ = QStringLiteral("预计计费约%1字符（%2步，已缓存%3行）")
-                            .arg(charsText(estimate.chars))
-                            .arg(estimate.hopChars.size())
-                            .arg(estimate.cachedLines);
+        estimateText_ = estimateSummary(estimate);
         QStringList parts{QStringLiteral("计费字符是每一步发送的字符之和：")};
-        for (std::size_t hop = 0; hop < estimate.hopChars.size(); ++hop)
-            parts << QStringLiteral("第%1步：约%2字符")
-                         .arg(hop + 1)
-                         .arg(charsText(estimate.hopChars[hop]));
-        parts << QStringLiteral("共%1行，译文缓存里已有%2行，这些行不再发送")
-                     .arg(estimate.lines)
-                     .arg(estimate.cachedLines);
+        parts << hopCharsTexts(estimate) << cachedLinesText(estimate);
         // The shared pair's month is everyone's: this computer's share of it says nothing.
         if (fieldsNameOwnPair() && cache) {
             const qint64 used = cache->monthUsage(typedAppid(*form_), QDateTime::currentDateTime());
             estimateText_ += QStringLiteral("　本机本月已用%1字符").arg(charsText(used));
-            parts << QStringLiteral("你的appid本机本月已用%1字符，每月免费%2字符")
-                         .arg(charsText(used), charsText(settings_.monthlyChars));
+            parts << monthUseText(used, settings_.monthlyChars);
         }
         breakdown = parts.join(QLatin1Char('\n'));
     }
@@ -850,6 +849,8 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     rounds_ = nullptr;
     Ui_MainWindow &form = *form_;
     form.pushButton->setEnabled(true);
+    const bool changedNothing = result.ok() && result.text == resultText_;
+    const bool atLimit = result.rounds >= settings_.rounds;
     // A document's rounds are whole once the document is written with them; otherwise the
     // earlier result stays, and the reason is told.
     if (result.rounds > 0 && showResult(result.text, result.after)) {
@@ -866,7 +867,12 @@ void MainWindow::roundsEnded(const RoundsResult &result)
         status_->failed(result.failure.message);
     else
         status_->roundsEnded(result.before, result.after, result.rounds,
-                             result.failure.kind == Failure::Cancelled);
+                             result.failure.kind == Failure::Cancelled, settings_.targetShare,
+                             changedNothing, !atLimit);
+    // Rounds stop early only when a round improves nothing: another is offered only after rounds
+    // that ran their number.
+    if (result.ok() && atLimit && !changedNothing)
+        offerRounds(result.after);
     emit roundsFinished(result);
 }
 

@@ -23,6 +23,7 @@ namespace inkturn {
 
 class CommandStatus;
 class EarlyFetch;
+class FormFit;
 class KeptPair;
 class LineCache;
 struct Level;
@@ -53,6 +54,7 @@ public:
     bool passVersionGate(EarlyFetch &versionFile);
 
     Ui_MainWindow &form() { return *form_; }
+    FormFit &fit() { return *fit_; }
     CommandStatus &status() { return *status_; }
     const Settings &settings() const { return settings_; }
     // The pair in force; refreshCredentials() is its only writer.
@@ -127,6 +129,8 @@ protected:
 
 private:
     void addMenuEntries();
+    // Fits the window to its screen's free area (in a scroll area when the screen is too small).
+    void fitToScreen();
     // The pair in force, where it sends and whether it is the shared one.
     Service pairInForce() const;
     RateLimiter *rateFor(const QString &appid);
@@ -171,6 +175,7 @@ private:
 
     const Settings settings_;
     std::unique_ptr<Ui_MainWindow> form_;
+    FormFit *fit_;
     CommandStatus *status_;
     KeptPair *kept_;
     NetworkPool *pool_;

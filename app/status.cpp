@@ -61,6 +61,10 @@ CommandStatus::CommandStatus(QMainWindow &window)
     stop_->hide();
     // Until the first command, which version this is.
     stage_->setText(QStringLiteral("墨转 %1").arg(programVersion()));
+    // No taller than a line of text: the bar's height comes out of the form's, which the form
+    // designed for a bar that high, and it keeps that height with its buttons shown or hidden.
+    for (QWidget *widget : std::initializer_list<QWidget *>{rounds_, bar_, stop_})
+        widget->setMaximumHeight(stage_->sizeHint().height());
     QStatusBar *bar = window.statusBar();
     bar->addWidget(stage_, 1);
     bar->addPermanentWidget(rounds_);
@@ -156,16 +160,20 @@ void CommandStatus::showNow()
     bar_->setValue(done_);
 }
 
+// Where a result stands against the target, and what the user can do when it falls short.
+QString standingText(const Overlap &overlap, double target)
+{
+    const QString goal = QString::number(target, 'f', 1);
+    return overlap.percent() <= target
+               ? QStringLiteral("已达到目标（不超过%1%）").arg(goal)
+               : QStringLiteral("未达到目标（不超过%1%）：可手动修改标出的句子").arg(goal);
+}
+
 void CommandStatus::succeeded(const Overlap &overlap, double target)
 {
     ended();
-    // Where the result stands against the target, and what the user can do when it falls short.
-    const QString goal = QString::number(target, 'f', 1);
-    const QString standing =
-        overlap.percent() <= target
-            ? QStringLiteral("已达到目标（不超过%1%）").arg(goal)
-            : QStringLiteral("未达到目标（不超过%1%）：可手动修改标出的句子").arg(goal);
-    stage_->setText(overlapText(overlap) + gap + lengthText(overlap) + gap + standing);
+    stage_->setText(overlapText(overlap) + gap + lengthText(overlap) + gap +
+                    standingText(overlap, target));
     bar_->setRange(0, std::max(requests_, 1));
     bar_->setValue(requests_);
 }
@@ -208,16 +216,26 @@ void CommandStatus::roundStarted(int round, int rounds)
 }
 
 void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int rounds,
-                                bool stopped)
+                                bool stopped, double target, bool changedNothing,
+                                bool lastImprovedNothing)
 {
     ended();
     const QString change = QStringLiteral("相同比例 %1% → %2%")
                                .arg(before.percent(), 0, 'f', 1)
                                .arg(after.percent(), 0, 'f', 1);
-    stage_->setText(
-        (stopped ? QStringLiteral("已停止，保留%1轮后的结果：") : QStringLiteral("%1轮后："))
-            .arg(rounds) +
-        change + gap + lengthText(after));
+    // A round that improved no sentence says so: the output box is as it was.
+    const QString head = stopped ? QStringLiteral("已停止，保留%1轮后的结果：").arg(rounds)
+                         : changedNothing
+                             ? QStringLiteral("这一轮没有一句改得更好，输出框保持不变：")
+                             : QStringLiteral("%1轮后：").arg(rounds);
+    // Rounds that ended short of the target before their number did: their last round found
+    // no better wording, and another would not either.
+    const QString why =
+        !stopped && !changedNothing && lastImprovedNothing && after.percent() > target
+            ? QStringLiteral("最后一轮没有一句改得更好") + gap
+            : QString();
+    stage_->setText(head + change + gap + lengthText(after) + gap + why +
+                    standingText(after, target));
     // As text: a bar reading "已停止" looks like a button.
     bar_->setVisible(!stopped);
     bar_->setRange(0, std::max(requests_, 1));

@@ -47,9 +47,11 @@ public:
     void offerRounds(qint64 roundChars);
     void refuseRounds(const QString &why);
     void hideRounds();
-    // Rounds: "第r/R轮" while they run, the share before and after when they end.
+    // Rounds: "第r/R轮" while they run; when they end, the share before and after and where it
+    // stands against the target, or that no sentence improved.
     void roundStarted(int round, int rounds);
-    void roundsEnded(const Overlap &before, const Overlap &after, int rounds, bool stopped);
+    void roundsEnded(const Overlap &before, const Overlap &after, int rounds, bool stopped,
+                     double target, bool changedNothing, bool lastImprovedNothing);
     bool running() const { return running_; }
     // The same as a click on "停止" (Esc).
     void pressStop();

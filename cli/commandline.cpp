@@ -333,18 +333,13 @@ public:
     // --dry-run: what the texts of one input would send, and nothing sent or written.
     void estimate(int group, const QString &name, const QByteArray &bytes, bool jsonLines)
     {
-        int requests = 0, lines = 0, cached = 0;
-        qint64 chars = 0;
+        CostEstimate total;
         QStringList texts; // kept only for the sources' estimate
         const auto add = [&](const QString &text) {
             if (sources_)
                 texts << text;
-            const CostEstimate cost = estimateCost(text, hopPairs(level().chain()),
-                                                   service_.endpoint, settings_.maxChars, cache_);
-            requests += cost.requests;
-            chars += cost.chars;
-            lines += cost.lines;
-            cached += cost.cachedLines;
+            total += estimateCost(text, hopPairs(level().chain()), service_.endpoint,
+                                  settings_.maxChars, cache_);
         };
         if (jsonLines) {
             for (JsonLinesReader reader(bytes); !reader.atEnd();) {
@@ -367,14 +362,17 @@ public:
             }
             add(decoded->text);
         }
-        // Printed even with --quiet: it is what was asked for.
-        log_.write(group,
-                   QStringLiteral("%1：预计约%2字符，%3次请求；共%4行，已缓存%5行（没有发送）")
-                       .arg(name)
-                       .arg(chars)
-                       .arg(requests)
-                       .arg(lines)
-                       .arg(cached),
+        // Printed even with --quiet: it is what was asked for. The window's estimate and its
+        // breakdown, in one line; an input without text still has its level's steps.
+        if (total.hopChars.empty())
+            total.hopChars.resize(level().chain().hops.size());
+        QStringList parts{estimateSummary(total) +
+                              QStringLiteral("，约%1次请求（没有发送）").arg(total.requests),
+                          hopCharsTexts(total).join(QStringLiteral("，")), cachedLinesText(total)};
+        if (!service_.shared && cache_)
+            parts << monthUseText(cache_->monthUsage(service_.appid, QDateTime::currentDateTime()),
+                                  settings_.monthlyChars);
+        log_.write(group, name + QStringLiteral("：") + parts.join(QStringLiteral("；")),
                    LogKind::Failure);
         if (sources_)
             log_.write(group,
@@ -601,7 +599,7 @@ private:
                         runRounds(group, text, result, overlap, done);
                         return;
                     }
-                    summary = summaryOf(result, overlap.percent(), std::nullopt);
+                    summary = summaryOf(result, overlap.percent(), std::nullopt, text);
                 } else {
                     anyFailed_ = true;
                     // Without the hops' lines, a failure's lines are one line.
@@ -622,11 +620,18 @@ private:
         job->start();
     }
 
-    static QString summaryOf(const JobResult &result, double share, std::optional<double> after)
+    // The text's summary, with the target: the rounds' when they ran, else INKTURN_TARGET_SHARE;
+    // what another round would send when the target is not met.
+    QString summaryOf(const JobResult &result, double share, std::optional<double> after,
+                      const QString &original, bool changedNothing = false) const
     {
         TextSummary parts;
         parts.sharePercent = share;
         parts.afterRoundsPercent = after;
+        parts.targetPercent = options_.rounds ? options_.rounds->target : settings_.targetShare;
+        if (after.value_or(share) > *parts.targetPercent)
+            parts.roundChars = RoundsJob::estimateRound(original, result.text, settings_.runChars);
+        parts.roundsChangedNothing = changedNothing;
         parts.requests = result.requests;
         if (result.charsSent > 0)
             parts.billedChars = result.charsSent;
@@ -661,7 +666,7 @@ private:
         });
         QObject::connect(
             job, &RoundsJob::finished,
-            [this, job, group, level, levelOverlap, done](const RoundsResult &rounds) {
+            [this, job, group, original, level, levelOverlap, done](const RoundsResult &rounds) {
                 job->deleteLater();
                 // A failed round leaves the last whole round's text, still a result.
                 if (!rounds.ok()) {
@@ -682,7 +687,11 @@ private:
                 result.requests += rounds.requests;
                 result.charsSent += rounds.charsSent;
                 result.cachedLines += rounds.cachedLines;
-                done(result, summaryOf(result, levelOverlap.percent(), rounds.after.percent()),
+                // A round that ended whole with the text as it was found nothing to improve.
+                const bool changedNothing = rounds.ok() && rounds.text == level.text;
+                done(result,
+                     summaryOf(result, levelOverlap.percent(), rounds.after.percent(), original,
+                               changedNothing),
                      RoundsFields{rounds.after.percent(), rounds.rounds});
                 jobEnded();
             });

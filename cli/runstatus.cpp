@@ -30,6 +30,7 @@ void RunStatus::progressed(const void *job, const Progress &now)
     JobState &state = jobs_[job];
     state.hop = now.hop;
     state.hops = now.hops;
+    state.waiting = now.stage == Progress::Pause;
     if (now.stage == Progress::Request && now.piece > 0) {
         ++state.requestsDone;
         state.piecesOfHop = qMax(now.pieces, 1);
@@ -90,6 +91,7 @@ void RunStatus::redraw()
         const JobState &state = jobs_.at(latest_);
         now.hop = state.hop;
         now.hops = state.hops;
+        now.waiting = state.waiting;
     }
     if (done > 0 && now.requests > done)
         now.msLeft = clock_.elapsed() * (now.requests - done) / done;

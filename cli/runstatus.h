@@ -38,6 +38,7 @@ private:
         int hop = 0, hops = 0;
         int requestsDone = 0;
         int piecesOfHop = 1;
+        bool waiting = false;
     };
     void redraw();
 

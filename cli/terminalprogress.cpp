@@ -62,6 +62,8 @@ QString progressLine(const RunProgress &now)
         parts << QString::fromUtf8(levels()[size_t(now.level - 1)].name);
     if (now.hops > 0)
         parts << QStringLiteral("第 %1/%2 步").arg(now.hop).arg(now.hops);
+    if (now.waiting)
+        parts << QStringLiteral("等待中");
     if (now.requests > 0)
         parts << QStringLiteral("请求 %1/%2").arg(now.requestsDone).arg(now.requests);
     else if (now.requestsDone > 0)
@@ -74,10 +76,30 @@ QString progressLine(const RunProgress &now)
 QString summaryLine(const TextSummary &summary)
 {
     QStringList parts;
+    QString next;
     if (summary.sharePercent) {
-        QString share = QStringLiteral("相同比例 ") + percentText(*summary.sharePercent);
+        QStringList notes;
+        if (summary.targetPercent)
+            notes << QStringLiteral("目标 ") + percentText(*summary.targetPercent);
         if (summary.afterRoundsPercent)
-            share += QStringLiteral("（轮后 %1）").arg(percentText(*summary.afterRoundsPercent));
+            notes << QStringLiteral("轮后 ") + percentText(*summary.afterRoundsPercent);
+        if (summary.targetPercent) {
+            const double reached = summary.afterRoundsPercent.value_or(*summary.sharePercent);
+            const bool met = reached <= *summary.targetPercent;
+            notes << (met ? QStringLiteral("已达到") : QStringLiteral("未达到"));
+            const QString cost = summary.roundChars
+                                     ? QStringLiteral("（每轮约 %1 字符）").arg(*summary.roundChars)
+                                     : QString();
+            if (!met && summary.roundsChangedNothing)
+                next = QStringLiteral("改写时没有一句改得更好，请手动修改仍相同的句子");
+            else if (!met && summary.afterRoundsPercent)
+                next = QStringLiteral("加大 --rounds 再改写仍相同的句子%1，或手动修改").arg(cost);
+            else if (!met)
+                next = QStringLiteral("加 --rounds 改写仍相同的句子%1，或手动修改").arg(cost);
+        }
+        QString share = QStringLiteral("相同比例 ") + percentText(*summary.sharePercent);
+        if (!notes.isEmpty())
+            share += QStringLiteral("（") + notes.join(QStringLiteral("，")) + QStringLiteral("）");
         parts << share;
     }
     if (summary.requests)
@@ -88,7 +110,8 @@ QString summaryLine(const TextSummary &summary)
         parts << QStringLiteral("缓存 %1 行").arg(*summary.cachedLines);
     if (parts.isEmpty())
         return QStringLiteral("完成");
-    return QStringLiteral("完成：") + parts.join(QStringLiteral("，"));
+    return QStringLiteral("完成：") + parts.join(QStringLiteral("，")) +
+           (next.isEmpty() ? QString() : QStringLiteral("；下一步：") + next);
 }
 
 int cellsOf(const QString &text)

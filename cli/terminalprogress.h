@@ -20,6 +20,7 @@ struct RunProgress {
     int hop = 0, hops = 0; // the hop in flight, k of N
     int requestsDone = 0, requests = 0;
     std::optional<qint64> msLeft;
+    bool waiting = false; // the hop in flight waits out a pause, as the window says
 };
 
 // How one text ended; the parts a run does not have (no rounds, no cache) stay empty.
@@ -29,11 +30,16 @@ struct TextSummary {
     std::optional<int> requests;
     std::optional<qint64> billedChars;
     std::optional<int> cachedLines;
+    // The share aimed at: with it the line says whether it is met, and when not, what next.
+    std::optional<double> targetPercent;
+    std::optional<qint64> roundChars;  // what another round would send
+    bool roundsChangedNothing = false; // the rounds found no sentence to improve
 };
 
 // "已完成 1/3　高级去重　第 4/9 步　请求 12/40　剩余约 1分20秒"
 [[nodiscard]] QString progressLine(const RunProgress &now);
-// "完成：相同比例 54.2%（轮后 12.0%），请求 9 次，计费 1234 字符，缓存 3 行"
+// "完成：相同比例 54.2%（目标 5.0%，轮后 12.0%，未达到），请求 9 次，计费 1234 字符，缓存 3 行；
+// 下一步：…"
 [[nodiscard]] QString summaryLine(const TextSummary &summary);
 // "45秒", "3分05秒", "1小时02分", rounded up to the second.
 [[nodiscard]] QString timeLeftText(qint64 ms);

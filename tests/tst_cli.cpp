@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
+#include "reword/roundsjob.h"
 #include "testserver.h"
 #include "testwindow.h"
 
@@ -67,10 +68,21 @@ QString summaryOf(int level, const QString &text)
     }
     const inkturn::Overlap overlap =
         inkturn::measureOverlap(text, roundTrip(level, text), inkturn::runChars());
-    return QStringLiteral("完成：相同比例 %1%，请求 %2 次，计费 %3 字符")
-        .arg(overlap.percent(), 0, 'f', 1)
-        .arg(hopsOf(level))
-        .arg(billed);
+    // The target is INKTURN_TARGET_SHARE's; short of it, what another round would send.
+    const double target = inkturn::targetShare();
+    const bool met = overlap.percent() <= target;
+    QString line = QStringLiteral("完成：相同比例 %1%（目标 %2%，%3），请求 %4 次，计费 %5 字符")
+                       .arg(overlap.percent(), 0, 'f', 1)
+                       .arg(target, 0, 'f', 1)
+                       .arg(met ? QStringLiteral("已达到") : QStringLiteral("未达到"))
+                       .arg(hopsOf(level))
+                       .arg(billed);
+    if (!met)
+        line +=
+            QStringLiteral("；下一步：加 --rounds 改写仍相同的句子（每轮约 %1 字符），或手动修改")
+                .arg(inkturn::RoundsJob::estimateRound(text, roundTrip(level, text),
+                                                       inkturn::runChars()));
+    return line;
 }
 
 // What the log says with --verbose of a text that went round a level's chain; the shared pair
@@ -1031,8 +1043,10 @@ void CliTest::dryRunSendsNothing()
     QCOMPARE(server->translations().size(), sent);
     QVERIFY(dry.out.isEmpty());
     QVERIFY(!QFile::exists(dir.filePath("draft.reworded.txt")));
-    QVERIFY2(dry.err.contains(QRegularExpression(
-                 QStringLiteral("预计约\\d+字符，\\d+次请求；共2行，已缓存1行"))),
+    QVERIFY2(dry.err.contains(QRegularExpression(QStringLiteral(
+                 "预计计费约[0-9,]+字符（3步，已缓存1行），约\\d+次请求（没有发送）；"
+                 "第1步：约[0-9,]+字符，第2步：约[0-9,]+字符，第3步：约[0-9,]+"
+                 "字符；共2行，第1步已有1行在译文缓存里"))),
              qPrintable(dry.err));
 }
 
@@ -1091,7 +1105,7 @@ void CliTest::roundsCachedAndCounted()
     QCOMPARE(first.status, 0);
     const QRegularExpressionMatch billed =
         QRegularExpression(
-            QStringLiteral("（轮后 [0-9.]+%），请求 ([0-9]+) 次，计费 ([0-9]+) 字符"))
+            QStringLiteral("轮后 [0-9.]+%，[^）]+），请求 ([0-9]+) 次，计费 ([0-9]+) 字符"))
             .match(first.err);
     QVERIFY2(billed.hasMatch(), qPrintable(first.err));
     const std::size_t sent = server->translations().size();

@@ -299,10 +299,13 @@ void CliTerminalTest::dryRunSendsNothing()
     const Run done = run({"--level", "2", "--dry-run", "-o", "out", "a.txt", "thesis.docx"});
     QCOMPARE(done.status, 0);
     const QString err = QString::fromUtf8(done.err);
-    QVERIFY2(
-        QRegularExpression(QStringLiteral("a.txt：预计约\\d+字符，5次请求")).match(err).hasMatch(),
-        qPrintable(err));
-    QVERIFY2(QRegularExpression(QStringLiteral("thesis.docx：预计约\\d+字符，5次请求"))
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("a.txt：预计计费约[0-9,]+字符（5步，已缓存0行），约5次请求"))
+                 .match(err)
+                 .hasMatch(),
+             qPrintable(err));
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("thesis.docx：预计计费约[0-9,]+字符（5步，已缓存0行），约5次请求"))
                  .match(err)
                  .hasMatch(),
              qPrintable(err));

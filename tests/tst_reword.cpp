@@ -753,15 +753,18 @@ void RewordTest::roundsButton_data()
 {
     QTest::addColumn<bool>("editOriginal");
     QTest::addColumn<bool>("stop");
-    QTest::newRow("rounds run") << false << false;
-    QTest::newRow("original edited since") << true << false;
-    QTest::newRow("stopped") << false << true;
+    QTest::addColumn<bool>("nothingToImprove"); // only a sentence that never changes
+    QTest::newRow("rounds run") << false << false << false;
+    QTest::newRow("original edited since") << true << false << false;
+    QTest::newRow("stopped") << false << true << false;
+    QTest::newRow("no sentence improves") << false << false << true;
 }
 
 void RewordTest::roundsButton()
 {
     QFETCH(bool, editOriginal);
     QFETCH(bool, stop);
+    QFETCH(bool, nothingToImprove);
     standin::Config config{{{defaultAppid, defaultSecret}}};
     config.transform = standin::Transform::Chains;
     server = std::make_unique<TestServer>(config);
@@ -776,7 +779,9 @@ void RewordTest::roundsButton()
             standin::returnSentence(sentence, {"fra", "ru"}) != sentence)
             kept = QString::fromStdString(sentence);
     }
-    const QString original = QStringLiteral("这一句里有〇所以它无论如何都不会改变。\n") + kept;
+    const QString original =
+        nothingToImprove ? QStringLiteral("这一句里有〇所以它无论如何都不会改变。")
+                         : QStringLiteral("这一句里有〇所以它无论如何都不会改变。\n") + kept;
     w->form.textEdit->setPlainText(original);
     w->form.easy->setChecked(true);
     press();
@@ -812,15 +817,33 @@ void RewordTest::roundsButton()
         return;
     }
     QVERIFY(rounds.ok());
+    if (nothingToImprove) {
+        // Said in words, rather than the button just going away.
+        QCOMPARE(w->form.textEdit_2->toPlainText(), result);
+        QVERIFY2(stage()->text().startsWith(
+                     QStringLiteral("这一轮没有一句改得更好，输出框保持不变：相同比例 100.0% → "
+                                    "100.0%")),
+                 qPrintable(stage()->text()));
+        QVERIFY(stage()->text().endsWith(QStringLiteral("：可手动修改标出的句子")));
+        QVERIFY(!button->isVisible());
+        return;
+    }
     // The second line changes in the first round; the second round finds nothing to improve.
     QCOMPARE(rounds.rounds, 2);
     const QString after = w->form.textEdit_2->toPlainText();
     QVERIFY(after != result);
     QVERIFY(after.startsWith(QStringLiteral("这一句里有〇所以它无论如何都不会改变。\n")));
-    QCOMPARE(stage()->text(), QStringLiteral("2轮后：相同比例 %1% → %2%　%3")
-                                  .arg(rounds.before.percent(), 0, 'f', 1)
-                                  .arg(rounds.after.percent(), 0, 'f', 1)
-                                  .arg(lengthText(rounds.after)));
+    // Short of the target after a round that improved nothing: said so, with what is left to do.
+    const bool met = rounds.after.percent() <= 5.0;
+    QCOMPARE(stage()->text(),
+             QStringLiteral("2轮后：相同比例 %1% → %2%　%3　%4")
+                 .arg(rounds.before.percent(), 0, 'f', 1)
+                 .arg(rounds.after.percent(), 0, 'f', 1)
+                 .arg(lengthText(rounds.after))
+                 .arg(met ? QStringLiteral("已达到目标（不超过5.0%）")
+                          : QStringLiteral("最后一轮没有一句改得更好　未达到目标（不超过5.0%）："
+                                           "可手动修改标出的句子")));
+    QVERIFY(!button->isVisible());
     QCOMPARE(w->form.textEdit_2->extraSelections().size(), rounds.after.spans.size());
     QCOMPARE(w->log().filter(QRegularExpression(QStringLiteral("^第\\d轮："))).size(), 2);
     QVERIFY(w->log().filter(QStringLiteral("第2轮：改写0句")).size() == 1);

@@ -67,6 +67,10 @@ void TerminalProgressTest::line_data()
     start.hop = 1;
     start.hops = 3;
     QTest::newRow("start, no time known") << start << "已完成 0/1　简单去重　第 1/3 步";
+    RunProgress waiting = midRun(12);
+    waiting.waiting = true;
+    QTest::newRow("waiting")
+        << waiting << "已完成 1/3　高级去重　第 4/9 步　等待中　请求 12/40　剩余约 1分20秒";
     RunProgress open = midRun(7);
     open.requests = 0;
     open.msLeft.reset();
@@ -91,16 +95,35 @@ void TerminalProgressTest::summary_data()
     QTest::addColumn<TextSummary>("summary");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("every part") << TextSummary{54.2, 12.0, 9, 1234, 3}
+    QTest::newRow("every part") << TextSummary{54.2, 12.0, 9, 1234, 3, {}, {}, false}
                                 << "完成：相同比例 54.2%（轮后 12.0%），请求 9 次，计费 1234 "
                                    "字符，缓存 3 行";
-    QTest::newRow("no rounds, no cache")
-        << TextSummary{0.0, {}, 3, 57, {}} << "完成：相同比例 0.0%，请求 3 次，计费 57 字符";
+    QTest::newRow("no rounds, no cache") << TextSummary{0.0, {}, 3, 57, {}, {}, {}, false}
+                                         << "完成：相同比例 0.0%，请求 3 次，计费 57 字符";
     QTest::newRow("all from the cache")
-        << TextSummary{100.0, {}, 0, 0, 12}
+        << TextSummary{100.0, {}, 0, 0, 12, {}, {}, false}
         << "完成：相同比例 100.0%，请求 0 次，计费 0 字符，缓存 12 行";
     QTest::newRow("rounds without a share are not shown")
-        << TextSummary{{}, 5.0, 2, {}, {}} << "完成：请求 2 次";
+        << TextSummary{{}, 5.0, 2, {}, {}, {}, {}, false} << "完成：请求 2 次";
+    // With the target: whether it is met, and when not, what next (after the counts).
+    QTest::newRow("target met by the level")
+        << TextSummary{4.0, {}, 3, 57, {}, 5.0, {}, false}
+        << "完成：相同比例 4.0%（目标 5.0%，已达到），请求 3 次，计费 57 字符";
+    QTest::newRow("target met by the rounds")
+        << TextSummary{20.0, 7.8, 5, 90, {}, 10.0, {}, false}
+        << "完成：相同比例 20.0%（目标 10.0%，轮后 7.8%，已达到），请求 5 次，计费 90 字符";
+    QTest::newRow("target missed, no rounds asked for")
+        << TextSummary{20.0, {}, 3, 57, {}, 5.0, 120, false}
+        << "完成：相同比例 20.0%（目标 5.0%，未达到），请求 3 次，计费 57 字符；下一步：加 "
+           "--rounds 改写仍相同的句子（每轮约 120 字符），或手动修改";
+    QTest::newRow("target missed after rounds")
+        << TextSummary{20.0, 12.0, 5, 90, {}, 10.0, 40, false}
+        << "完成：相同比例 20.0%（目标 10.0%，轮后 12.0%，未达到），请求 5 次，计费 90 "
+           "字符；下一步：加大 --rounds 再改写仍相同的句子（每轮约 40 字符），或手动修改";
+    QTest::newRow("rounds improved nothing")
+        << TextSummary{20.0, 20.0, 4, 70, {}, 10.0, 40, true}
+        << "完成：相同比例 20.0%（目标 10.0%，轮后 20.0%，未达到），请求 4 次，计费 70 "
+           "字符；下一步：改写时没有一句改得更好，请手动修改仍相同的句子";
     QTest::newRow("nothing known") << TextSummary{} << "完成";
 }
 

@@ -116,8 +116,8 @@ void WindowRunsTest::documentFlow()
     QTRY_COMPARE(stage()->text(), QStringLiteral("预计计费约%1字符（3步，已缓存0行）").arg(sent));
     QVERIFY2(stage()->toolTip().contains(QStringLiteral("\n第3步：约")),
              qPrintable(stage()->toolTip()));
-    QVERIFY(
-        stage()->toolTip().contains(QStringLiteral("共%1行，译文缓存里已有0行").arg(lines.size())));
+    QVERIFY(stage()->toolTip().contains(
+        QStringLiteral("共%1行，第1步已有0行在译文缓存里").arg(lines.size())));
 
     press();
     QVERIFY2(w->log().contains(QStringLiteral("简单去重已完成！请查看输出窗口")),
