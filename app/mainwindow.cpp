@@ -109,6 +109,10 @@ MainWindow::~MainWindow()
         job_->cancel();
         delete job_;
     }
+    // A job that ended just before, still waiting for its deferred delete, goes before the
+    // network pool its requests give their connections back to.
+    qDeleteAll(findChildren<RewordJob *>(QString(), Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<RoundsJob *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 bool MainWindow::startUp()
