@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Rewording only some sentences: a selection widened to whole sentences, the window's entry for
 // it (menu and context menu) against a test server, and the command line's --only-lines.
+#include "docx/docx.h"
+#include "docxfixture.h"
 #include "reword/sentencesjob.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -20,6 +22,18 @@ namespace {
 const QString copied = QStringLiteral("我们认为这个方法非常重要，因为它可以提高研究的效率。");
 const QString own1 = QStringLiteral("这是作者自己写的第一句话。");
 const QString own2 = QStringLiteral("这里还有作者自己写的另外一句！");
+
+// Three paragraphs; the second starts with a bold term, which stays as it is and is never sent:
+// the box shows it, the text sent does not.
+QByteArray threeParagraphs()
+{
+    const auto paragraph = [](const QString &runs) { return "<w:p>" + runs + "</w:p>"; };
+    const auto run = [](const QString &text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+    return docxfixture::package(
+        paragraph(run(own1)) +
+        paragraph("<w:r><w:rPr><w:b/></w:rPr><w:t>随机森林</w:t></w:r>" + run(copied)) +
+        paragraph(run(own2)));
+}
 
 // The first hop's texts: what went round.
 QStringList sentOut(const TestServer &server)
@@ -48,11 +62,14 @@ private slots:
     void windowRewordsTheSelection();
     void onlyLines_data();
     void onlyLines();
+    void documentSelection();
+    void onlyLinesDocumentAndDryRun();
     void onlyLinesRefusals_data();
     void onlyLinesRefusals();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {});
+    QString write(const QString &name, const QByteArray &bytes);
 
     std::unique_ptr<TestServer> server;
     std::unique_ptr<QTemporaryDir> dir;
@@ -79,6 +96,14 @@ Run SelectionTest::run(const QStringList &args, const QByteArray &input)
     result.out = program.readAllStandardOutput();
     result.err = QString::fromUtf8(program.readAllStandardError());
     return result;
+}
+
+QString SelectionTest::write(const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file");
+    return file.fileName();
 }
 
 void SelectionTest::widenedToSentences_data()
@@ -242,6 +267,71 @@ void SelectionTest::onlyLinesRefusals()
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(result.out.isEmpty());
     QVERIFY(server->translations().empty());
+}
+
+void SelectionTest::documentSelection()
+{
+    TestWindow w(testSettings(server->url("/api/trans/vip/translate")));
+    QVERIFY(w.window.startUp());
+    QVERIFY(w.window.openFile(write("thesis.docx", threeParagraphs())));
+    w.form.easy->setChecked(true);
+    // The end of the second paragraph's sentence, as the box shows it after the bold term: the
+    // same place of the text sent is four characters earlier.
+    const QString shown = w.form.textEdit->toPlainText();
+    const int end = int(shown.indexOf(copied)) + int(copied.size());
+    QTextCursor cursor = w.form.textEdit->textCursor();
+    cursor.setPosition(end - 3);
+    cursor.setPosition(end - 1, QTextCursor::KeepAnchor);
+    w.form.textEdit->setTextCursor(cursor);
+    QSignalSpy ended(&w.window, &MainWindow::commandFinished);
+    w.window.rewordSelection();
+    QVERIFY(w.window.job());
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(sentOut(*server), QStringList{copied});
+    const QStringList result = w.form.textEdit_2->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(result.size(), 3);
+    QCOMPARE(result[0], own1);
+    QVERIFY(result[1].startsWith(QStringLiteral("随机森林")) && result[1] != shown.split('\n')[1]);
+    QCOMPARE(result[2], own2);
+    // Its result is a document, saved as one.
+    QVERIFY(w.window.proposedResultPath().endsWith(QStringLiteral(".reworded.docx")));
+}
+
+void SelectionTest::onlyLinesDocumentAndDryRun()
+{
+    // A document's lines are its paragraphs.
+    const QString path = write("thesis.docx", threeParagraphs());
+    const Run result = run({"--level", "1", "--only-lines", "2", path});
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QCOMPARE(sentOut(*server), QStringList{copied});
+    QVERIFY2(result.err.contains(QStringLiteral("只改写了第2段的1句")), qPrintable(result.err));
+    QFile written(dir->filePath("thesis.reworded.docx"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const auto opened = openDocx(written.readAll());
+    QVERIFY(std::holds_alternative<DocxDocument>(opened));
+    const QStringList lines = std::get<DocxDocument>(opened).lines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], own1);
+    QVERIFY(lines[1] != copied);
+    QCOMPARE(lines[2], own2);
+
+    const Run past = run({"--level", "1", "--only-lines", "4", "--force", path});
+    QCOMPARE(past.status, 2);
+    QVERIFY2(past.err.contains(QStringLiteral("只有3段，--only-lines 给出的第4段不存在")),
+             qPrintable(past.err));
+
+    // The dry run counts only the chosen sentences, and sends nothing.
+    const std::size_t before = server->translations().size();
+    const QString text = write("thesis.txt", (own1 + QStringLiteral("\n") + copied).toUtf8());
+    const Run all = run({"--level", "1", "--dry-run", "--no-cache", text});
+    const Run some = run({"--level", "1", "--dry-run", "--no-cache", "--only-lines", "1", text});
+    QCOMPARE(all.status, 0);
+    QCOMPARE(some.status, 0);
+    QCOMPARE(server->translations().size(), before);
+    const QRegularExpression chars(QStringLiteral("约(\\d+)字符"));
+    const int whole = chars.match(all.err).captured(1).toInt();
+    const int chosen = chars.match(some.err).captured(1).toInt();
+    QVERIFY2(chosen > 0 && chosen < whole, qPrintable(all.err + some.err));
 }
 
 QTEST_MAIN(SelectionTest)
