@@ -189,6 +189,18 @@ void SelectionTest::windowRewordsTheSelection()
         return mark.cursor.selectedText().contains(QStringLiteral("这里还有作者"));
     }));
 
+    // A second selection of the same original keeps what the first one reworded.
+    const QString firstWording =
+        result.mid(int(own1.size()), result.size() - own1.size() - tail.size());
+    cursor.setPosition(int(shownOriginal.indexOf(own2)) + 1);
+    cursor.setPosition(int(shownOriginal.indexOf(own2)) + 3, QTextCursor::KeepAnchor);
+    w.form.textEdit->setTextCursor(cursor);
+    entry->trigger();
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(sentOut(*server), (QStringList{copied, own2}));
+    const QString second = w.form.textEdit_2->toPlainText();
+    QVERIFY2(second.startsWith(own1 + firstWording), qPrintable(second));
+
     // A selection of white space only touches no sentence: nothing is sent.
     const std::size_t before = server->translations().size();
     w.form.textEdit->setPlainText(own1 + QStringLiteral("   ") + own2);
