@@ -237,7 +237,7 @@ public:
             body.chop(ending.size());
         }
         const TextEncoding encoding = output.value_or(decoded->encoding);
-        std::optional<Some> some;
+        std::optional<ChosenLines> some;
         if (options_.onlyLines && !chooseLines(group, name, linesOfText(body), false, some)) {
             whenDone(std::nullopt);
             return;
@@ -272,7 +272,7 @@ public:
             whenDone(std::nullopt);
             return;
         }
-        std::optional<Some> some;
+        std::optional<ChosenLines> some;
         if (options_.onlyLines) {
             std::variant<TextLines, QString> paragraphs = paragraphsOfDocument(document);
             if (const QString *why = std::get_if<QString>(&paragraphs)) {
@@ -389,7 +389,7 @@ public:
             }
             const DocxDocument &document = std::get<DocxDocument>(opened);
             const QString text = document.lines().join(QLatin1Char('\n'));
-            std::optional<Some> some;
+            std::optional<ChosenLines> some;
             if (options_.onlyLines) {
                 std::variant<TextLines, QString> paragraphs = paragraphsOfDocument(document);
                 if (const QString *why = std::get_if<QString>(&paragraphs)) {
@@ -406,7 +406,7 @@ public:
                 fail(group, notTextMessage(options_.encoding));
                 return;
             }
-            std::optional<Some> some;
+            std::optional<ChosenLines> some;
             if (options_.onlyLines) {
                 // The lines a run would count: the final line end closes the last one.
                 QString body = decoded->text;
@@ -594,13 +594,13 @@ private:
     using Done = std::function<void(const JobResult &, const QString &summary,
                                     const std::optional<RoundsFields> &rounds)>;
     // The stretches of a text that --only-lines chose, and whether its lines are paragraphs.
-    struct Some {
+    struct ChosenLines {
         QVector<QPair<int, int>> stretches;
         bool paragraphs = false;
     };
     // --only-lines on one text's lines; false (told) when a range passes its last line.
     bool chooseLines(int group, const QString &name, const TextLines &lines, bool paragraphs,
-                     std::optional<Some> &some)
+                     std::optional<ChosenLines> &some)
     {
         std::variant<QVector<QPair<int, int>>, QString> chosen =
             chosenStretches(*options_.onlyLines, lines, name, paragraphs);
@@ -609,12 +609,12 @@ private:
             fail(group, *why);
             return false;
         }
-        some = Some{std::get<QVector<QPair<int, int>>>(std::move(chosen)), paragraphs};
+        some = ChosenLines{std::get<QVector<QPair<int, int>>>(std::move(chosen)), paragraphs};
         return true;
     }
 
     void reword(int group, const QString &text, const Done &given,
-                const std::optional<Some> &some = std::nullopt)
+                const std::optional<ChosenLines> &some = std::nullopt)
     {
         // With sources, a result also says how much of it still matches them.
         const Done done = sources_ ? withSources(group, text, given) : given;
@@ -846,7 +846,7 @@ private:
     }
 
     // --only-lines: only the sentences of the chosen lines are sent, once.
-    void rewordSome(int group, const QString &text, const Some &some, const Done &done)
+    void rewordSome(int group, const QString &text, const ChosenLines &some, const Done &done)
     {
         SentencesInput input = sentencesInput(text);
         input.ranges = some.stretches;
