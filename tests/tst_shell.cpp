@@ -82,7 +82,8 @@ void ShellTest::menuEntries()
     auto w = gatedWindow();
     QVERIFY(w->window.startUp());
     const QList<QAction *> tools = w->form.tools->actions();
-    QCOMPARE(tools.size(), 9); // the file entries, the cache's, then saving as text
+    // the file entries, the cache's, saving as text, then rewording a selection
+    QCOMPARE(tools.size(), 10);
     QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
     QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
     QCOMPARE(tools[3]->text(), QStringLiteral("打开文件…"));
