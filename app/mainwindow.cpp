@@ -5,6 +5,7 @@
 #include "app/keptpair.h"
 #include "app/openfile.h"
 #include "app/shell.h"
+#include "app/sourcesflow.h"
 #include "app/status.h"
 #include "base/escape.h"
 #include "base/resultfile.h"
@@ -125,6 +126,7 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     form.label_6->setWordWrap(true);
     form.label_6->setText(sharedPairText(hasDefaultPair()));
     addMenuEntries();
+    sources_ = new SourcesFlow(*this);
     form.textEdit->viewport()->installEventFilter(this);
     form.textEdit_2->viewport()->installEventFilter(this);
 

@@ -30,6 +30,7 @@ class NetworkPool;
 class RateLimiter;
 class RewordJob;
 class RoundsJob;
+class SourcesFlow;
 struct JobResult;
 struct OpenedDocument;
 struct RoundsResult;
@@ -110,6 +111,12 @@ public:
     // NAME.reworded.docx (the document's own extension) for a document's result.
     QString proposedResultPath() const;
     void copyResult();
+    // The chosen level's chain, or null when none is chosen.
+    const Level *chosenLevel() const;
+    // What the original box showed for the run that made the output box's text; null: none.
+    const QString &resultOriginalShown() const { return madeFromShown_; }
+    // The sources the original is compared with; null until start-up has added them.
+    SourcesFlow *sources() const { return sources_; }
 
 signals:
     // A command's job is about to start: what connects now sees all it reports.
@@ -159,8 +166,6 @@ private:
     void renewCache();
     // The line cache, opened at its first use; null while a job runs before it was ever opened.
     LineCache *openCache();
-    // The chosen level's chain, or null when none is chosen.
-    const Level *chosenLevel() const;
     // The pair the fields name: what a press of start would use.
     bool fieldsNameOwnPair() const;
     // label_6 says what the fields hold: the kept pair, a pair typed, or none.
@@ -201,6 +206,7 @@ private:
     QString estimateText_;
     std::optional<Overlap> shownOverlap_; // the output box's share, while it shows a result
     bool resultUnsaved_ = false;          // shown but neither saved nor copied
+    SourcesFlow *sources_ = nullptr;
 };
 
 } // namespace inkturn

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// The window's sources: the list beside the boxes, the menu's entries, the original's passages
+// found in a source marked before any request (a tooltip names the source and page), the share
+// and what rewording only those sentences would bill in the status bar, the share of a result,
+// and the comparison report.
+#pragma once
+
+#include "sources/sourceset.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QAction;
+class QLabel;
+
+namespace inkturn {
+
+class MainWindow;
+class SourcesPanel;
+
+class SourcesFlow : public QObject {
+    Q_OBJECT
+public:
+    // Adds the list, the status bar's share and the file menu's entries to the window.
+    explicit SourcesFlow(MainWindow &window);
+
+    SourcesPanel &panel() const { return *panel_; }
+    // Reads files or folders as sources, in the background.
+    void add(const QStringList &paths);
+    // The original as last measured against the sources, and the result's, when one is shown.
+    const SourceMeasure &original() const { return original_; }
+    // Measures the original box now (it is measured by itself a moment after each change).
+    void measureNow();
+    // Writes the comparison report of the original and the output box's result; logs the outcome.
+    bool exportReport(const QString &path);
+
+signals:
+    // The original box has been measured afresh.
+    void measured();
+
+protected:
+    // The original box's tooltip names the source and page of the passage under the pointer.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void placePanel();
+    void addMenuEntries();
+    QString cacheFolder() const;
+    // What rewording all and only the matching sentences would bill with the chosen level.
+    QString estimateText(const QString &text) const;
+    void showShare();
+    void resultShown();
+    void chooseSources();
+    void chooseReportPath();
+
+    MainWindow &window_;
+    SourcesPanel *panel_;
+    QLabel *share_;
+    QTimer measureSoon_;
+    QString measuredText_;
+    SourceMeasure original_;
+    QString measuredResult_; // the output box's text as measured; null: none
+    SourceMeasure result_;
+    QAction *report_ = nullptr;
+};
+
+} // namespace inkturn
