@@ -76,6 +76,24 @@ QVector<QPair<int, int>> spansInBox(const QVector<QPair<int, int>> &spans, const
     return inBox;
 }
 
+QVector<QPair<int, int>> spansInLines(const QVector<QPair<int, int>> &spans,
+                                      const QStringList &lines, const QVector<int> &lineStarts)
+{
+    QVector<QPair<int, int>> inLines;
+    int joinedStart = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int boxStart = lineStarts.value(i), length = int(lines[i].size());
+        for (const QPair<int, int> &span : spans) {
+            const int from = std::max(span.first, boxStart);
+            const int to = std::min(span.first + span.second, boxStart + length);
+            if (to > from)
+                inLines.append({joinedStart + from - boxStart, to - from});
+        }
+        joinedStart += length + 1;
+    }
+    return inLines;
+}
+
 void highlightSpans(QTextEdit &box, const QVector<QPair<int, int>> &spans)
 {
     QList<QTextEdit::ExtraSelection> marks;

@@ -36,6 +36,12 @@ ShownText showDocument(QTextEdit &box, const QVector<ShownParagraph> &paragraphs
                                                   const QStringList &lines,
                                                   const QVector<int> &lineStarts);
 
+// The inverse: ranges of the box as ranges of the lines joined by line feeds; what lies outside
+// every line (text that stays as it is) is left out.
+[[nodiscard]] QVector<QPair<int, int>> spansInLines(const QVector<QPair<int, int>> &spans,
+                                                    const QStringList &lines,
+                                                    const QVector<int> &lineStarts);
+
 // Marks ranges of the box with a light background, as presentation only: its text stays.
 void highlightSpans(QTextEdit &box, const QVector<QPair<int, int>> &spans);
 

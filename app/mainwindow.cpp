@@ -18,6 +18,7 @@
 #include "reword/levels.h"
 #include "reword/overlap.h"
 #include "reword/roundsjob.h"
+#include "reword/sentences.h"
 #include "ui_mainwindow.h"
 #include "update/update.h"
 
@@ -29,6 +30,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -250,6 +252,7 @@ void MainWindow::addMenuEntries()
     // A document's result as text, where "保存结果…" writes the document.
     connect(form.tools->addAction(QStringLiteral("另存为文本…")), &QAction::triggered, this,
             &MainWindow::chooseWhereToSaveText);
+    addSelectionEntry();
     // The estimate follows the text, the level and the pair.
     const auto later = [this] { estimateSoon_.start(); };
     connect(form.textEdit, &QTextEdit::textChanged, this, later);
@@ -257,6 +260,33 @@ void MainWindow::addMenuEntries()
     connect(form.textEdit_4, &QLineEdit::textChanged, this, later);
     for (QRadioButton *button : {form.easy, form.radioButton, form.radioButton_2})
         connect(button, &QRadioButton::toggled, this, later);
+}
+
+void MainWindow::addSelectionEntry()
+{
+    rewordSelection_ = form_->tools->addAction(QStringLiteral("只改写选中的句子"));
+    rewordSelection_->setObjectName(QStringLiteral("rewordSelectionAction"));
+    rewordSelection_->setToolTip(
+        QStringLiteral("只把选中文字所在的整句按所选等级改写，其余文字原样保留"));
+    connect(rewordSelection_, &QAction::triggered, this, &MainWindow::rewordSelection);
+    connect(form_->textEdit, &QTextEdit::selectionChanged, this, &MainWindow::updateSelectionEntry);
+    // The box's own entries, then this one.
+    form_->textEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(form_->textEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> menu(form_->textEdit->createStandardContextMenu(at));
+        menu->setObjectName(QStringLiteral("originalContextMenu"));
+        menu->addSeparator();
+        menu->addAction(rewordSelection_);
+        menu->exec(form_->textEdit->viewport()->mapToGlobal(at));
+    });
+    updateSelectionEntry();
+}
+
+void MainWindow::updateSelectionEntry()
+{
+    if (rewordSelection_)
+        rewordSelection_->setEnabled(form_->textEdit->textCursor().hasSelection() && !job_ &&
+                                     !rounds_);
 }
 
 void MainWindow::renewCache()
@@ -400,6 +430,25 @@ void MainWindow::refreshCredentials()
 
 void MainWindow::startCommand()
 {
+    startRun(nullptr);
+}
+
+void MainWindow::rewordSentences(const QVector<QPair<int, int>> &ranges)
+{
+    startRun(&ranges);
+}
+
+void MainWindow::rewordSelection()
+{
+    const QTextCursor selection = form_->textEdit->textCursor();
+    if (!selection.hasSelection())
+        return;
+    rewordSentences(
+        {{selection.selectionStart(), selection.selectionEnd() - selection.selectionStart()}});
+}
+
+void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
+{
     if (job_ || rounds_) // one command at a time
         return;
     Ui_MainWindow &form = *form_;
@@ -433,12 +482,28 @@ void MainWindow::startCommand()
     }
     const Level &level = levels().at(std::size_t(checked - std::begin(buttons)));
     const QString levelName = QString::fromUtf8(level.name);
+    // Only the chosen sentences, each whole, a line each; they go back where they stood.
+    QString sent = text;
+    std::vector<SentenceSpan> sentences;
+    std::vector<int> chosen;
+    if (ranges) {
+        sentences = sentenceSpans(text);
+        chosen = sentencesTouching(
+            sentences, document
+                           ? spansInLines(*ranges, document->document.lines(), originalLineStarts_)
+                           : *ranges);
+        if (chosen.empty()) {
+            refuse(QStringLiteral("选中的文字里没有要改写的句子"));
+            return;
+        }
+        sent = chosenLines(text, sentences, chosen);
+    }
     // Disabling the focused button would hand the focus to the next field (the app ID), where
     // the next keystrokes would land: the original box takes it instead.
     if (form.pushButton->hasFocus())
         form.textEdit->setFocus();
     renewCache();
-    if (!monthAllows(level, text))
+    if (!monthAllows(level, sent))
         return;
     form.pushButton->setEnabled(false);
     status_->hideRounds();
@@ -448,21 +513,36 @@ void MainWindow::startCommand()
     estimateSoon_.stop();
     unlinkedNote_.clear();
     log(QStringLiteral("选择了") + levelName);
+    if (ranges)
+        log(QStringLiteral("只改写选中的%1句").arg(chosen.size()));
 
     JobInput input;
     input.service = pairInForce();
     input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
     input.chain = &level.chain();
-    input.text = text;
+    input.text = sent;
     input.pool = pool_;
     input.rate = rateFor(input.service.appid);
     input.cache = openCache();
     job_ = new RewordJob(std::move(input), this);
+    updateSelectionEntry();
     connect(job_, &RewordJob::logged, this, &MainWindow::log);
     connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
+    const bool some = ranges != nullptr;
     connect(job_, &RewordJob::finished, this,
-            [this, text, shown, document](const JobResult &result) {
-                commandEnded(result, text, shown, document);
+            [this, text, shown, document, some, sentences, chosen](const JobResult &result) {
+                if (!some || !result.ok()) {
+                    commandEnded(result, text, shown, document);
+                    return;
+                }
+                // The whole text, with just the chosen sentences changed.
+                JobResult whole = result;
+                if (std::optional<QString> spliced =
+                        putBackSentences(text, sentences, chosen, result.text))
+                    whole.text = *std::move(spliced);
+                else
+                    whole.failure = {Failure::Malformed, sentenceCountMismatch()};
+                commandEnded(whole, text, shown, document);
             });
     emit commandStarting(job_);
     job_->start();
@@ -486,6 +566,7 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
 {
     job_->deleteLater();
     job_ = nullptr;
+    updateSelectionEntry();
     Ui_MainWindow &form = *form_;
     form.pushButton->setEnabled(true);
     if (result.ok()) {
@@ -638,8 +719,10 @@ bool MainWindow::openFile(const QString &path)
     }
     filling_ = true;
     if (document_) {
-        shownOriginal_ =
-            showDocument(*form.textEdit, document_->paragraphs, document_->document.lines()).text;
+        const ShownText shownText =
+            showDocument(*form.textEdit, document_->paragraphs, document_->document.lines());
+        shownOriginal_ = shownText.text;
+        originalLineStarts_ = shownText.lineStarts;
     } else {
         form.textEdit->setCurrentCharFormat(QTextCharFormat());
         form.textEdit->setPlainText(opened.text);
@@ -839,6 +922,7 @@ void MainWindow::startRounds()
     estimateSoon_.stop();
     log(QStringLiteral("改写仍相同的句子"));
     rounds_ = new RoundsJob(std::move(input), this);
+    updateSelectionEntry();
     connect(rounds_, &RoundsJob::logged, this, &MainWindow::log);
     connect(rounds_, &RoundsJob::progressed, status_, &CommandStatus::report);
     connect(rounds_, &RoundsJob::roundStarted, status_, &CommandStatus::roundStarted);
@@ -850,6 +934,7 @@ void MainWindow::roundsEnded(const RoundsResult &result)
 {
     rounds_->deleteLater();
     rounds_ = nullptr;
+    updateSelectionEntry();
     Ui_MainWindow &form = *form_;
     form.pushButton->setEnabled(true);
     // A document's rounds are whole once the document is written with them; otherwise the

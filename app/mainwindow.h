@@ -9,6 +9,7 @@
 #include "reword/overlap.h"
 
 #include <QMainWindow>
+#include <QPair>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -78,6 +79,15 @@ public:
     // The start button's command: checks the text and the level, then runs the level's chain as a
     // job; its result goes to the output box when it ends.
     void startCommand();
+    // Only the sentences that the ranges touch (UTF-16 start and length in the original box's
+    // plain text), each widened to the whole sentence, go round the chosen level's chain, as a
+    // press of start sends the whole text: the same pair, cache, log, progress, stop button and
+    // result. The output box gets the whole original with just those sentences changed, marked
+    // and measured as after any command. With a run going, or no sentence touched: refused,
+    // nothing sent.
+    void rewordSentences(const QVector<QPair<int, int>> &ranges);
+    // "只改写选中的句子": rewordSentences on the original box's selection.
+    void rewordSelection();
     // Rounds on the output box's sentences that still match the original of the run that made
     // it; the original box is never changed.
     void startRounds();
@@ -134,6 +144,12 @@ protected:
 
 private:
     void addMenuEntries();
+    // A command on the whole text, or on the sentences the ranges touch when given.
+    void startRun(const QVector<QPair<int, int>> *ranges);
+    // "只改写选中的句子" in the menu and the original box's context menu, enabled while text is
+    // selected and no run is going.
+    void addSelectionEntry();
+    void updateSelectionEntry();
     // The pair in force, where it sends and whether it is the shared one.
     Service pairInForce() const;
     RateLimiter *rateFor(const QString &appid);
@@ -194,11 +210,12 @@ private:
     QString resultText_;    // that run's result as sent back: what rounds work on
     // The opened document while the original box shows it, and the one the result belongs to.
     std::shared_ptr<const OpenedDocument> document_, resultFrom_;
-    QString shownOriginal_;         // the original box's text as the document filled it
-    bool filling_ = false;          // the window itself is changing the original box
-    QString unlinkedNote_;          // the status bar's note that the document link is gone
-    QByteArray resultDocument_;     // the result document, written whole, when a document made it
-    QVector<int> resultLineStarts_; // where its lines stand in the output box
+    QString shownOriginal_;           // the original box's text as the document filled it
+    QVector<int> originalLineStarts_; // where the document's lines stand in it
+    bool filling_ = false;            // the window itself is changing the original box
+    QString unlinkedNote_;            // the status bar's note that the document link is gone
+    QByteArray resultDocument_;       // the result document, written whole, when a document made it
+    QVector<int> resultLineStarts_;   // where its lines stand in the output box
     LineCache *cache_ = nullptr;
     bool cacheKeepsLines_ = false;
     bool cacheWanted_ = true; // the menu's "使用译文缓存", with INKTURN_CACHE=0 over it
@@ -206,6 +223,7 @@ private:
     QString estimateText_;
     std::optional<Overlap> shownOverlap_; // the output box's share, while it shows a result
     bool resultUnsaved_ = false;          // shown but neither saved nor copied
+    QAction *rewordSelection_ = nullptr;
     SourcesFlow *sources_ = nullptr;
 };
 

@@ -75,4 +75,14 @@ QString spliceSentences(const QString &text, const std::vector<SentenceSpan> &se
     return spliced;
 }
 
+std::optional<QString> putBackSentences(const QString &text,
+                                        const std::vector<SentenceSpan> &sentences,
+                                        const std::vector<int> &chosen, const QString &reworded)
+{
+    const QStringList lines = reworded.split(QLatin1Char('\n'));
+    if (lines.size() != int(chosen.size()))
+        return std::nullopt;
+    return spliceSentences(text, sentences, chosen, lines);
+}
+
 } // namespace inkturn

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
 #include <vector>
 
 namespace inkturn {
@@ -34,5 +35,17 @@ struct SentenceSpan {
 [[nodiscard]] QString spliceSentences(const QString &text,
                                       const std::vector<SentenceSpan> &sentences,
                                       const std::vector<int> &chosen, const QStringList &wordings);
+
+// The text with the chosen sentences replaced by what came back for chosenLines(), a line each;
+// nothing when the number of lines is not the number of sentences sent.
+[[nodiscard]] std::optional<QString> putBackSentences(const QString &text,
+                                                      const std::vector<SentenceSpan> &sentences,
+                                                      const std::vector<int> &chosen,
+                                                      const QString &reworded);
+// Why a wording could not be put back: not a line for each sentence sent.
+[[nodiscard]] inline QString sentenceCountMismatch()
+{
+    return QStringLiteral("改写后的句数与发送的句数不符，结果未采用，请重试。");
+}
 
 } // namespace inkturn

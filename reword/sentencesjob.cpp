@@ -94,14 +94,13 @@ void SentencesJob::passEnded(const JobResult &result)
         finish(result.failure);
         return;
     }
-    const QStringList lines = result.text.split(QLatin1Char('\n'));
-    if (lines.size() != int(chosen_.size())) {
-        finish({Failure::Malformed,
-                QStringLiteral("改写后的句数与发送的句数不符，结果未采用，请重试。")});
+    std::optional<QString> spliced = putBackSentences(text_, spans_, chosen_, result.text);
+    if (!spliced) {
+        finish({Failure::Malformed, sentenceCountMismatch()});
         return;
     }
     const QString before = text_;
-    text_ = spliceSentences(text_, spans_, chosen_, lines);
+    text_ = *std::move(spliced);
     ++result_.passes;
     if (cancelled_) {
         finish({Failure::Cancelled, QStringLiteral("已停止")});
