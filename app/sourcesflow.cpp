@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "app/sourcespanel.h"
+#include "app/status.h"
 #include "client/estimate.h"
 #include "client/linecache.h"
 #include "reword/levels.h"
@@ -21,6 +22,8 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolTip>
+
+#include <utility>
 
 namespace inkturn {
 namespace {
@@ -94,6 +97,11 @@ void SourcesFlow::addMenuEntries()
     QAction *add = menu->addAction(QStringLiteral("添加对照文献…"));
     add->setObjectName(QStringLiteral("addSourcesAction"));
     connect(add, &QAction::triggered, this, &SourcesFlow::chooseSources);
+    matching_ = menu->addAction(QStringLiteral("只改写与文献相同的句子"));
+    matching_->setObjectName(QStringLiteral("rewordMatchingAction"));
+    connect(matching_, &QAction::triggered, this, &SourcesFlow::rewordMatching);
+    connect(&window_, &MainWindow::commandStarting, this, &SourcesFlow::updateMatchingEntry);
+    updateMatchingEntry();
     report_ = menu->addAction(QStringLiteral("导出比对报告…"));
     report_->setObjectName(QStringLiteral("exportReportAction"));
     report_->setEnabled(false);
@@ -141,7 +149,43 @@ void SourcesFlow::measureNow()
     report_->setEnabled(panel_->set().size() > 0);
     report_->setToolTip(report_->isEnabled() ? QString() : QStringLiteral("先添加对照文献"));
     showShare();
+    updateMatchingEntry();
     emit measured();
+}
+
+void SourcesFlow::updateMatchingEntry()
+{
+    // Disabled, not hidden, with the reason as its tooltip.
+    QString why;
+    if (panel_->set().size() == 0)
+        why = QStringLiteral("先添加对照文献");
+    else if (original_.passages.isEmpty())
+        why = QStringLiteral("原文里没有与对照文献相同的段落");
+    else if (window_.job() || window_.rounds())
+        why = QStringLiteral("正在去重");
+    matching_->setEnabled(why.isEmpty());
+    matching_->setToolTip(why.isEmpty() ? QStringLiteral("只把含有与文献相同段落的句子按所选等级"
+                                                         "改写，其余文字原样保留")
+                                        : why);
+}
+
+bool SourcesFlow::rewordMatching()
+{
+    measureNow();
+    if (original_.passages.isEmpty()) {
+        window_.log(matching_->toolTip(), LogKind::Failure);
+        return false;
+    }
+    QVector<QPair<int, int>> ranges;
+    for (const SourcePassage &passage : original_.passages)
+        ranges.append({passage.start, passage.length});
+    window_.log(QStringLiteral("只改写与对照文献相同的句子（%1）").arg(sourceShareText(original_)));
+    matchingRun_ = true;
+    window_.rewordSentences(ranges);
+    // Refused before anything was sent: the window has said why.
+    matchingRun_ = window_.job() != nullptr;
+    updateMatchingEntry();
+    return matchingRun_;
 }
 
 QString SourcesFlow::estimateText(const QString &text) const
@@ -172,8 +216,9 @@ void SourcesFlow::showShare()
     }
     QString text = sourceShareText(original_);
     const QString estimate = estimateText(measuredText_);
-    const bool resultStands =
-        !measuredResult_.isNull() && window_.form().textEdit_2->toPlainText() == measuredResult_;
+    const bool resultStands = !measuredResult_.isNull() &&
+                              window_.form().textEdit_2->toPlainText() == measuredResult_ &&
+                              window_.resultOriginalShown() == measuredText_;
     if (resultStands)
         text = QStringLiteral("与对照文献相同：%1 → %2（来自%3篇）")
                    .arg(percentText(original_.percent()), percentText(result_.percent()))
@@ -185,12 +230,22 @@ void SourcesFlow::showShare()
 
 void SourcesFlow::resultShown()
 {
+    const bool matching = std::exchange(matchingRun_, false);
+    updateMatchingEntry();
     if (panel_->set().size() == 0)
         return;
     measureNow();
-    measuredResult_ = window_.form().textEdit_2->toPlainText();
+    QTextEdit &output = *window_.form().textEdit_2;
+    measuredResult_ = output.toPlainText();
     result_ = panel_->set().measure(measuredResult_);
     showShare();
+    if (!matching || window_.resultOriginalShown() != measuredText_)
+        return;
+    // The sentences left as they were share everything with the original: what counts now is
+    // what still matches a source, marked as in the original box. Rounds against the original
+    // would reword the user's own sentences.
+    markPassages(output, result_.passages);
+    window_.status().hideRounds();
 }
 
 bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)

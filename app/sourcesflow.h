@@ -32,6 +32,9 @@ public:
     const SourceMeasure &original() const { return original_; }
     // Measures the original box now (it is measured by itself a moment after each change).
     void measureNow();
+    // "只改写与文献相同的句子": the sentences holding a passage go round the chosen level's chain
+    // through the window's own run path; every other byte stays. False when nothing was sent.
+    bool rewordMatching();
     // Writes the comparison report of the original and the output box's result; logs the outcome.
     bool exportReport(const QString &path);
 
@@ -51,6 +54,7 @@ private:
     QString estimateText(const QString &text) const;
     void showShare();
     void resultShown();
+    void updateMatchingEntry();
     void chooseSources();
     void chooseReportPath();
 
@@ -63,6 +67,8 @@ private:
     QString measuredResult_; // the output box's text as measured; null: none
     SourceMeasure result_;
     QAction *report_ = nullptr;
+    QAction *matching_ = nullptr;
+    bool matchingRun_ = false; // the running command rewords only what matches
 };
 
 } // namespace inkturn

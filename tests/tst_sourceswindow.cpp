@@ -4,6 +4,7 @@
 // the status bar's share and estimate, and the comparison report.
 #include "app/sourcesflow.h"
 #include "app/sourcespanel.h"
+#include "reword/job.h"
 #include "testserver.h"
 #include "testwindow.h"
 
@@ -36,6 +37,7 @@ private slots:
     void list();
     void originalMarkedBeforeAnyRequest();
     void reportIsWrittenAndEscaped();
+    void rewordOnlyMatching();
 
 private:
     QString write(const QString &name, const QString &text);
@@ -172,6 +174,47 @@ void SourcesWindowTest::reportIsWrittenAndEscaped()
     QVERIFY(!html.contains(QStringLiteral("<i>")) && !html.contains(QStringLiteral("<b>")));
     QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：")));
     QVERIFY(w->log().last().startsWith(QStringLiteral("比对报告已保存到")));
+}
+
+void SourcesWindowTest::rewordOnlyMatching()
+{
+    TestServer server(standin::Config{{{defaultAppid, defaultSecret}}});
+    w = std::make_unique<TestWindow>(testSettings(server.url("/api/trans/vip/translate")));
+    QuestionAnswerer answerer(QStringLiteral("这次不"));
+    QVERIFY(w->window.startUp());
+    QAction *matching = w->window.findChild<QAction *>("rewordMatchingAction");
+    QVERIFY(matching && !matching->isEnabled()); // no source yet
+    const QString text = own1 + copied + QStringLiteral("\n\n") + own2 + QStringLiteral("  ");
+    w->form.textEdit->setPlainText(text);
+    w->form.easy->setChecked(true);
+    add({write("paper.txt", QStringLiteral("前人的论文。") + copied)});
+    QTRY_VERIFY(matching->isEnabled());
+
+    bool ok = false;
+    connect(&w->window, &MainWindow::commandFinished, this,
+            [&ok](const JobResult &result) { ok = result.ok(); });
+    QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+    matching->trigger();
+    QVERIFY(ended.wait(30000));
+    QVERIFY2(ok, qPrintable(w->log().join('\n')));
+    // Only the copied sentence went out; every other byte came back as it was.
+    for (const standin::Request &request : server.translations())
+        QVERIFY(!QString::fromStdString(request.params.at("q")).contains(own1.left(6)));
+    const QString result = w->form.textEdit_2->toPlainText();
+    QVERIFY(result.startsWith(own1));
+    QVERIFY(result.endsWith(QStringLiteral("\n\n") + own2 + QStringLiteral("  ")));
+    QVERIFY(!result.contains(copied));
+
+    // The result's share against the source, its passages marked; no rounds against the original.
+    SourceSet set(13);
+    set.add(dir->filePath("paper.txt"));
+    const SourceMeasure after = set.measure(result);
+    QCOMPARE(share()->text(), QStringLiteral("与对照文献相同：%1% → %2%（来自1篇）")
+                                  .arg(set.measure(text).percent(), 0, 'f', 1)
+                                  .arg(after.percent(), 0, 'f', 1));
+    QCOMPARE(w->form.textEdit_2->extraSelections().size(), after.passages.size());
+    auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
+    QVERIFY(rounds && rounds->isHidden());
 }
 
 QTEST_MAIN(SourcesWindowTest)
