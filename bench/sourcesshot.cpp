@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Drives the window for the screenshots of its sources: starts up as the program does, opens the
 // text, adds the sources and shows the passages found in them, a tooltip on the first. With
-// --report it then runs level 2 and shows the comparison report the window writes, in a browser
-// view of its own.
+// --report it then rewords only the matching sentences at level 2 and shows the comparison report
+// the window writes, in a browser view of its own.
 //   bench_sourcesshot [--report] TEXT_FILE SOURCE...
 #include "app/mainwindow.h"
 #include "app/sourcesflow.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QTextBrowser>
 #include <QToolTip>
 
@@ -46,7 +47,7 @@ int main(int argc, char **argv)
     QObject::connect(&sources.panel(), &SourcesPanel::batchRead, &window, [&] {
         sources.measureNow();
         if (report) {
-            form.pushButton->click();
+            sources.rewordMatching();
             return;
         }
         if (sources.original().passages.isEmpty())
