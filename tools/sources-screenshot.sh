@@ -12,7 +12,7 @@ work=$(mktemp -d)
 appid=20260000000000023
 secret=ShotKey0000000000023
 coproc STANDIN { exec "$build/standin/inkturn-standin" --port 0 --appid "$appid" \
-    --secret "$secret" 2>/dev/null; }
+    --secret "$secret" --transform chains 2>/dev/null; }
 trap 'kill "$STANDIN_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
 read -r address <&"${STANDIN[0]}"
 mkdir -p "$work/sources"
