@@ -93,6 +93,8 @@ public:
     void startRounds();
     // Stops the running command, if any: its job ends as stopped and the output box stays.
     void stopCommand();
+    // A command or rounds are running: another cannot start.
+    bool busy() const;
 
     void note();
     void openCredit();
@@ -143,6 +145,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The sources' rounds run with the window's pair, pool, rate, cache and result.
+    friend class SourcesFlow;
     void addMenuEntries();
     // A command on the whole text, or on the sentences the ranges touch when given.
     void startRun(const QVector<QPair<int, int>> *ranges);

@@ -17,13 +17,16 @@ class QLabel;
 namespace inkturn {
 
 class MainWindow;
+class SentencesJob;
 class SourcesPanel;
+struct SentencesResult;
 
 class SourcesFlow : public QObject {
     Q_OBJECT
 public:
     // Adds the list, the status bar's share and the file menu's entries to the window.
     explicit SourcesFlow(MainWindow &window);
+    ~SourcesFlow() override;
 
     SourcesPanel &panel() const { return *panel_; }
     // Reads files or folders as sources, in the background.
@@ -35,12 +38,20 @@ public:
     // "只改写与文献相同的句子": the sentences holding a passage go round the chosen level's chain
     // through the window's own run path; every other byte stays. False when nothing was sent.
     bool rewordMatching();
+    // After rewording only what matches: what still matches a source goes round the round
+    // chains until the share reaches the target, nothing changes or the rounds run out. False
+    // (nothing started) when the output box's result came otherwise.
+    bool startRounds();
+    bool running() const { return rounds_ != nullptr; }
+    void stop();
     // Writes the comparison report of the original and the output box's result; logs the outcome.
     bool exportReport(const QString &path);
 
 signals:
     // The original box has been measured afresh.
     void measured();
+    // Rounds on what still matches the sources have ended, their result shown or not.
+    void roundsFinished();
 
 protected:
     // The original box's tooltip names the source and page of the passage under the pointer.
@@ -55,6 +66,7 @@ private:
     void showShare();
     void resultShown();
     void updateMatchingEntry();
+    void roundsEnded(const SentencesResult &result);
     void chooseSources();
     void chooseReportPath();
 
@@ -68,7 +80,9 @@ private:
     SourceMeasure result_;
     QAction *report_ = nullptr;
     QAction *matching_ = nullptr;
-    bool matchingRun_ = false; // the running command rewords only what matches
+    bool matchingRun_ = false;     // the running command rewords only what matches
+    bool roundsOnSources_ = false; // the output box holds such a command's result
+    SentencesJob *rounds_ = nullptr;
 };
 
 } // namespace inkturn

@@ -38,6 +38,7 @@ private slots:
     void originalMarkedBeforeAnyRequest();
     void reportIsWrittenAndEscaped();
     void rewordOnlyMatching();
+    void roundsOnWhatStillMatches();
 
 private:
     QString write(const QString &name, const QString &text);
@@ -213,8 +214,51 @@ void SourcesWindowTest::rewordOnlyMatching()
                                   .arg(set.measure(text).percent(), 0, 'f', 1)
                                   .arg(after.percent(), 0, 'f', 1));
     QCOMPARE(w->form.textEdit_2->extraSelections().size(), after.passages.size());
+
+    // Rounds, offered while it is above the target, work on what still matches the source only.
     auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
-    QVERIFY(rounds && rounds->isHidden());
+    QVERIFY(rounds);
+    QCOMPARE(rounds->isVisible(), after.percent() > w->window.settings().targetShare);
+}
+
+void SourcesWindowTest::roundsOnWhatStillMatches()
+{
+    // A copied sentence holding 〇 comes back as it was, whatever chain it goes round.
+    const QString fixed = QStringLiteral("〇这一句话来自前人的论文所以无论如何都不会改变。");
+    standin::Config config{{{defaultAppid, defaultSecret}}};
+    config.transform = standin::Transform::Chains;
+    TestServer server(config);
+    w = std::make_unique<TestWindow>(testSettings(server.url("/api/trans/vip/translate")));
+    QuestionAnswerer answerer(QStringLiteral("这次不"));
+    QVERIFY(w->window.startUp());
+    const QString text = own1 + fixed + QStringLiteral("\n") + own2;
+    w->form.textEdit->setPlainText(text);
+    w->form.easy->setChecked(true);
+    add({write("paper.txt", QStringLiteral("前人的论文。") + fixed)});
+    QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+    QVERIFY(w->window.sources()->rewordMatching());
+    QVERIFY(ended.wait(30000));
+    auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
+    QTRY_VERIFY(rounds->isVisible() && rounds->isEnabled());
+
+    const std::size_t before = server.translations().size();
+    QSignalSpy roundsEnded(w->window.sources(), &SourcesFlow::roundsFinished);
+    rounds->click();
+    QVERIFY(w->window.busy());
+    QVERIFY(roundsEnded.wait(30000));
+    const std::vector<standin::Request> sent = server.translations();
+    QVERIFY(sent.size() > before);
+    // Only what matches the source went round; the user's own sentences never did.
+    for (std::size_t i = before; i < sent.size(); ++i) {
+        const QString q = QString::fromStdString(sent[i].params.at("q"));
+        QVERIFY2(!q.contains(own1.left(6)) && !q.contains(own2.left(6)), qPrintable(q));
+    }
+    QCOMPARE(w->form.textEdit_2->toPlainText(), text);
+    auto *stage = w->window.findChild<QLabel *>(QStringLiteral("commandStage"));
+    QVERIFY2(stage->text().startsWith(QStringLiteral("1轮后：与对照文献相同 ")),
+             qPrintable(stage->text()));
+    QVERIFY(!w->window.busy());
+    QVERIFY(w->form.pushButton->isEnabled());
 }
 
 QTEST_MAIN(SourcesWindowTest)
