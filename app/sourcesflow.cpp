@@ -127,7 +127,7 @@ QString SourcesFlow::cacheFolder() const
 {
     // Beside the line cache, when it keeps lines: a source added again is read from there.
     LineCache *cache = window_.cache();
-    if (!cache || !window_.settings().cacheOn || cache->path().isEmpty())
+    if (!cache || !window_.cacheKeepsLines_ || cache->path().isEmpty())
         return {};
     return QFileInfo(cache->path()).absoluteDir().filePath(QStringLiteral("sources"));
 }

@@ -10,6 +10,7 @@
 
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -35,6 +36,7 @@ private slots:
     void init();
     void list_data();
     void list();
+    void dropOnTheList();
     void originalMarkedBeforeAnyRequest();
     void reportIsWrittenAndEscaped();
     void rewordOnlyMatching();
@@ -120,6 +122,25 @@ void SourcesWindowTest::list()
         QCOMPARE(w->window.sources()->panel().set().size(), sourcesList()->topLevelItemCount());
     }
     QVERIFY(share()->isHidden());
+}
+
+void SourcesWindowTest::dropOnTheList()
+{
+    QMimeData mime;
+    mime.setUrls(
+        {QUrl::fromLocalFile(write("a.txt", copied)), QUrl::fromLocalFile(write("b.txt", own1))});
+    QWidget *target = sourcesList()->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QSignalSpy read(&w->window.sources()->panel(), &SourcesPanel::batchRead);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(read.wait(20000));
+    QCOMPARE(sourcesList()->topLevelItemCount(), 2);
+    // The original box keeps its text: a drop on the list is no file to open.
+    QVERIFY(w->form.textEdit->toPlainText().isEmpty());
 }
 
 void SourcesWindowTest::originalMarkedBeforeAnyRequest()
