@@ -143,6 +143,10 @@ SourcesPanel::Batch SourcesPanel::read(std::shared_ptr<SourceSet> set, const QSt
                  false);
         }
     }
+    // The first measure after a change builds the filter over all sources (about 160 ms of
+    // processor time for 20 MB of sources): a measure of one window builds it here instead.
+    if (set->size() > 0)
+        (void)set->measure(QString(set->runChars(), QLatin1Char('0')));
     batch.set = std::move(set);
     return batch;
 }
