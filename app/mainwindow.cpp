@@ -110,6 +110,10 @@ MainWindow::~MainWindow()
         job_->cancel();
         delete job_;
     }
+    // A job that ended just before, still waiting for its deferred delete, goes before the
+    // network pool its requests give their connections back to.
+    qDeleteAll(findChildren<RewordJob *>(QString(), Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<RoundsJob *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 bool MainWindow::startUp()
@@ -528,21 +532,41 @@ void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
     connect(job_, &RewordJob::logged, this, &MainWindow::log);
     connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
     const bool some = ranges != nullptr;
-    connect(job_, &RewordJob::finished, this,
-            [this, text, shown, document, some, sentences, chosen](const JobResult &result) {
-                if (!some || !result.ok()) {
-                    commandEnded(result, text, shown, document);
-                    return;
-                }
-                // The whole text, with just the chosen sentences changed.
-                JobResult whole = result;
-                if (std::optional<QString> spliced =
-                        putBackSentences(text, sentences, chosen, result.text))
-                    whole.text = *std::move(spliced);
-                else
-                    whole.failure = {Failure::Malformed, sentenceCountMismatch()};
-                commandEnded(whole, text, shown, document);
-            });
+    // Sentences of this same original reworded by earlier selections stay as the output box
+    // shows them: a checker's flagged sentences are chosen one after another.
+    const std::map<int, QString> earlier = some && madeFrom_ == text && resultFrom_ == document
+                                               ? selectionWordings_
+                                               : std::map<int, QString>();
+    connect(
+        job_, &RewordJob::finished, this,
+        [this, text, shown, document, some, sentences, chosen, earlier](const JobResult &result) {
+            if (!some || !result.ok()) {
+                commandEnded(result, text, shown, document);
+                return;
+            }
+            const QStringList lines = result.text.split(QLatin1Char('\n'));
+            if (lines.size() != int(chosen.size())) {
+                JobResult failed = result;
+                failed.failure = {Failure::Malformed, sentenceCountMismatch()};
+                commandEnded(failed, text, shown, document);
+                return;
+            }
+            // The whole text, with just the chosen sentences (and the earlier ones) changed.
+            std::map<int, QString> wordings = earlier;
+            for (std::size_t k = 0; k < chosen.size(); ++k)
+                wordings[chosen[k]] = lines[int(k)];
+            std::vector<int> all;
+            QStringList allWordings;
+            for (const auto &[sentence, wording] : wordings) {
+                all.push_back(sentence);
+                allWordings << wording;
+            }
+            JobResult whole = result;
+            whole.text = spliceSentences(text, sentences, all, allWordings);
+            commandEnded(whole, text, shown, document);
+            if (resultText_ == whole.text && madeFrom_ == text)
+                selectionWordings_ = std::move(wordings);
+        });
     emit commandStarting(job_);
     job_->start();
 }
@@ -601,6 +625,7 @@ std::optional<QString> MainWindow::showResult(const QString &text, const Overlap
         box.setPlainText(text);
         highlightSpans(box, overlap.spans);
         resultDocument_.clear();
+        selectionWordings_.clear();
         resultText_ = text;
         shownOverlap_ = overlap;
         resultUnsaved_ = true;
@@ -615,6 +640,7 @@ std::optional<QString> MainWindow::showResult(const QString &text, const Overlap
         return *why;
     }
     resultDocument_ = std::get<QByteArray>(written);
+    selectionWordings_.clear();
     resultText_ = text;
     resultLineStarts_ = showDocument(box, resultFrom_->paragraphs, lines).lineStarts;
     highlightSpans(box, spansInBox(overlap.spans, lines, resultLineStarts_));
@@ -825,6 +851,7 @@ void MainWindow::clearResult()
     form_->textEdit_2->clear();
     resultDocument_.clear();
     resultText_.clear();
+    selectionWordings_.clear();
     resultLineStarts_.clear();
     resultFrom_.reset();
     madeFrom_ = QString();

@@ -82,9 +82,10 @@ public:
     // Only the sentences that the ranges touch (UTF-16 start and length in the original box's
     // plain text), each widened to the whole sentence, go round the chosen level's chain, as a
     // press of start sends the whole text: the same pair, cache, log, progress, stop button and
-    // result. The output box gets the whole original with just those sentences changed, marked
-    // and measured as after any command. With a run going, or no sentence touched: refused,
-    // nothing sent.
+    // result. The output box gets the whole original with just those sentences changed (and
+    // those earlier selections of the same original changed, while it shows their result),
+    // marked and measured as after any command. With a run going, or no sentence touched:
+    // refused, nothing sent.
     void rewordSentences(const QVector<QPair<int, int>> &ranges);
     // "只改写选中的句子": rewordSentences on the original box's selection.
     void rewordSelection();
@@ -228,6 +229,9 @@ private:
     std::optional<Overlap> shownOverlap_; // the output box's share, while it shows a result
     bool resultUnsaved_ = false;          // shown but neither saved nor copied
     QAction *rewordSelection_ = nullptr;
+    // While the output box shows what selections made of madeFrom_: the sentences they reworded
+    // (by index among its sentences) and their wordings.
+    std::map<int, QString> selectionWordings_;
     SourcesFlow *sources_ = nullptr;
 };
 

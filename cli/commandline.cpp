@@ -13,6 +13,7 @@
 #include "cli/helptext.h"
 #include "cli/inputs.h"
 #include "cli/jsonlines.h"
+#include "cli/onlylines.h"
 #include "cli/recordflow.h"
 #include "cli/runstatus.h"
 #include "cli/sourcesoption.h"
@@ -138,6 +139,9 @@ struct RunOptions {
     QString outputDir; // empty: beside each input
     DocxOptions docx;
     std::optional<RoundsPlan> rounds;
+    // --only-lines: these lines' sentences only, and the ranges as typed.
+    std::optional<std::vector<LineRange>> onlyLines;
+    QString onlyLinesText;
 };
 
 // Where the key of the user's own pair comes from: never an argument, which every user of the
@@ -199,6 +203,8 @@ public:
     CommandLine &operator=(const CommandLine &) = delete;
 
     bool anyFailed() const { return anyFailed_; }
+    // A text refused for a line range it does not have: a usage error, as a bad option is.
+    bool anyRangeRefused() const { return rangeRefused_; }
     void useSources(SourcesOption *sources) { sources_ = sources; }
     // Jobs started or waiting, or records still to write; the event loop runs until none is left.
     bool running() const { return running_ > 0 || openFlows_ > 0; }
@@ -231,20 +237,28 @@ public:
             body.chop(ending.size());
         }
         const TextEncoding encoding = output.value_or(decoded->encoding);
-        reword(group, body,
-               [whenDone, ending, encoding](const JobResult &result, const QString &summary,
-                                            const std::optional<RoundsFields> &) {
-                   if (!result.ok()) {
-                       whenDone(std::nullopt);
-                       return;
-                   }
-                   whenDone(Outcome{encodeText(result.text + ending, encoding), summary});
-               });
+        std::optional<ChosenLines> some;
+        if (options_.onlyLines && !chooseLines(group, name, linesOfText(body), false, some)) {
+            whenDone(std::nullopt);
+            return;
+        }
+        reword(
+            group, body,
+            [whenDone, ending, encoding](const JobResult &result, const QString &summary,
+                                         const std::optional<RoundsFields> &) {
+                if (!result.ok()) {
+                    whenDone(std::nullopt);
+                    return;
+                }
+                whenDone(Outcome{encodeText(result.text + ending, encoding), summary});
+            },
+            some);
     }
 
     // A Word document: its paragraphs' stretches of text run as one text, a line each, and go
     // back where they were taken from.
-    void rewordDocx(int group, const QByteArray &bytes, const Finished &whenDone)
+    void rewordDocx(int group, const QString &name, const QByteArray &bytes,
+                    const Finished &whenDone)
     {
         std::variant<DocxDocument, QString> opened = openDocx(bytes, options_.docx);
         if (const QString *refusal = std::get_if<QString>(&opened)) {
@@ -258,24 +272,39 @@ public:
             whenDone(std::nullopt);
             return;
         }
-        reword(group, document.lines().join(QLatin1Char('\n')),
-               [this, group, document, whenDone](const JobResult &result, const QString &summary,
-                                                 const std::optional<RoundsFields> &) {
-                   if (!result.ok()) {
-                       whenDone(std::nullopt);
-                       return;
-                   }
-                   const std::variant<QByteArray, QString> written =
-                       document.withReworded(result.text.split(QLatin1Char('\n')));
-                   if (const QString *failure = std::get_if<QString>(&written)) {
-                       fail(group, *failure);
-                       whenDone(std::nullopt);
-                       return;
-                   }
-                   for (const QString &notice : document.notices())
-                       log_.write(group, notice, LogKind::Failure);
-                   whenDone(Outcome{std::get<QByteArray>(written), summary});
-               });
+        std::optional<ChosenLines> some;
+        if (options_.onlyLines) {
+            std::variant<TextLines, QString> paragraphs = paragraphsOfDocument(document);
+            if (const QString *why = std::get_if<QString>(&paragraphs)) {
+                fail(group, *why);
+                whenDone(std::nullopt);
+                return;
+            }
+            if (!chooseLines(group, name, std::get<TextLines>(paragraphs), true, some)) {
+                whenDone(std::nullopt);
+                return;
+            }
+        }
+        reword(
+            group, document.lines().join(QLatin1Char('\n')),
+            [this, group, document, whenDone](const JobResult &result, const QString &summary,
+                                              const std::optional<RoundsFields> &) {
+                if (!result.ok()) {
+                    whenDone(std::nullopt);
+                    return;
+                }
+                const std::variant<QByteArray, QString> written =
+                    document.withReworded(result.text.split(QLatin1Char('\n')));
+                if (const QString *failure = std::get_if<QString>(&written)) {
+                    fail(group, *failure);
+                    whenDone(std::nullopt);
+                    return;
+                }
+                for (const QString &notice : document.notices())
+                    log_.write(group, notice, LogKind::Failure);
+                whenDone(Outcome{std::get<QByteArray>(written), summary});
+            },
+            some);
     }
 
     // JSON Lines: one output line per input line, the result or the reason it failed. Each
@@ -358,14 +387,35 @@ public:
                 fail(group, *refusal);
                 return;
             }
-            add(std::get<DocxDocument>(opened).lines().join(QLatin1Char('\n')));
+            const DocxDocument &document = std::get<DocxDocument>(opened);
+            const QString text = document.lines().join(QLatin1Char('\n'));
+            std::optional<ChosenLines> some;
+            if (options_.onlyLines) {
+                std::variant<TextLines, QString> paragraphs = paragraphsOfDocument(document);
+                if (const QString *why = std::get_if<QString>(&paragraphs)) {
+                    fail(group, *why);
+                    return;
+                }
+                if (!chooseLines(group, name, std::get<TextLines>(paragraphs), true, some))
+                    return;
+            }
+            add(some ? SentencesJob::linesFor(text, some->stretches) : text);
         } else {
             const std::optional<DecodedText> decoded = decodeText(bytes, options_.encoding);
             if (!decoded) {
                 fail(group, notTextMessage(options_.encoding));
                 return;
             }
-            add(decoded->text);
+            std::optional<ChosenLines> some;
+            if (options_.onlyLines) {
+                // The lines a run would count: the final line end closes the last one.
+                QString body = decoded->text;
+                if (body.endsWith(QLatin1Char('\n')))
+                    body.chop(body.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+                if (!chooseLines(group, name, linesOfText(body), false, some))
+                    return;
+            }
+            add(some ? SentencesJob::linesFor(decoded->text, some->stretches) : decoded->text);
         }
         // Printed even with --quiet: it is what was asked for.
         log_.write(group,
@@ -494,7 +544,7 @@ public:
             log_.close(group);
         };
         if (isWordDocument(path, *input.bytes) && !jsonLines) {
-            rewordDocx(group, *input.bytes, saved);
+            rewordDocx(group, path, *input.bytes, saved);
             return;
         }
         if (!jsonLines) {
@@ -543,7 +593,28 @@ private:
     // the pair sends one request at a time. done gets the result and its summary line.
     using Done = std::function<void(const JobResult &, const QString &summary,
                                     const std::optional<RoundsFields> &rounds)>;
-    void reword(int group, const QString &text, const Done &given)
+    // The stretches of a text that --only-lines chose, and whether its lines are paragraphs.
+    struct ChosenLines {
+        QVector<QPair<int, int>> stretches;
+        bool paragraphs = false;
+    };
+    // --only-lines on one text's lines; false (told) when a range passes its last line.
+    bool chooseLines(int group, const QString &name, const TextLines &lines, bool paragraphs,
+                     std::optional<ChosenLines> &some)
+    {
+        std::variant<QVector<QPair<int, int>>, QString> chosen =
+            chosenStretches(*options_.onlyLines, lines, name, paragraphs);
+        if (const QString *why = std::get_if<QString>(&chosen)) {
+            rangeRefused_ = true;
+            fail(group, *why);
+            return false;
+        }
+        some = ChosenLines{std::get<QVector<QPair<int, int>>>(std::move(chosen)), paragraphs};
+        return true;
+    }
+
+    void reword(int group, const QString &text, const Done &given,
+                const std::optional<ChosenLines> &some = std::nullopt)
     {
         // With sources, a result also says how much of it still matches them.
         const Done done = sources_ ? withSources(group, text, given) : given;
@@ -551,6 +622,10 @@ private:
             JobResult empty;
             empty.failure = {Failure::Input, fail(group, QStringLiteral("翻译内容为空！"))};
             done(empty, QString(), std::nullopt);
+            return;
+        }
+        if (some) {
+            rewordSome(group, text, *some, done);
             return;
         }
         if (sources_ && sources_->onlyMatching()) {
@@ -746,21 +821,46 @@ private:
         };
     }
 
-    // --only-matching: only the sentences holding a passage of a source are sent.
-    void rewordMatching(int group, const QString &text, const Done &done)
+    SentencesInput sentencesInput(const QString &text)
     {
         SentencesInput input;
         input.service = service_;
         input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
         input.chain = &level().chain();
         input.text = text;
-        // Without --target or --rounds every matching sentence goes round once, whatever the share.
-        input.targetPercent = options_.rounds ? options_.rounds->target : -1;
-        input.maxRounds = options_.rounds ? options_.rounds->rounds : 0;
         input.pool = &pool_;
         input.rate = &rate_;
         input.cache = cache_;
-        SentencesJob *job = sources_->matchingJob(std::move(input));
+        return input;
+    }
+
+    // --only-matching: only the sentences holding a passage of a source are sent.
+    void rewordMatching(int group, const QString &text, const Done &done)
+    {
+        SentencesInput input = sentencesInput(text);
+        // Without --target or --rounds every matching sentence goes round once, whatever the share.
+        input.targetPercent = options_.rounds ? options_.rounds->target : -1;
+        input.maxRounds = options_.rounds ? options_.rounds->rounds : 0;
+        runSentences(group, sources_->matchingJob(std::move(input)), done,
+                     &SourcesOption::matchingSummary);
+    }
+
+    // --only-lines: only the sentences of the chosen lines are sent, once.
+    void rewordSome(int group, const QString &text, const ChosenLines &some, const Done &done)
+    {
+        SentencesInput input = sentencesInput(text);
+        input.ranges = some.stretches;
+        const QString ranges = options_.onlyLinesText;
+        const bool paragraphs = some.paragraphs;
+        runSentences(group, new SentencesJob(std::move(input)), done,
+                     [ranges, paragraphs](const SentencesResult &sent) {
+                         return onlyLinesSummary(sent, ranges, paragraphs);
+                     });
+    }
+
+    void runSentences(int group, SentencesJob *job, const Done &done,
+                      const std::function<QString(const SentencesResult &)> &summary)
+    {
         status_.textAdded();
         QObject::connect(
             job, &SentencesJob::logged, [this, group](const QString &line, LogKind kind) {
@@ -769,18 +869,18 @@ private:
             });
         QObject::connect(job, &SentencesJob::progressed,
                          [this, job](const Progress &now) { status_.progressed(job, now); });
-        QObject::connect(
-            job, &SentencesJob::finished, [this, job, group, done](const SentencesResult &sent) {
-                job->deleteLater();
-                status_.jobEnded(job);
-                status_.textEnded();
-                if (!sent.ok())
-                    fail(group, QString(sent.failure.message)
-                                    .replace(QLatin1Char('\n'), QStringLiteral("；")));
-                done(SourcesOption::asJobResult(sent),
-                     sent.ok() ? SourcesOption::matchingSummary(sent) : QString(), std::nullopt);
-                jobEnded();
-            });
+        QObject::connect(job, &SentencesJob::finished,
+                         [this, job, group, done, summary](const SentencesResult &sent) {
+                             job->deleteLater();
+                             status_.jobEnded(job);
+                             status_.textEnded();
+                             if (!sent.ok())
+                                 fail(group, QString(sent.failure.message)
+                                                 .replace(QLatin1Char('\n'), QStringLiteral("；")));
+                             done(SourcesOption::asJobResult(sent),
+                                  sent.ok() ? summary(sent) : QString(), std::nullopt);
+                             jobEnded();
+                         });
         ++running_;
         if (service_.shared && running_ > 1) {
             waitingSentences_.push_back(job);
@@ -806,6 +906,7 @@ private:
     QSet<QString> claimed_;            // results this run will write
     QSet<QString> cacheNotices_;       // the cache's faults told so far
     bool anyFailed_ = false;
+    bool rangeRefused_ = false;
     LineCache *const cache_;  // null: none at all
     qint64 monthPlanned_ = 0; // the estimates of the texts started so far
     bool warned_ = false;
@@ -875,9 +976,11 @@ int runCommandLine(int &argc, char **argv)
     const QCommandLineOption quietOption(QStringLiteral("quiet"));
     const QCommandLineOption secretOption(QStringLiteral("secret-file"), QString(),
                                           QStringLiteral("FILE"));
+    const QCommandLineOption onlyLinesOption(QStringLiteral("only-lines"), QString(),
+                                             QStringLiteral("RANGES"));
     parser.addOptions({helpOption, versionOption, levelOption, jsonlOption, outputDirOption,
                        forceOption, encodingOption, roundsOption, targetOption, noCacheOption,
-                       dryRunOption, verboseOption, quietOption, secretOption});
+                       dryRunOption, verboseOption, quietOption, secretOption, onlyLinesOption});
     SourcesOption sources;
     parser.addOptions(sources.options());
 
@@ -949,6 +1052,22 @@ int runCommandLine(int &argc, char **argv)
         if (!ok || plan.rounds < 0)
             return usageError(QStringLiteral("请用 --rounds 给出不小于0的整数。"));
         options.rounds = plan;
+    }
+    if (parser.isSet(onlyLinesOption)) {
+        if (parser.isSet(jsonlOption))
+            return usageError(QStringLiteral("--only-lines 不能与 --jsonl 同用：每条记录各自去重，"
+                                             "只把要改写的句子写进记录即可。"));
+        if (sources.onlyMatching())
+            return usageError(QStringLiteral("--only-lines 和 --only-matching 只能选一个。"));
+        if (options.rounds)
+            return usageError(QStringLiteral(
+                "--only-lines 只把选中的句子改写一遍，不能与 --rounds、--target 同用。"));
+        std::variant<std::vector<LineRange>, QString> ranges =
+            parseLineRanges(parser.value(onlyLinesOption));
+        if (const QString *why = std::get_if<QString>(&ranges))
+            return usageError(*why);
+        options.onlyLines = std::get<std::vector<LineRange>>(std::move(ranges));
+        options.onlyLinesText = parser.value(onlyLinesOption).remove(QLatin1Char(' '));
     }
     Service service{settings.defaultAppid, settings.defaultSecret, settings.baseUrl, false};
     const QString ownAppid = qEnvironmentVariable("INKTURN_USER_APPID");
@@ -1033,6 +1152,8 @@ int runCommandLine(int &argc, char **argv)
             tell(*failure);
             return SomeTextFailed;
         }
+    if (command.anyRangeRefused())
+        return UsageError;
     return command.anyFailed() ? SomeTextFailed : AllDone;
 }
 
