@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QTextEdit;
 
 namespace inkturn {
 
@@ -67,6 +68,9 @@ private:
     void resultShown();
     void updateMatchingEntry();
     void roundsEnded(const SentencesResult &result);
+    // Marks the passages in the box, in a colour apart from the result's.
+    static void markPassages(QTextEdit &box, const QVector<SourcePassage> &passages);
+    static QString percentText(double percent);
     void chooseSources();
     void chooseReportPath();
 
