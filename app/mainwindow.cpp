@@ -6,6 +6,7 @@
 #include "app/keptpair.h"
 #include "app/openfile.h"
 #include "app/shell.h"
+#include "app/sourcesflow.h"
 #include "app/status.h"
 #include "base/escape.h"
 #include "base/resultfile.h"
@@ -132,6 +133,7 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     form.textEdit_2->setReadOnly(true);
     form.label_6->setText(sharedPairText(hasDefaultPair()));
     addMenuEntries();
+    sources_ = new SourcesFlow(*this);
     form.textEdit->viewport()->installEventFilter(this);
     form.textEdit_2->viewport()->installEventFilter(this);
 
@@ -243,7 +245,7 @@ void MainWindow::addMenuEntries()
         cacheWanted_ = on;
         programSettings().setValue(cacheSetting, on);
         // The running jobs keep the cache they started with: it is renewed at its next use.
-        if (job_ || rounds_)
+        if (busy())
             log(QStringLiteral("正在去重，缓存设置将在这次去重结束后生效。"));
         renewCache();
         estimateSoon_.start();
@@ -251,7 +253,7 @@ void MainWindow::addMenuEntries()
     QAction *clearCache = form.tools->addAction(QStringLiteral("清除缓存"));
     clearCache->setObjectName(QStringLiteral("clearCacheAction"));
     connect(clearCache, &QAction::triggered, this, [this] {
-        if (job_ || rounds_) {
+        if (busy()) {
             log(QStringLiteral("正在去重，请等这次去重结束后再清除缓存。"), LogKind::Failure);
             return;
         }
@@ -297,15 +299,14 @@ void MainWindow::addSelectionEntry()
 void MainWindow::updateSelectionEntry()
 {
     if (rewordSelection_)
-        rewordSelection_->setEnabled(form_->textEdit->textCursor().hasSelection() && !job_ &&
-                                     !rounds_);
+        rewordSelection_->setEnabled(form_->textEdit->textCursor().hasSelection() && !busy());
 }
 
 void MainWindow::renewCache()
 {
     const bool keepLines = settings_.cacheOn && cacheWanted_;
     // Never while a command's jobs (rounds' included) hold it.
-    if (job_ || rounds_ || (cache_ && cacheKeepsLines_ == keepLines))
+    if (busy() || (cache_ && cacheKeepsLines_ == keepLines))
         return;
     delete cache_;
     LineCacheOptions options;
@@ -450,7 +451,7 @@ void MainWindow::rewordSelection()
 
 void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
 {
-    if (job_ || rounds_) // one command at a time
+    if (busy()) // one command at a time
         return;
     Ui_MainWindow &form = *form_;
     refreshCredentials();
@@ -668,7 +669,7 @@ void MainWindow::addKeys()
         connect(new QShortcut(keys, this), &QShortcut::activated, form.pushButton,
                 &QPushButton::click);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
-        if (job_ || rounds_)
+        if (busy())
             status_->pressStop();
     });
 }
@@ -713,7 +714,7 @@ bool MainWindow::openFile(const QString &path)
         log(*why, LogKind::Failure);
         return false;
     }
-    if (job_ || rounds_) {
+    if (busy()) {
         log(QStringLiteral("正在去重，请等这次去重结束后再打开文件。"), LogKind::Failure);
         return false;
     }
@@ -928,7 +929,10 @@ void MainWindow::offerRounds(const Overlap &overlap)
 
 void MainWindow::startRounds()
 {
-    if (job_ || rounds_ || madeFrom_.isNull() || form_->textEdit->toPlainText() != madeFromShown_)
+    if (busy() || madeFrom_.isNull() || form_->textEdit->toPlainText() != madeFromShown_)
+        return;
+    // After rewording only what matches the sources, rounds work on what still matches them.
+    if (sources_ && sources_->startRounds())
         return;
     refreshCredentials();
     RoundsInput input;
@@ -988,8 +992,15 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     emit roundsFinished(result);
 }
 
+bool MainWindow::busy() const
+{
+    return job_ || rounds_ || (sources_ && sources_->running());
+}
+
 void MainWindow::stopCommand()
 {
+    if (sources_)
+        sources_->stop();
     if (job_)
         job_->cancel();
     if (rounds_)

@@ -32,6 +32,7 @@ class NetworkPool;
 class RateLimiter;
 class RewordJob;
 class RoundsJob;
+class SourcesFlow;
 struct JobResult;
 struct OpenedDocument;
 struct RoundsResult;
@@ -95,6 +96,8 @@ public:
     void startRounds();
     // Stops the running command, if any: its job ends as stopped and the output box stays.
     void stopCommand();
+    // A command or rounds are running: another cannot start.
+    bool busy() const;
 
     void note();
     void openCredit();
@@ -123,6 +126,12 @@ public:
     // NAME.reworded.docx (the document's own extension) for a document's result.
     QString proposedResultPath() const;
     void copyResult();
+    // The chosen level's chain, or null when none is chosen.
+    const Level *chosenLevel() const;
+    // What the original box showed for the run that made the output box's text; null: none.
+    const QString &resultOriginalShown() const { return madeFromShown_; }
+    // The sources the original is compared with; null until start-up has added them.
+    SourcesFlow *sources() const { return sources_; }
 
 signals:
     // A command's job is about to start: what connects now sees all it reports.
@@ -139,6 +148,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The sources' rounds run with the window's pair, pool, rate, cache and result.
+    friend class SourcesFlow;
     void addMenuEntries();
     // Fits the window to its screen's free area (in a scroll area when the screen is too small).
     void fitToScreen();
@@ -180,8 +191,6 @@ private:
     void renewCache();
     // The line cache, opened at its first use; null while a job runs before it was ever opened.
     LineCache *openCache();
-    // The chosen level's chain, or null when none is chosen.
-    const Level *chosenLevel() const;
     // The pair the fields name: what a press of start would use.
     bool fieldsNameOwnPair() const;
     // label_6 says what the fields hold: the kept pair, a pair typed, or none.
@@ -228,6 +237,7 @@ private:
     // While the output box shows what selections made of madeFrom_: the sentences they reworded
     // (by index among its sentences) and their wordings.
     std::map<int, QString> selectionWordings_;
+    SourcesFlow *sources_ = nullptr;
 };
 
 } // namespace inkturn

@@ -278,6 +278,13 @@ QString refusalInWords(const QString &reason)
     return first;
 }
 
+void CommandStatus::endedWith(const QString &text)
+{
+    ended();
+    bar_->hide();
+    stage_->setText(text);
+}
+
 void CommandStatus::failed(const QString &reason)
 {
     ended();

@@ -34,6 +34,8 @@ public:
     void started(const QString &levelName);
     // The share, the lengths and whether the target share (in percent) is met, with what next.
     void succeeded(const Overlap &overlap, double target);
+    // Ended, with what it came to in words in place of the bar.
+    void endedWith(const QString &text);
     // Failed: the reason, as text in place of the bar.
     void failed(const QString &reason);
     // Stopped by the user: the output box keeps the earlier result, and the status bar says so,

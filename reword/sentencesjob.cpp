@@ -62,8 +62,9 @@ bool SentencesJob::startPass(const QVector<QPair<int, int>> &ranges)
     if (chosen_.empty())
         return false;
     const Chain *chain = input_.chain;
-    if (result_.passes > 0)
-        chain = &roundChains().at(std::size_t(result_.passes - 1) % roundChains().size());
+    const int round = result_.passes - (input_.chain ? 1 : 0);
+    if (round >= 0)
+        chain = &roundChains().at(std::size_t(round) % roundChains().size());
     JobInput job;
     job.service = input_.service;
     job.limits = input_.limits;

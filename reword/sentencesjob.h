@@ -25,7 +25,8 @@ struct Matches {
 struct SentencesInput {
     Service service;
     Limits limits;
-    const Chain *chain = nullptr; // the first pass's
+    // The first pass's; null: every pass goes round the round chains, from the first of them.
+    const Chain *chain = nullptr;
     QString text;
     // The stretches to reword once, when there is no measure.
     QVector<QPair<int, int>> ranges;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
 #include <vector>
 
 namespace inkturn {
@@ -43,6 +44,8 @@ class SourceSet {
 public:
     // cacheFolder: where indexes are kept by the source's content hash; empty: none kept.
     explicit SourceSet(int runChars, QString cacheFolder = {});
+    // Where the sources added from now on keep their indexes.
+    void setCacheFolder(QString folder) { cacheFolder_ = std::move(folder); }
 
     struct Added {
         bool ok = false;

@@ -139,8 +139,10 @@ void SelectionTest::windowRewordsTheSelection()
     QVERIFY(w.window.startUp());
     auto *entry = w.window.findChild<QAction *>(QStringLiteral("rewordSelectionAction"));
     QVERIFY(entry);
-    // After the menu's existing entries.
-    QCOMPARE(w.form.tools->actions().constLast(), entry);
+    // After the menu's earlier entries, the last of which saves as text (the sources' follow).
+    const QList<QAction *> tools = w.form.tools->actions();
+    QVERIFY(tools.indexOf(entry) > 0);
+    QCOMPARE(tools[tools.indexOf(entry) - 1]->text(), QStringLiteral("另存为文本…"));
     const QString text = own1 + copied + QStringLiteral("\r\n\n") + own2;
     w.form.textEdit->setPlainText(text);
     w.form.easy->setChecked(true);

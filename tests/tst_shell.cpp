@@ -82,8 +82,8 @@ void ShellTest::menuEntries()
     auto w = gatedWindow();
     QVERIFY(w->window.startUp());
     const QList<QAction *> tools = w->form.tools->actions();
-    // the file entries, the cache's, saving as text, then rewording a selection
-    QCOMPARE(tools.size(), 10);
+    // The file entries, the cache's, saving as text, the selection's, the sources'.
+    QCOMPARE(tools.size(), 13);
     QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
     QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
     QCOMPARE(tools[3]->text(), QStringLiteral("打开文件…"));
@@ -91,6 +91,10 @@ void ShellTest::menuEntries()
     QVERIFY(tools[6]->isCheckable());
     QCOMPARE(tools[7]->text(), QStringLiteral("清除缓存"));
     QCOMPARE(tools[8]->text(), QStringLiteral("另存为文本…"));
+    QCOMPARE(tools[9]->text(), QStringLiteral("只改写选中的句子"));
+    QCOMPARE(tools[10]->text(), QStringLiteral("添加对照文献…"));
+    QCOMPARE(tools[11]->text(), QStringLiteral("只改写与文献相同的句子"));
+    QCOMPARE(tools[12]->text(), QStringLiteral("导出比对报告…"));
     QCOMPARE(w->form.notes->actions().size(), 1);
     QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明"));
     QVERIFY(w->form.about->actions().isEmpty());

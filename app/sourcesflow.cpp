@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: MIT
+#include "app/sourcesflow.h"
+
+#include "app/mainwindow.h"
+#include "app/sourcespanel.h"
+#include "app/status.h"
+#include "client/estimate.h"
+#include "client/linecache.h"
+#include "reword/levels.h"
+#include "reword/rounds.h"
+#include "reword/sentencesjob.h"
+#include "sources/report.h"
+#include "ui_mainwindow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolTip>
+
+#include <utility>
+
+namespace inkturn {
+namespace {
+
+// Apart from the result's marks (runs kept from the original): these came from a source.
+const QColor sourceMark(187, 222, 251);
+
+QString charsText(qint64 chars)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(chars);
+}
+
+} // namespace
+
+void SourcesFlow::markPassages(QTextEdit &box, const QVector<SourcePassage> &passages)
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    for (const SourcePassage &passage : passages) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(box.document());
+        mark.cursor.setPosition(passage.start);
+        mark.cursor.setPosition(passage.start + passage.length, QTextCursor::KeepAnchor);
+        mark.format.setBackground(sourceMark);
+        marks.append(mark);
+    }
+    box.setExtraSelections(marks);
+}
+
+QString SourcesFlow::percentText(double percent)
+{
+    return QString::number(percent, 'f', 1) + QLatin1Char('%');
+}
+
+SourcesFlow::SourcesFlow(MainWindow &window)
+    : QObject(&window), window_(window),
+      panel_(new SourcesPanel(window.settings().runChars, window.form().centralwidget)),
+      share_(new QLabel)
+{
+    placePanel();
+    panel_->show();
+    share_->setObjectName(QStringLiteral("sourceShare"));
+    share_->hide();
+    window.statusBar()->addPermanentWidget(share_);
+    addMenuEntries();
+    connect(panel_, &SourcesPanel::logged, &window_, &MainWindow::log);
+    connect(panel_, &SourcesPanel::dropped, this, &SourcesFlow::add);
+    // A few measures a second at most, however fast the user types.
+    measureSoon_.setSingleShot(true);
+    measureSoon_.setInterval(300);
+    connect(&measureSoon_, &QTimer::timeout, this, &SourcesFlow::measureNow);
+    connect(panel_, &SourcesPanel::changed, this, &SourcesFlow::measureNow);
+    Ui_MainWindow &form = window_.form();
+    connect(form.textEdit, &QTextEdit::textChanged, &measureSoon_, qOverload<>(&QTimer::start));
+    for (QRadioButton *button : {form.easy, form.radioButton, form.radioButton_2})
+        connect(button, &QRadioButton::toggled, &measureSoon_, qOverload<>(&QTimer::start));
+    form.textEdit->viewport()->installEventFilter(this);
+    connect(&window_, &MainWindow::commandFinished, this, &SourcesFlow::resultShown);
+    connect(&window_, &MainWindow::roundsFinished, this, &SourcesFlow::resultShown);
+}
+
+void SourcesFlow::placePanel()
+{
+    // Below the pair's fields, where the form leaves room: every widget of the form stays where
+    // it is.
+    panel_->setGeometry(800, 412, 291, 108);
+}
+
+void SourcesFlow::addMenuEntries()
+{
+    QMenu *menu = window_.form().tools;
+    QAction *add = menu->addAction(QStringLiteral("添加对照文献…"));
+    add->setObjectName(QStringLiteral("addSourcesAction"));
+    connect(add, &QAction::triggered, this, &SourcesFlow::chooseSources);
+    matching_ = menu->addAction(QStringLiteral("只改写与文献相同的句子"));
+    matching_->setObjectName(QStringLiteral("rewordMatchingAction"));
+    connect(matching_, &QAction::triggered, this, &SourcesFlow::rewordMatching);
+    connect(&window_, &MainWindow::commandStarting, this, &SourcesFlow::updateMatchingEntry);
+    updateMatchingEntry();
+    report_ = menu->addAction(QStringLiteral("导出比对报告…"));
+    report_->setObjectName(QStringLiteral("exportReportAction"));
+    report_->setEnabled(false);
+    report_->setToolTip(QStringLiteral("先添加对照文献"));
+    connect(report_, &QAction::triggered, this, &SourcesFlow::chooseReportPath);
+}
+
+QString SourcesFlow::cacheFolder() const
+{
+    // Beside the line cache, when it keeps lines: a source added again is read from there.
+    LineCache *cache = window_.cache();
+    if (!cache || !window_.cacheKeepsLines_ || cache->path().isEmpty())
+        return {};
+    return QFileInfo(cache->path()).absoluteDir().filePath(QStringLiteral("sources"));
+}
+
+void SourcesFlow::add(const QStringList &paths)
+{
+    panel_->add(paths, cacheFolder());
+}
+
+void SourcesFlow::chooseSources()
+{
+    QFileDialog dialog(&window_, QStringLiteral("添加对照文献（文件或文件夹）"), QDir::homePath(),
+                       QStringLiteral("对照文献 (*.pdf *.docx *.txt *.md);;所有文件 (*)"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("添加"));
+    // A folder is chosen by opening it and pressing 添加 with no file selected.
+    connect(&dialog, &QFileDialog::currentChanged, &dialog, [&dialog](const QString &path) {
+        dialog.setFileMode(QFileInfo(path).isDir() ? QFileDialog::Directory
+                                                   : QFileDialog::ExistingFiles);
+    });
+    if (dialog.exec() == QDialog::Accepted)
+        add(dialog.selectedFiles());
+}
+
+void SourcesFlow::measureNow()
+{
+    measureSoon_.stop();
+    QTextEdit &box = *window_.form().textEdit;
+    measuredText_ = box.toPlainText();
+    original_ = panel_->set().measure(measuredText_);
+    markPassages(box, original_.passages);
+    panel_->showMeasure(original_);
+    report_->setEnabled(panel_->set().size() > 0);
+    report_->setToolTip(report_->isEnabled() ? QString() : QStringLiteral("先添加对照文献"));
+    showShare();
+    updateMatchingEntry();
+    emit measured();
+}
+
+void SourcesFlow::updateMatchingEntry()
+{
+    // Disabled, not hidden, with the reason as its tooltip.
+    QString why;
+    if (panel_->set().size() == 0)
+        why = QStringLiteral("先添加对照文献");
+    else if (original_.passages.isEmpty())
+        why = QStringLiteral("原文里没有与对照文献相同的段落");
+    else if (window_.job() || window_.rounds())
+        why = QStringLiteral("正在去重");
+    matching_->setEnabled(why.isEmpty());
+    matching_->setToolTip(why.isEmpty() ? QStringLiteral("只把含有与文献相同段落的句子按所选等级"
+                                                         "改写，其余文字原样保留")
+                                        : why);
+}
+
+bool SourcesFlow::rewordMatching()
+{
+    measureNow();
+    if (original_.passages.isEmpty()) {
+        window_.log(matching_->toolTip(), LogKind::Failure);
+        return false;
+    }
+    QVector<QPair<int, int>> ranges;
+    for (const SourcePassage &passage : original_.passages)
+        ranges.append({passage.start, passage.length});
+    window_.log(QStringLiteral("只改写与对照文献相同的句子（%1）").arg(sourceShareText(original_)));
+    matchingRun_ = true;
+    window_.rewordSentences(ranges);
+    // Refused before anything was sent: the window has said why.
+    matchingRun_ = window_.job() != nullptr;
+    updateMatchingEntry();
+    return matchingRun_;
+}
+
+QString SourcesFlow::estimateText(const QString &text) const
+{
+    const Level *level = window_.chosenLevel();
+    if (!level || original_.passages.isEmpty())
+        return {};
+    const std::vector<HopPair> chain = hopPairs(level->chain());
+    const Settings &settings = window_.settings();
+    QVector<QPair<int, int>> ranges;
+    for (const SourcePassage &passage : original_.passages)
+        ranges.append({passage.start, passage.length});
+    const QString lines = SentencesJob::linesFor(text, ranges);
+    const qint64 only =
+        estimateCost(lines, chain, settings.baseUrl, settings.maxChars, window_.cache()).chars;
+    const qint64 all =
+        estimateCost(text, chain, settings.baseUrl, settings.maxChars, window_.cache()).chars;
+    return QStringLiteral("只改写与文献相同的%1句约%2字符（改写全文约%3字符）")
+        .arg(lines.count(QLatin1Char('\n')) + 1)
+        .arg(charsText(only), charsText(all));
+}
+
+void SourcesFlow::showShare()
+{
+    if (panel_->set().size() == 0) {
+        share_->hide();
+        return;
+    }
+    QString text = sourceShareText(original_);
+    const QString estimate = estimateText(measuredText_);
+    const bool resultStands = !measuredResult_.isNull() &&
+                              window_.form().textEdit_2->toPlainText() == measuredResult_ &&
+                              window_.resultOriginalShown() == measuredText_;
+    if (resultStands)
+        text = QStringLiteral("与对照文献相同：%1 → %2（来自%3篇）")
+                   .arg(percentText(original_.percent()), percentText(result_.percent()))
+                   .arg(original_.sourcesMatched());
+    share_->setText(text);
+    share_->setToolTip(estimate);
+    share_->show();
+}
+
+void SourcesFlow::resultShown()
+{
+    const bool matching = std::exchange(matchingRun_, false);
+    roundsOnSources_ = false;
+    updateMatchingEntry();
+    if (panel_->set().size() == 0)
+        return;
+    measureNow();
+    QTextEdit &output = *window_.form().textEdit_2;
+    measuredResult_ = output.toPlainText();
+    result_ = panel_->set().measure(measuredResult_);
+    showShare();
+    if (!matching || window_.resultOriginalShown() != measuredText_)
+        return;
+    // The sentences left as they were share everything with the original: what counts now is
+    // what still matches a source, marked as in the original box. Rounds against the original
+    // would reword the user's own sentences.
+    markPassages(output, result_.passages);
+    const Settings &settings = window_.settings();
+    if (result_.percent() <= settings.targetShare || settings.rounds <= 0) {
+        window_.status().hideRounds();
+        return;
+    }
+    roundsOnSources_ = true;
+    QVector<QPair<int, int>> ranges;
+    for (const SourcePassage &passage : result_.passages)
+        ranges.append({passage.start, passage.length});
+    window_.status().offerRounds(estimateCost(SentencesJob::linesFor(window_.resultText_, ranges),
+                                              hopPairs(roundChains().front()), settings.baseUrl,
+                                              settings.maxChars, nullptr)
+                                     .chars);
+}
+
+bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type first: the box may be going, with the window, when other events come.
+    if (event->type() != QEvent::ToolTip || watched != window_.form().textEdit->viewport())
+        return QObject::eventFilter(watched, event);
+    QTextEdit &box = *window_.form().textEdit;
+    if (!original_.passages.isEmpty() && box.toPlainText() == measuredText_) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int at = box.cursorForPosition(help->pos()).position();
+        for (const SourcePassage &passage : original_.passages) {
+            if (at < passage.start || at >= passage.start + passage.length)
+                continue;
+            QString where = panel_->set().info(passage.source).name;
+            if (passage.page > 0)
+                where += QStringLiteral("，第%1页").arg(passage.page);
+            QToolTip::showText(
+                help->globalPos(),
+                QStringLiteral("与对照文献相同：%1（连续%2字）").arg(where).arg(passage.chars),
+                box.viewport());
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SourcesFlow::chooseReportPath()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(&window_, QStringLiteral("导出比对报告"),
+                                     QDir::home().filePath(QStringLiteral("比对报告.html")),
+                                     QStringLiteral("网页 (*.html);;所有文件 (*)"));
+    if (!path.isEmpty())
+        exportReport(path);
+}
+
+bool SourcesFlow::exportReport(const QString &path)
+{
+    const SourceSet &set = panel_->set();
+    if (set.size() == 0) {
+        window_.log(QStringLiteral("还没有对照文献，没有可导出的比对报告。"), LogKind::Failure);
+        return false;
+    }
+    measureNow();
+    ReportInput input;
+    input.title = QStringLiteral("原文");
+    input.before = measuredText_;
+    // Only a result of this very original: one made from an earlier text would mislead.
+    const QString result = window_.form().textEdit_2->toPlainText();
+    if (!result.isEmpty() && result == measuredResult_ &&
+        window_.resultOriginalShown() == measuredText_) {
+        input.after = result;
+        input.measuredAfter = set.measure(result);
+    }
+    input.measuredBefore = original_;
+    input.runChars = set.runChars();
+    for (int i = 0; i < set.size(); ++i)
+        input.sourceNames << set.info(i).name;
+    const QByteArray html = comparisonReport(input).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit()) {
+        window_.log(QStringLiteral("比对报告未能保存：%1").arg(file.errorString()),
+                    LogKind::Failure);
+        return false;
+    }
+    window_.log(QStringLiteral("比对报告已保存到") + QDir::toNativeSeparators(path));
+    return true;
+}
+
+} // namespace inkturn

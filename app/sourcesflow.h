@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// The window's sources: the list beside the boxes, the menu's entries, the original's passages
+// found in a source marked before any request (a tooltip names the source and page), the share
+// and what rewording only those sentences would bill in the status bar, the share of a result,
+// and the comparison report.
+#pragma once
+
+#include "sources/sourceset.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QAction;
+class QLabel;
+class QTextEdit;
+
+namespace inkturn {
+
+class MainWindow;
+class SentencesJob;
+class SourcesPanel;
+struct SentencesResult;
+
+class SourcesFlow : public QObject {
+    Q_OBJECT
+public:
+    // Adds the list, the status bar's share and the file menu's entries to the window.
+    explicit SourcesFlow(MainWindow &window);
+    ~SourcesFlow() override;
+
+    SourcesPanel &panel() const { return *panel_; }
+    // Reads files or folders as sources, in the background.
+    void add(const QStringList &paths);
+    // The original as last measured against the sources, and the result's, when one is shown.
+    const SourceMeasure &original() const { return original_; }
+    // Measures the original box now (it is measured by itself a moment after each change).
+    void measureNow();
+    // "只改写与文献相同的句子": the sentences holding a passage go round the chosen level's chain
+    // through the window's own run path; every other byte stays. False when nothing was sent.
+    bool rewordMatching();
+    // After rewording only what matches: what still matches a source goes round the round
+    // chains until the share reaches the target, nothing changes or the rounds run out. False
+    // (nothing started) when the output box's result came otherwise.
+    bool startRounds();
+    bool running() const { return rounds_ != nullptr; }
+    void stop();
+    // Writes the comparison report of the original and the output box's result; logs the outcome.
+    bool exportReport(const QString &path);
+
+signals:
+    // The original box has been measured afresh.
+    void measured();
+    // Rounds on what still matches the sources have ended, their result shown or not.
+    void roundsFinished();
+
+protected:
+    // The original box's tooltip names the source and page of the passage under the pointer.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void placePanel();
+    void addMenuEntries();
+    QString cacheFolder() const;
+    // What rewording all and only the matching sentences would bill with the chosen level.
+    QString estimateText(const QString &text) const;
+    void showShare();
+    void resultShown();
+    void updateMatchingEntry();
+    void roundsEnded(const SentencesResult &result);
+    // Marks the passages in the box, in a colour apart from the result's.
+    static void markPassages(QTextEdit &box, const QVector<SourcePassage> &passages);
+    static QString percentText(double percent);
+    void chooseSources();
+    void chooseReportPath();
+
+    MainWindow &window_;
+    SourcesPanel *panel_;
+    QLabel *share_;
+    QTimer measureSoon_;
+    QString measuredText_;
+    SourceMeasure original_;
+    QString measuredResult_; // the output box's text as measured; null: none
+    SourceMeasure result_;
+    QAction *report_ = nullptr;
+    QAction *matching_ = nullptr;
+    bool matchingRun_ = false;     // the running command rewords only what matches
+    bool roundsOnSources_ = false; // the output box holds such a command's result
+    SentencesJob *rounds_ = nullptr;
+};
+
+} // namespace inkturn

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// The window's sources: the list (added in the background, a duplicate ignored, a source without
+// text said, removed), the original's matching passages marked and named before any request,
+// the status bar's share and estimate, and the comparison report.
+#include "app/sourcesflow.h"
+#include "app/sourcespanel.h"
+#include "reword/job.h"
+#include "testserver.h"
+#include "testwindow.h"
+
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace inkturn;
+
+namespace {
+
+// A sentence a source holds; the other two are the user's own.
+const QString copied = QStringLiteral("我们认为这个方法非常重要，因为它可以提高研究的效率。");
+const QString own1 = QStringLiteral("这是作者自己写的第一句话。");
+const QString own2 = QStringLiteral("这里还有作者自己写的另外一句！");
+
+} // namespace
+
+class SourcesWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void list_data();
+    void list();
+    void dropOnTheList();
+    void originalMarkedBeforeAnyRequest();
+    void reportIsWrittenAndEscaped();
+    void rewordOnlyMatching();
+    void roundsOnWhatStillMatches();
+
+private:
+    QString write(const QString &name, const QString &text);
+    // Adds the paths and waits until they have been read.
+    void add(const QStringList &paths);
+    QTreeWidget *sourcesList() const { return w->window.findChild<QTreeWidget *>("sourcesList"); }
+    QLabel *share() const { return w->window.findChild<QLabel *>("sourceShare"); }
+
+    std::unique_ptr<TestWindow> w;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void SourcesWindowTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    w = std::make_unique<TestWindow>();
+    QVERIFY(w->window.startUp());
+}
+
+QString SourcesWindowTest::write(const QString &name, const QString &text)
+{
+    const QString path = dir->filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toUtf8());
+    return path;
+}
+
+void SourcesWindowTest::add(const QStringList &paths)
+{
+    QSignalSpy read(&w->window.sources()->panel(), &SourcesPanel::batchRead);
+    w->window.sources()->add(paths);
+    QVERIFY(read.wait(20000));
+}
+
+void SourcesWindowTest::list_data()
+{
+    QTest::addColumn<QStringList>("files"); // name=text, added in this order, one batch each
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("said"); // in the log
+    const QString paper = QStringLiteral("paper.txt=前人的论文。") + copied;
+    QTest::newRow("one") << QStringList{paper} << QStringList{"paper.txt"}
+                         << QStringLiteral("已添加对照文献paper.txt（");
+    QTest::newRow("same content again")
+        << QStringList{paper, QStringLiteral("copy.txt=前人的论文。") + copied}
+        << QStringList{"paper.txt"} << QStringLiteral("copy.txt 与已添加的对照文献内容相同");
+    QTest::newRow("no text") << QStringList{QStringLiteral("scan.txt=，。！？  \n")}
+                             << QStringList{} << QStringLiteral("对照文献 scan.txt 里读不出文字");
+    QTest::newRow("folder") << QStringList{QStringLiteral("dir/a.txt=") + copied,
+                                           QStringLiteral("dir/b.md=") + own1}
+                            << QStringList{"a.txt", "b.md"} << QString();
+}
+
+void SourcesWindowTest::list()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, said);
+    QStringList paths;
+    for (const QString &file : files)
+        paths << write(file.section('=', 0, 0), file.section('=', 1));
+    if (QTest::currentDataTag() == QByteArray("folder"))
+        add({dir->filePath("dir")});
+    else
+        for (const QString &path : paths)
+            add({path});
+    QStringList names;
+    for (int i = 0; i < sourcesList()->topLevelItemCount(); ++i)
+        names << sourcesList()->topLevelItem(i)->text(0);
+    QCOMPARE(names, listed);
+    if (!said.isEmpty())
+        QVERIFY2(w->log().join('\n').contains(said), qPrintable(w->log().join('\n')));
+
+    // Removed by the Delete key, one after another; the share goes with the last.
+    while (sourcesList()->topLevelItemCount() > 0) {
+        sourcesList()->setCurrentItem(sourcesList()->topLevelItem(0));
+        QTest::keyClick(sourcesList(), Qt::Key_Delete);
+        QCOMPARE(w->window.sources()->panel().set().size(), sourcesList()->topLevelItemCount());
+    }
+    QVERIFY(share()->isHidden());
+}
+
+void SourcesWindowTest::dropOnTheList()
+{
+    QMimeData mime;
+    mime.setUrls(
+        {QUrl::fromLocalFile(write("a.txt", copied)), QUrl::fromLocalFile(write("b.txt", own1))});
+    QWidget *target = sourcesList()->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QSignalSpy read(&w->window.sources()->panel(), &SourcesPanel::batchRead);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(read.wait(20000));
+    QCOMPARE(sourcesList()->topLevelItemCount(), 2);
+    // The original box keeps its text: a drop on the list is no file to open.
+    QVERIFY(w->form.textEdit->toPlainText().isEmpty());
+}
+
+void SourcesWindowTest::originalMarkedBeforeAnyRequest()
+{
+    const QString text = own1 + copied + QStringLiteral("\n") + own2;
+    w->form.textEdit->setPlainText(text);
+    w->form.easy->setChecked(true);
+    add({write("paper.txt", QStringLiteral("前人的论文。") + copied + QStringLiteral("其他。"))});
+    SourceSet set(13);
+    set.add(dir->filePath("paper.txt"));
+    const SourceMeasure expected = set.measure(text);
+    QVERIFY(expected.matchedChars > 0);
+
+    // The share in the status bar, each source's in the list, the passage marked in the box.
+    QTRY_VERIFY(share()->isVisible());
+    QCOMPARE(share()->text(), sourceShareText(expected));
+    QCOMPARE(share()->text().left(8), QStringLiteral("与对照文献相同："));
+    QVERIFY2(share()->toolTip().startsWith(QStringLiteral("只改写与文献相同的1句约")),
+             qPrintable(share()->toolTip()));
+    QCOMPARE(sourcesList()->topLevelItem(0)->text(1),
+             QString::number(expected.percent(), 'f', 1) + QLatin1Char('%'));
+    const QList<QTextEdit::ExtraSelection> marks = w->form.textEdit->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0].cursor.selectedText(),
+             text.mid(expected.passages[0].start, expected.passages[0].length));
+
+    // Hovering the passage names its source.
+    QTextCursor inside(w->form.textEdit->document());
+    inside.setPosition(text.indexOf(copied) + 3);
+    const QPoint at = w->form.textEdit->cursorRect(inside).center();
+    QHelpEvent hover(QEvent::ToolTip, at, w->form.textEdit->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w->form.textEdit->viewport(), &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("paper.txt")), qPrintable(QToolTip::text()));
+
+    // An edit is measured again, by itself, a moment later; nothing was sent.
+    w->form.textEdit->setPlainText(own1 + own2);
+    QTRY_COMPARE(share()->text(), QStringLiteral("与对照文献相同：0.0%（来自0篇）"));
+    QVERIFY(w->form.textEdit->extraSelections().isEmpty());
+}
+
+void SourcesWindowTest::reportIsWrittenAndEscaped()
+{
+    w->form.textEdit->setPlainText(QStringLiteral("<b>") + copied + own1);
+    add({write("<i>paper&.txt", copied)});
+    const QString path = dir->filePath("report.html");
+    QVERIFY(w->window.sources()->exportReport(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.contains(QStringLiteral("&lt;i&gt;paper&amp;.txt")));
+    QVERIFY(html.contains(QStringLiteral("&lt;b&gt;")));
+    QVERIFY(!html.contains(QStringLiteral("<i>")) && !html.contains(QStringLiteral("<b>")));
+    QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：")));
+    QVERIFY(w->log().last().startsWith(QStringLiteral("比对报告已保存到")));
+}
+
+void SourcesWindowTest::rewordOnlyMatching()
+{
+    TestServer server(standin::Config{{{defaultAppid, defaultSecret}}});
+    w = std::make_unique<TestWindow>(testSettings(server.url("/api/trans/vip/translate")));
+    QuestionAnswerer answerer(QStringLiteral("这次不"));
+    QVERIFY(w->window.startUp());
+    QAction *matching = w->window.findChild<QAction *>("rewordMatchingAction");
+    QVERIFY(matching && !matching->isEnabled()); // no source yet
+    const QString text = own1 + copied + QStringLiteral("\n\n") + own2 + QStringLiteral("  ");
+    w->form.textEdit->setPlainText(text);
+    w->form.easy->setChecked(true);
+    add({write("paper.txt", QStringLiteral("前人的论文。") + copied)});
+    QTRY_VERIFY(matching->isEnabled());
+
+    bool ok = false;
+    connect(&w->window, &MainWindow::commandFinished, this,
+            [&ok](const JobResult &result) { ok = result.ok(); });
+    QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+    matching->trigger();
+    QVERIFY(ended.wait(30000));
+    QVERIFY2(ok, qPrintable(w->log().join('\n')));
+    // Only the copied sentence went out; every other byte came back as it was.
+    for (const standin::Request &request : server.translations())
+        QVERIFY(!QString::fromStdString(request.params.at("q")).contains(own1.left(6)));
+    const QString result = w->form.textEdit_2->toPlainText();
+    QVERIFY(result.startsWith(own1));
+    QVERIFY(result.endsWith(QStringLiteral("\n\n") + own2 + QStringLiteral("  ")));
+    QVERIFY(!result.contains(copied));
+
+    // The result's share against the source, its passages marked; no rounds against the original.
+    SourceSet set(13);
+    set.add(dir->filePath("paper.txt"));
+    const SourceMeasure after = set.measure(result);
+    QCOMPARE(share()->text(), QStringLiteral("与对照文献相同：%1% → %2%（来自1篇）")
+                                  .arg(set.measure(text).percent(), 0, 'f', 1)
+                                  .arg(after.percent(), 0, 'f', 1));
+    QCOMPARE(w->form.textEdit_2->extraSelections().size(), after.passages.size());
+
+    // Rounds, offered while it is above the target, work on what still matches the source only.
+    auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
+    QVERIFY(rounds);
+    QCOMPARE(rounds->isVisible(), after.percent() > w->window.settings().targetShare);
+}
+
+void SourcesWindowTest::roundsOnWhatStillMatches()
+{
+    // A copied sentence holding 〇 comes back as it was, whatever chain it goes round.
+    const QString fixed = QStringLiteral("〇这一句话来自前人的论文所以无论如何都不会改变。");
+    standin::Config config{{{defaultAppid, defaultSecret}}};
+    config.transform = standin::Transform::Chains;
+    TestServer server(config);
+    w = std::make_unique<TestWindow>(testSettings(server.url("/api/trans/vip/translate")));
+    QuestionAnswerer answerer(QStringLiteral("这次不"));
+    QVERIFY(w->window.startUp());
+    const QString text = own1 + fixed + QStringLiteral("\n") + own2;
+    w->form.textEdit->setPlainText(text);
+    w->form.easy->setChecked(true);
+    add({write("paper.txt", QStringLiteral("前人的论文。") + fixed)});
+    QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+    QVERIFY(w->window.sources()->rewordMatching());
+    QVERIFY(ended.wait(30000));
+    auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
+    QTRY_VERIFY(rounds->isVisible() && rounds->isEnabled());
+
+    const std::size_t before = server.translations().size();
+    QSignalSpy roundsEnded(w->window.sources(), &SourcesFlow::roundsFinished);
+    rounds->click();
+    QVERIFY(w->window.busy());
+    QVERIFY(roundsEnded.wait(30000));
+    const std::vector<standin::Request> sent = server.translations();
+    QVERIFY(sent.size() > before);
+    // Only what matches the source went round; the user's own sentences never did.
+    for (std::size_t i = before; i < sent.size(); ++i) {
+        const QString q = QString::fromStdString(sent[i].params.at("q"));
+        QVERIFY2(!q.contains(own1.left(6)) && !q.contains(own2.left(6)), qPrintable(q));
+    }
+    QCOMPARE(w->form.textEdit_2->toPlainText(), text);
+    auto *stage = w->window.findChild<QLabel *>(QStringLiteral("commandStage"));
+    QVERIFY2(stage->text().startsWith(QStringLiteral("1轮后：与对照文献相同 ")),
+             qPrintable(stage->text()));
+    QVERIFY(!w->window.busy());
+    QVERIFY(w->form.pushButton->isEnabled());
+}
+
+QTEST_MAIN(SourcesWindowTest)
+#include "tst_sourceswindow.moc"
