@@ -40,6 +40,8 @@ const struct Rule {
     {"label_8", {1, 1}, {0, 0}, {0, 0}, {0, 0}},
     {"textEdit_3", {1, 1}, {0, 0}, {0, 0}, {0, 0}},
     {"textEdit_4", {1, 1}, {0, 0}, {0, 0}, {0, 0}},
+    // The sources' list, below the pair's fields: it moves with them and takes the height.
+    {"sourcesPanel", {1, 1}, {0, 0}, {0, 0}, {1, 1}},
 };
 
 const char *const tabOrder[] = {"easy",        "radioButton", "radioButton_2",
@@ -62,17 +64,8 @@ qreal share(const qreal (&parts)[2], qreal first)
 FormFit::FormFit(QMainWindow &window, QSize designed)
     : QObject(&window), window_(window), form_(window.centralWidget()), designed_(designed)
 {
-    for (const Rule &rule : rules) {
-        auto *widget = form_->findChild<QWidget *>(QString::fromLatin1(rule.name));
-        if (!widget)
-            continue;
-        Follow follow{widget, widget->geometry(), {}, {}, {}, {}};
-        std::copy(std::begin(rule.x), std::end(rule.x), follow.x);
-        std::copy(std::begin(rule.w), std::end(rule.w), follow.w);
-        std::copy(std::begin(rule.y), std::end(rule.y), follow.y);
-        std::copy(std::begin(rule.h), std::end(rule.h), follow.h);
-        follows_ << follow;
-    }
+    for (const Rule &rule : rules)
+        add(form_->findChild<QWidget *>(QString::fromLatin1(rule.name)));
     // The extra room goes to the boxes in the proportions the form gives them.
     const auto *left = form_->findChild<QWidget *>(QStringLiteral("textEdit"));
     const auto *right = form_->findChild<QWidget *>(QStringLiteral("textEdit_2"));
@@ -92,6 +85,29 @@ FormFit::FormFit(QMainWindow &window, QSize designed)
             previous = widget;
     }
     form_->installEventFilter(this);
+}
+
+void FormFit::add(QWidget *widget)
+{
+    if (!widget)
+        return;
+    for (const Rule &rule : rules) {
+        if (widget->objectName() != QLatin1String(rule.name))
+            continue;
+        Follow follow{widget, widget->geometry(), {}, {}, {}, {}};
+        std::copy(std::begin(rule.x), std::end(rule.x), follow.x);
+        std::copy(std::begin(rule.w), std::end(rule.w), follow.w);
+        std::copy(std::begin(rule.y), std::end(rule.y), follow.y);
+        std::copy(std::begin(rule.h), std::end(rule.h), follow.h);
+        follows_ << follow;
+    }
+}
+
+void FormFit::follow(QWidget *widget)
+{
+    add(widget);
+    updateMinimum();
+    place();
 }
 
 QSize FormFit::extra() const

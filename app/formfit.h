@@ -24,6 +24,9 @@ public:
     // sets the order Tab takes through it.
     FormFit(QMainWindow &window, QSize designed);
 
+    // Follows a widget added to the form after it was made, placed where it stands at the designed
+    // size, by its row of the table.
+    void follow(QWidget *widget);
     // The smallest central area at which every control can be used.
     QSize minimumArea() const { return minimum_; }
     // Makes the window fit `available` (a screen's free area, in the window's own pixels): the
@@ -44,6 +47,7 @@ private:
         QRect base;
         qreal x[2], w[2], y[2], h[2];
     };
+    void add(QWidget *widget);
     // The extra room (negative: room given back) the central area has over the design.
     QSize extra() const;
     void place();

@@ -32,11 +32,6 @@ namespace {
 // Apart from the result's marks (runs kept from the original): these came from a source.
 const QColor sourceMark(187, 222, 251);
 
-QString charsText(qint64 chars)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(chars);
-}
-
 } // namespace
 
 void SourcesFlow::markPassages(QTextEdit &box, const QVector<SourcePassage> &passages)
@@ -51,11 +46,6 @@ void SourcesFlow::markPassages(QTextEdit &box, const QVector<SourcePassage> &pas
         marks.append(mark);
     }
     box.setExtraSelections(marks);
-}
-
-QString SourcesFlow::percentText(double percent)
-{
-    return QString::number(percent, 'f', 1) + QLatin1Char('%');
 }
 
 SourcesFlow::SourcesFlow(MainWindow &window)
@@ -88,8 +78,9 @@ SourcesFlow::SourcesFlow(MainWindow &window)
 void SourcesFlow::placePanel()
 {
     // Below the pair's fields, where the form leaves room: every widget of the form stays where
-    // it is.
+    // it is. Set at the designed size; the form's fit moves it with the window.
     panel_->setGeometry(800, 412, 291, 108);
+    window_.fit().follow(panel_);
 }
 
 void SourcesFlow::addMenuEntries()

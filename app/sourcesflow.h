@@ -70,7 +70,6 @@ private:
     void roundsEnded(const SentencesResult &result);
     // Marks the passages in the box, in a colour apart from the result's.
     static void markPassages(QTextEdit &box, const QVector<SourcePassage> &passages);
-    static QString percentText(double percent);
     void chooseSources();
     void chooseReportPath();
 

@@ -2,6 +2,7 @@
 #include "cli/sourcesoption.h"
 
 #include "cli/terminalprogress.h"
+#include "client/estimate.h"
 #include "reword/sentencesjob.h"
 #include "sources/report.h"
 #include "sources/sourcefile.h"
@@ -10,14 +11,6 @@
 #include <QSaveFile>
 
 namespace inkturn {
-namespace {
-
-QString percentText(double percent)
-{
-    return QString::number(percent, 'f', 1) + QLatin1Char('%');
-}
-
-} // namespace
 
 SourcesOption::SourcesOption()
     : sourcesOption_(QStringLiteral("sources"), QString(), QStringLiteral("PATH")),

@@ -2,6 +2,7 @@
 #include "cli/terminalprogress.h"
 
 #include "base/platform.h"
+#include "client/estimate.h"
 #include "reword/levels.h"
 
 #include <QStringList>
@@ -13,11 +14,6 @@ namespace {
 
 const QString gap = QStringLiteral("　");
 const QByteArray clearToEnd = QByteArrayLiteral("\x1b[K");
-
-QString percentText(double percent)
-{
-    return QStringLiteral("%1%").arg(percent, 0, 'f', 1);
-}
 
 // East Asian wide and full-width characters take two cells of a terminal.
 int cellsOfCharacter(uint c)

@@ -190,6 +190,11 @@ QString charsText(qint64 chars)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(chars);
 }
 
+QString percentText(double percent)
+{
+    return QString::number(percent, 'f', 1) + QLatin1Char('%');
+}
+
 QString estimateSummary(const CostEstimate &estimate)
 {
     return QStringLiteral("预计计费约%1字符（%2步，已缓存%3行）")

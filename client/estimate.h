@@ -45,6 +45,8 @@ CostEstimate &operator+=(CostEstimate &total, const CostEstimate &one);
 // The estimate in the user's words, the same in the window and on the command line.
 // 12300 -> "12,300", as the service's console shows characters.
 [[nodiscard]] QString charsText(qint64 chars);
+// 12.345 -> "12.3%".
+[[nodiscard]] QString percentText(double percent);
 // "预计计费约3,986字符（9步，已缓存0行）": billed characters are those of every hop.
 [[nodiscard]] QString estimateSummary(const CostEstimate &estimate);
 // "第1步：约1,200字符", one for each hop.
