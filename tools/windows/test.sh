@@ -56,13 +56,15 @@ fresh_prefix() {
 winpath() { echo "Z:${1//\//\\}"; }
 
 echo "== 在 Wine 下运行核心与命令行的测试"
+# A test that fails is run once more: under Wine on a loaded machine the client's network test
+# has missed its time now and then, and passed alone every time.
 fresh_prefix "$build/wine/tests"
 runtime=("$build/qt/bin" "$build/deps/current/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix
     /usr/x86_64-w64-mingw32/lib)
 WINEPATH=$(for dir in "${runtime[@]}"; do printf '%s;' "$(winpath "$(realpath "$dir")")"; done)
 export WINEPATH
 WINEPREFIX=$build/wine/tests QT_PLUGIN_PATH=$(winpath "$build/qt/plugins") \
-    ctest --test-dir "$build/cmake" --output-on-failure -j"$(nproc)"
+    ctest --test-dir "$build/cmake" --output-on-failure -j"$(nproc)" --repeat until-pass:2
 unset WINEPATH
 took "Wine 前缀与 Wine 下的测试"
 
@@ -141,9 +143,9 @@ grep -q '与对照文献相同' "$work/sources.windows" &&
 status() { "$@" </dev/null >/dev/null 2>&1 && echo 0 || echo $?; }
 for args in "--level 1 $work/none.txt"; do
     # shellcheck disable=SC2086
-    linux=$(status linux_cli $args) windows=$(status wine "$cli" $args)
-    [ "$linux" = "$windows" ] ||
-        { echo "inkturn $args：Linux 退出码 $linux，Windows $windows" >&2; exit 1; }
+    on_linux=$(status linux_cli $args) on_windows=$(status wine "$cli" $args)
+    [ "$on_linux" = "$on_windows" ] ||
+        { echo "inkturn $args：Linux 退出码 $on_linux，Windows $on_windows" >&2; exit 1; }
 done
 
 took "安装的命令行"
