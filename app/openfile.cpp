@@ -9,11 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifndef Q_OS_WIN
 #include <unistd.h>
-#endif
 
 namespace inkturn {
 namespace {
@@ -24,38 +20,22 @@ namespace {
 std::variant<QByteArray, QString> readRegularFile(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    const QByteArray encoded = QFile::encodeName(path);
     const QString notRegular =
         QStringLiteral("无法打开%1：它不是普通文件（而是设备或管道），窗口只打开普通文件")
             .arg(name);
-#ifdef Q_OS_WIN
-    // Names are UTF-16 there: Qt looks, the platform's call opens.
-    const QFileInfo info(path);
-    if (!info.exists())
+    platform::FileStatus status;
+    if (platform::statusOf(path, status) != 0)
         return QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path));
-    if (info.isDir())
+    if (status.folder)
         return QStringLiteral("无法读取%1：%2").arg(name, readFailureText(ReadFailure::Folder));
-    if (!info.isFile())
+    if (!status.regular)
         return notRegular;
-    const int descriptor = platform::openForReading(path);
-    struct stat status {};
-#else
-    struct stat status {};
-    if (::stat(encoded.constData(), &status) != 0)
-        return QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path));
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("无法读取%1：%2").arg(name, readFailureText(ReadFailure::Folder));
-    if (!S_ISREG(status.st_mode))
-        return notRegular;
-    // Not held up by a pipe put in its place meanwhile: the check below refuses it.
-    const int descriptor =
-        ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-#endif
+    const int descriptor = platform::openWithoutWaiting(path);
     if (descriptor < 0)
         return QStringLiteral("无法读取%1：%2")
             .arg(name, readFailureText(readFailureOfErrno(errno)));
     QFile file;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+    if (platform::statusOf(descriptor, status) != 0 || !status.regular ||
         !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
         return notRegular;

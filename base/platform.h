@@ -34,6 +34,7 @@ enum class Entry { Missing, Link, File, Folder, Other };
 // What a file opened or named is, following links.
 struct FileStatus {
     bool folder = false;
+    bool regular = false;  // a regular file: no folder, pipe or device
     bool readable = false; // a regular file or a pipe, never a device
     unsigned mode = 0644;  // permission bits where the system has them
 };
@@ -46,12 +47,16 @@ struct FileStatus {
 
 // A descriptor read as bytes, never a terminal taken over; -1 with errno set.
 [[nodiscard]] int openForReading(const QString &path);
-// A new file of a name made from stem, only this process's, for writing: its descriptor and name,
-// or -1 with errno set.
-[[nodiscard]] int createUnique(const QString &stem, QString &made);
-// The permission bits a result keeps; on Windows the folder's inherited rights stand, or, for
-// bits that shut out group and others, the owner's alone.
-[[nodiscard]] int setPermissions(int descriptor, const QString &name, unsigned mode);
+// The same for a file looked at as regular: a pipe put in its place meanwhile does not hold the
+// call up (the caller's check of what was opened refuses it).
+[[nodiscard]] int openWithoutWaiting(const QString &path);
+// A new file of a name made from stem, only this process's, for writing a result that goes to
+// target: its descriptor and name, or -1 with errno set. Its permissions are at most mode: on
+// Linux less the umask as any new file, and a file replaced at target keeps its own bits within
+// mode; on Windows the folder's inherited rights stand, or, where mode shuts out group and
+// others, the owner's alone.
+[[nodiscard]] int createResult(const QString &stem, const QString &target, unsigned mode,
+                               QString &made);
 // The file's data on the disk.
 [[nodiscard]] int sync(int descriptor);
 // from under the name to: over a file there with replace, else only where no file is, taken
@@ -61,6 +66,11 @@ void remove(const QString &path);
 // The system's own words for an errno it has no sentence of ours for.
 [[nodiscard]] QString errorText(int errnum);
 
+// Standard streams the program was started without (0 to 2) are opened on the null device, so
+// that no file opened later takes their numbers; true when standard output was one of them.
+[[nodiscard]] bool openMissingStandardStreams();
+// Whether two descriptors are one open file (standard output and error sent to one file).
+[[nodiscard]] bool sameFile(int first, int second);
 // Whether a standard stream (0, 1, 2) is a terminal or console, and its width in columns (0: not
 // known).
 [[nodiscard]] bool isTerminal(int descriptor);

@@ -2,6 +2,7 @@
 #include "base/platform.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -23,6 +24,7 @@ QByteArray name(const QString &path)
 int filled(const struct stat &info, FileStatus &status)
 {
     status.folder = S_ISDIR(info.st_mode);
+    status.regular = S_ISREG(info.st_mode);
     status.readable = S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
     status.mode = info.st_mode & 0777;
     return 0;
@@ -85,18 +87,45 @@ int openForReading(const QString &path)
     return ::open(name(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
-int createUnique(const QString &stem, QString &made)
+int openWithoutWaiting(const QString &path)
 {
-    QByteArray pattern = name(stem) + ".XXXXXX";
-    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor >= 0)
-        made = QFile::decodeName(pattern);
-    return descriptor;
+    return ::open(name(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
-int setPermissions(int descriptor, const QString &, unsigned mode)
+int createResult(const QString &stem, const QString &target, unsigned mode, QString &made)
 {
-    return ::fchmod(descriptor, mode & 0777) == 0 ? 0 : errno;
+    const QByteArray start = name(stem) + '.';
+    // Made with open()'s mode rather than mkstemp's 0600 and a chmod: the kernel applies the
+    // umask (and a folder's default ACL) as it does to any new file.
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        QByteArray candidate = start;
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        descriptor = ::open(candidate.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
+        if (descriptor >= 0)
+            made = QFile::decodeName(candidate);
+        else if (errno != EEXIST)
+            return -1;
+    }
+    if (descriptor < 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    // A file replaced keeps its bits: the user chose who may read it.
+    struct stat replaced {};
+    if (::lstat(name(target).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+        ::fchmod(descriptor, replaced.st_mode & mode & 0777) != 0) {
+        const int failure = errno;
+        ::close(descriptor);
+        ::unlink(name(made).constData());
+        made.clear();
+        errno = failure;
+        return -1;
+    }
+    return descriptor;
 }
 
 int sync(int descriptor)
@@ -132,6 +161,32 @@ QString errorText(int errnum)
     char buffer[256];
     // The GNU strerror_r: the text may or may not be in the buffer.
     return QString::fromLocal8Bit(strerror_r(errnum, buffer, sizeof buffer));
+}
+
+bool openMissingStandardStreams()
+{
+    bool outputMissing = false;
+    // Opened in order, each open takes the lowest free number: the closed one.
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (descriptor == STDOUT_FILENO)
+            outputMissing = true;
+        const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != descriptor) {
+            ::dup2(opened, descriptor);
+            ::close(opened);
+        }
+    }
+    return outputMissing;
+}
+
+bool sameFile(int first, int second)
+{
+    struct stat one {};
+    struct stat other {};
+    return ::fstat(first, &one) == 0 && ::fstat(second, &other) == 0 &&
+           one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 bool isTerminal(int descriptor)

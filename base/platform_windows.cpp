@@ -5,8 +5,6 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -76,6 +74,7 @@ HANDLE handleOf(int descriptor)
 int filled(unsigned short mode, FileStatus &status)
 {
     status.folder = (mode & _S_IFMT) == _S_IFDIR;
+    status.regular = (mode & _S_IFMT) == _S_IFREG;
     status.readable = (mode & _S_IFMT) == _S_IFREG || (mode & _S_IFMT) == _S_IFIFO;
     status.mode = mode & 0777;
     return 0;
@@ -113,16 +112,6 @@ int ownerOnly(const QString &path)
                               nullptr, nullptr, list, nullptr);
     LocalFree(list);
     return set == ERROR_SUCCESS ? 0 : errnoOf(set);
-}
-
-UINT outputPage = 0, inputPage = 0;
-
-void restoreConsole()
-{
-    if (outputPage != 0)
-        SetConsoleOutputCP(outputPage);
-    if (inputPage != 0)
-        SetConsoleCP(inputPage);
 }
 
 } // namespace
@@ -192,8 +181,16 @@ int openForReading(const QString &path)
     return _wopen(wide(path), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
-int createUnique(const QString &stem, QString &made)
+int openWithoutWaiting(const QString &path)
 {
+    // No call here waits for a pipe's writer.
+    return openForReading(path);
+}
+
+int createResult(const QString &stem, const QString &, unsigned mode, QString &made)
+{
+    // No umask there: the folder's inherited rights stand, or the owner's alone where the bits
+    // shut out the others.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name =
             stem + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate() % 1000000, 6,
@@ -201,20 +198,22 @@ int createUnique(const QString &stem, QString &made)
         const int descriptor =
             _wopen(wide(name), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
-        if (descriptor >= 0) {
-            made = name;
-            return descriptor;
+        if (descriptor < 0) {
+            if (errno != EEXIST)
+                return -1;
+            continue;
         }
-        if (errno != EEXIST)
+        if (const int failure = (mode & 077) == 0 ? ownerOnly(name) : 0) {
+            _close(descriptor);
+            DeleteFileW(wide(name));
+            errno = failure;
             return -1;
+        }
+        made = name;
+        return descriptor;
     }
+    errno = EEXIST;
     return -1;
-}
-
-int setPermissions(int, const QString &name, unsigned mode)
-{
-    // Bits that let group or others in are the folder's inherited rights on Windows.
-    return (mode & 077) == 0 ? ownerOnly(name) : 0;
 }
 
 int sync(int descriptor)
@@ -237,43 +236,6 @@ void remove(const QString &path)
 QString errorText(int errnum)
 {
     return QString::fromLocal8Bit(std::strerror(errnum));
-}
-
-bool isTerminal(int descriptor)
-{
-    DWORD mode = 0;
-    return GetConsoleMode(handleOf(descriptor), &mode) != 0;
-}
-
-int terminalColumns(int descriptor)
-{
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(handleOf(descriptor), &info))
-        return 0;
-    return info.srWindow.Right - info.srWindow.Left + 1;
-}
-
-QString endOfInputKeys()
-{
-    return QStringLiteral("Ctrl+Z 再按回车");
-}
-
-void prepareStandardStreams()
-{
-    for (int descriptor : {0, 1, 2})
-        _setmode(descriptor, _O_BINARY);
-    if (!isTerminal(1) && !isTerminal(2) && !isTerminal(0))
-        return;
-    outputPage = GetConsoleOutputCP();
-    inputPage = GetConsoleCP();
-    SetConsoleOutputCP(CP_UTF8);
-    SetConsoleCP(CP_UTF8);
-    std::atexit(restoreConsole);
-    // The progress line is redrawn with an escape sequence, which a console then understands.
-    DWORD mode = 0;
-    const HANDLE error = handleOf(2);
-    if (GetConsoleMode(error, &mode))
-        SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 } // namespace inkturn::platform

@@ -3,14 +3,7 @@
 
 #include "base/platform.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -133,40 +126,11 @@ std::optional<QString> ResultFile::create()
         return problem;
     }
     const QFileInfo place(target_);
-#ifdef Q_OS_WIN
-    // No umask there: the folder's inherited rights stand, or the owner's alone where the bits
-    // shut out the others.
-    descriptor_ = platform::createUnique(
-        place.absolutePath() + QStringLiteral("/.") + place.fileName(), temporary_);
+    descriptor_ =
+        platform::createResult(place.absolutePath() + QStringLiteral("/.") + place.fileName(),
+                               target_, permissions_, temporary_);
     if (descriptor_ < 0)
         return failed(errno);
-    if (const int failure = platform::setPermissions(descriptor_, temporary_, permissions_ & 0777))
-        return failed(failure);
-#else
-    const QByteArray stem =
-        QFile::encodeName(place.absolutePath() + QStringLiteral("/.") + place.fileName()) + '.';
-    // Made with open()'s mode rather than mkstemp's 0600 and a chmod: the kernel applies the
-    // umask (and a folder's default ACL) as it does to any new file.
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-        QByteArray name = stem;
-        for (int i = 0; i < 6; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-        descriptor_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                             permissions_);
-        if (descriptor_ >= 0)
-            temporary_ = QFile::decodeName(name);
-        else if (errno != EEXIST)
-            return failed(errno);
-    }
-    if (descriptor_ < 0)
-        return failed(EEXIST);
-    // A file replaced keeps its bits: the user chose who may read it.
-    struct stat replaced {};
-    if (::lstat(QFile::encodeName(target_).constData(), &replaced) == 0 &&
-        S_ISREG(replaced.st_mode) && ::fchmod(descriptor_, replaced.st_mode & permissions_) != 0)
-        return failed(errno);
-#endif
     return std::nullopt;
 }
 
@@ -253,20 +217,7 @@ bool outputWasClosed = false;
 
 void guardStandardStreams()
 {
-#ifndef Q_OS_WIN
-    // Opened in order, each open takes the lowest free number: the closed one.
-    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        if (descriptor == STDOUT_FILENO)
-            outputWasClosed = true;
-        const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != descriptor) {
-            ::dup2(opened, descriptor);
-            ::close(opened);
-        }
-    }
-#endif
+    outputWasClosed = platform::openMissingStandardStreams();
 }
 
 bool standardOutputClosed()

@@ -38,11 +38,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -102,14 +97,7 @@ bool outputsShareALine()
 {
     if (platform::isTerminal(1) && platform::isTerminal(2))
         return true;
-#ifdef Q_OS_WIN
-    return false;
-#else
-    struct stat out {};
-    struct stat err {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
-           out.st_dev == err.st_dev && out.st_ino == err.st_ino;
-#endif
+    return platform::sameFile(1, 2);
 }
 
 // The chains' completion lines point at the window's output box, which the terminal has not.

@@ -3,14 +3,12 @@
 
 #include "base/textcodec.h"
 #include "docx/docx.h"
+#include "sources/pdf.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 
-#include <poppler-qt5.h>
-
 #include <algorithm>
-#include <memory>
 
 namespace inkturn {
 namespace {
@@ -24,22 +22,6 @@ bool endsSentence(QChar c)
 bool isLatin(QChar c)
 {
     return c.unicode() < 0x250 && c.isLetterOrNumber();
-}
-
-std::variant<SourceText, QString> readPdf(const QByteArray &bytes)
-{
-    const std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(bytes));
-    if (!document)
-        return QStringLiteral("不是有效的PDF文件，或文件已损坏");
-    if (document->isLocked())
-        return QStringLiteral("PDF有密码保护，请先去掉密码再添加");
-    SourceText text;
-    text.paged = true;
-    for (int i = 0; i < document->numPages(); ++i) {
-        const std::unique_ptr<Poppler::Page> page(document->page(i));
-        text.pages << (page ? joinPdfLines(page->text(QRectF())) : QString());
-    }
-    return text;
 }
 
 } // namespace

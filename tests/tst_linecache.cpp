@@ -148,8 +148,12 @@ private slots:
     void readOnlyWritesNothing()
     {
         // --dry-run: no file where none was, and one that was is read, not written. The folder's
-        // name holds what a file address must escape.
+        // name holds what a file address must escape (Windows allows no '?' in a name).
+#ifdef Q_OS_WIN
+        const QString folder = dir_->filePath(QStringLiteral("缓存 #%"));
+#else
         const QString folder = dir_->filePath(QStringLiteral("缓存 #?%"));
+#endif
         const QString path = folder + "/cache.sqlite";
         LineCacheOptions readOnly;
         readOnly.readOnly = true;

@@ -99,6 +99,9 @@ void ResultFileTest::modes_data()
 
 void ResultFileTest::modes()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows files have no permission bits or umask; a result takes its folder's rights");
+#endif
     QFETCH(int, umask);
     QFETCH(int, allowed);
     QFETCH(int, replacing);

@@ -48,6 +48,7 @@ private slots:
     void pdfLinesJoined_data();
     void pdfLinesJoined();
     void pdfPagesFromLibreOffice();
+    void pdfRefusedWithAReason();
     void onlyChosenSentencesChange();
     void reportEscapesEverything();
 };
@@ -292,6 +293,27 @@ void SourcesTest::pdfPagesFromLibreOffice()
     QCOMPARE(measure.passages[0].chars, 40);
     QCOMPARE(measure.passages[0].page, 1);
     QCOMPARE(measure.passages[1].page, 2);
+}
+
+void SourcesTest::pdfRefusedWithAReason()
+{
+    // Not a PDF a reader could open; a build without a reader refuses any PDF, saying what to do.
+    const QString why =
+        INKTURN_PDF ? QStringLiteral("不是有效的PDF文件")
+                    : QStringLiteral("这个版本不能读取PDF文件，请先把它另存为文本或Word文档");
+    QTemporaryDir dir;
+    write(dir.filePath("论文.pdf"), "%PDF-1.4\n%%EOF\n");
+    write(dir.filePath("摘录.txt"), first.toUtf8());
+    const auto files = sourceFiles(dir.path());
+    QCOMPARE(std::get<QStringList>(files).size(), 2);
+    SourceSet set(13);
+    const SourceSet::Added pdf = set.add(dir.filePath("论文.pdf"));
+    QVERIFY(!pdf.ok);
+    QVERIFY2(pdf.message.contains(QStringLiteral("论文.pdf")) && pdf.message.contains(why),
+             qPrintable(pdf.message));
+    // The other sources still count.
+    QVERIFY(set.add(dir.filePath("摘录.txt")).ok);
+    QCOMPARE(set.measure(first).matchedChars, 20);
 }
 
 void SourcesTest::onlyChosenSentencesChange()

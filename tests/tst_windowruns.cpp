@@ -161,7 +161,7 @@ void WindowRunsTest::documentFlow()
     const QString saved = dir.filePath(QStringLiteral("论文.reworded.docx"));
     QCOMPARE(w->window.proposedResultPath(), saved);
     QVERIFY(w->window.saveResult(saved));
-    QCOMPARE(w->log().last(), QStringLiteral("结果文档已保存到") + saved);
+    QCOMPARE(w->log().last(), QStringLiteral("结果文档已保存到") + QDir::toNativeSeparators(saved));
     // "另存为文本…" writes what the output box shows.
     const QString text = dir.filePath(QStringLiteral("论文.reworded.txt"));
     QVERIFY(w->window.saveResultAsText(text));

@@ -8,7 +8,14 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tools/windows
 build=${INKTURN_WIN_BUILD:-$root/build-win}
 tarball=${INKTURN_WIN_QT:-$root/../shared/windows/qt-5.15.8-mingw64.tar.xz}
+# Each stage's time, for CI's log.
+mark=$SECONDS
+took() {
+    echo "-- $1：$((SECONDS - mark)) 秒"
+    mark=$SECONDS
+}
 bash "$here/install-deps.sh"
+took "软件包"
 mkdir -p "$build"
 build=$(realpath "$build")
 if [ ! -e "$build/qt/.unpacked" ]; then
@@ -22,7 +29,9 @@ fi
 # Qt's Chinese catalogue from Debian (qttranslations5-l10n), where Qt looks for it.
 mkdir -p "$build/qt/translations"
 cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$build/qt/translations/"
+took "解开 Qt"
 bash "$here/deps.sh" "$build"
+took "依赖库（QuaZip、QtKeychain、libmicrohttpd）"
 deps=$(realpath "$build/deps/current")
 export INKTURN_WIN_ROOTS="$build/qt;$deps"
 export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig
@@ -34,3 +43,4 @@ cmake -S "$root" -B "$build/cmake" -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake
     -DCMAKE_BUILD_TYPE=Release -DINKTURN_WERROR=ON -DCMAKE_PREFIX_PATH="$build/qt;$deps" \
     "${launcher[@]}" >/dev/null
 cmake --build "$build/cmake" -j"$(nproc)" "$@"
+took "编译"

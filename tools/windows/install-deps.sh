@@ -2,6 +2,8 @@
 # Installs what the Windows build needs: the packages in tools/windows/packages.txt, and Debian's
 # source archive (a deb-src entry) from which tools/windows/deps.sh builds the libraries. Trixie's
 # sources are listed too: bookworm's QtKeychain source is no longer on the mirror.
+# With --sources it only adds that entry, for a caller that updates and installs itself (CI, one
+# apt-get update for both builds).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 as_root=()
@@ -16,9 +18,11 @@ Suites: bookworm bookworm-updates trixie
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
+    [ "${1:-}" = --sources ] && exit 0
     "${as_root[@]}" apt-get update
     updated=yes
 fi
+[ "${1:-}" = --sources ] && exit 0
 missing=()
 for package in $(grep -v '^#' "$here/packages.txt"); do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

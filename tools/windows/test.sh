@@ -2,19 +2,27 @@
 # The Windows build tested here under Wine: builds it and the installer, runs the core's and the
 # command line's tests under Wine (CTest with wine as the emulator), then installs the installer
 # silently into a fresh Wine prefix and, against the stand-in running natively on this machine,
-# runs the installed command line (a .docx, standard input, a GB18030 file, exit codes) and the
-# installed window (under Xvfb, level 3 on a text), each result checked against the Linux build's
-# on the same input; last, the uninstaller removes the program and keeps the user's cache.
+# runs the installed command line (a .docx, standard input, a GB18030 file, sources, exit codes)
+# and the installed window (under Xvfb, level 3 on a text), each result checked against the Linux
+# build's on the same input; last, the uninstaller removes the program and keeps the user's cache.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tools/windows
 build=${INKTURN_WIN_BUILD:-$root/build-win}
 linux=${INKTURN_LINUX_BUILD:-$root/build}
 bash "$here/build.sh"
+mark=$SECONDS
+took() {
+    echo "-- $1：$((SECONDS - mark)) 秒"
+    mark=$SECONDS
+}
 bash "$here/installer.sh"
+took "安装程序"
 build=$(realpath "$build")
 version=$(sed -n 's/^project(inkturn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 setup=$root/dist/inkturn-$version-setup.exe
+# A download a student on a slow line still takes.
+[ "$(stat -c %s "$setup")" -le $((25 * 1024 * 1024)) ] || { echo "安装程序超过 25 MB" >&2; exit 1; }
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 work=$(mktemp -d)
@@ -26,28 +34,39 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A new Wine prefix whose Chinese text shows in Debian's font.
+# A new Wine prefix whose Chinese text shows in Debian's font: made once (Wine's first start takes
+# a minute), copied for each use.
+template=$build/wine/template
 fresh_prefix() {
+    if [ ! -e "$template/.ready" ]; then
+        rm -rf "$template"
+        mkdir -p "$template"
+        WINEPREFIX=$template wineboot --init >/dev/null 2>&1
+        for family in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
+            WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+                /v "$family" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+        done
+        WINEPREFIX=$template wineserver -w
+        touch "$template/.ready"
+    fi
     rm -rf "$1"
-    mkdir -p "$1"
-    WINEPREFIX=$1 wineboot --init >/dev/null 2>&1
-    for family in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
-        WINEPREFIX=$1 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" \
-            /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
-    done
-    WINEPREFIX=$1 wineserver -w
+    cp -a "$template" "$1"
+    rm "$1/.ready"
 }
 winpath() { echo "Z:${1//\//\\}"; }
 
 echo "== 在 Wine 下运行核心与命令行的测试"
+# A test that fails is run once more: under Wine on a loaded machine the client's network test
+# has missed its time now and then, and passed alone every time.
 fresh_prefix "$build/wine/tests"
 runtime=("$build/qt/bin" "$build/deps/current/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix
     /usr/x86_64-w64-mingw32/lib)
 WINEPATH=$(for dir in "${runtime[@]}"; do printf '%s;' "$(winpath "$(realpath "$dir")")"; done)
 export WINEPATH
 WINEPREFIX=$build/wine/tests QT_PLUGIN_PATH=$(winpath "$build/qt/plugins") \
-    ctest --test-dir "$build/cmake" --output-on-failure -j"$(nproc)"
+    ctest --test-dir "$build/cmake" --output-on-failure -j"$(nproc)" --repeat until-pass:2
 unset WINEPATH
+took "Wine 前缀与 Wine 下的测试"
 
 echo "== 安装程序：静默安装到新的 Wine 前缀"
 export WINEPREFIX=$build/wine/install
@@ -81,6 +100,7 @@ linux_cli() {
     XDG_CACHE_HOME=$work/linux-cache XDG_CONFIG_HOME=$work/linux-config "$linux/inkturn" "$@"
 }
 
+took "静默安装与替身服务"
 echo "== 安装的命令行处理 .docx（中文文件名）"
 mkdir -p "$work/windows" "$work/linux"
 python3 "$here/sample-docx.py" "$work/windows/论文.docx"
@@ -102,20 +122,40 @@ cp "$work/windows/旧稿.txt" "$work/linux/旧稿.txt"
 wine "$cli" --level 1 --quiet --no-cache "$(winpath "$work/windows/旧稿.txt")"
 linux_cli --level 1 --quiet --no-cache "$work/linux/旧稿.txt"
 cmp "$work/linux/旧稿.reworded.txt" "$work/windows/旧稿.reworded.txt"
+echo "== 安装的命令行与对照文献：文本与 .docx 照常比对，PDF 说明不能读取"
+for side in windows linux; do
+    mkdir -p "$work/$side/文献"
+    python3 "$here/sample-docx.py" "$work/$side/文献/前人.docx"
+    printf '%%PDF-1.4\n%%%%EOF\n' >"$work/$side/文献/扫描.pdf"
+    printf '我们自己的观点与众不同。本文研究了机器翻译在中文写作中的应用，并讨论了它的局限。\n' \
+        >"$work/$side/初稿.txt"
+done
+wine "$cli" --level 1 --no-cache --sources "$(winpath "$work/windows/文献")" --only-matching \
+    "$(winpath "$work/windows/初稿.txt")" 2>"$work/sources.windows"
+linux_cli --level 1 --no-cache --sources "$work/linux/文献" --only-matching \
+    "$work/linux/初稿.txt" 2>/dev/null
+cmp "$work/linux/初稿.reworded.txt" "$work/windows/初稿.reworded.txt"
+grep -q '与对照文献相同' "$work/sources.windows" &&
+    grep -q '扫描.pdf 没有添加：这个版本不能读取PDF文件，请先把它另存为文本或Word文档' \
+        "$work/sources.windows" ||
+    { echo "Windows 版的对照文献输出不对：" >&2; cat "$work/sources.windows" >&2; exit 1; }
+
 status() { "$@" </dev/null >/dev/null 2>&1 && echo 0 || echo $?; }
 for args in "--level 1 $work/none.txt"; do
     # shellcheck disable=SC2086
-    linux=$(status linux_cli $args) windows=$(status wine "$cli" $args)
-    [ "$linux" = "$windows" ] ||
-        { echo "inkturn $args：Linux 退出码 $linux，Windows $windows" >&2; exit 1; }
+    on_linux=$(status linux_cli $args) on_windows=$(status wine "$cli" $args)
+    [ "$on_linux" = "$on_windows" ] ||
+        { echo "inkturn $args：Linux 退出码 $on_linux，Windows $on_windows" >&2; exit 1; }
 done
 
+took "安装的命令行"
 echo "== 安装的窗口：高级去重（9 步）一段文本"
 python3 "$here/sample-docx.py" --text >"$work/text.txt"
 linux_cli --level 3 --quiet --no-cache <"$work/text.txt" >"$work/expected.txt"
 bash "$here/window-run.sh" "$installed/inkturn.exe" "$(winpath "$work/text.txt")" \
     "$work/expected.txt"
 
+took "安装的窗口"
 echo "== 卸载：程序删除，缓存保留"
 wine "$installed/uninstall.exe" /S
 wineserver -w
