@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/sourcesflow.h"
 
+#include "app/formfit.h"
 #include "app/mainwindow.h"
 #include "app/sourcespanel.h"
 #include "app/status.h"
