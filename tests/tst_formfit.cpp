@@ -49,6 +49,8 @@ struct ShownWindow {
             qWarning("window not exposed");
         // The test's screen is smaller than the form: the window was fitted to it.
         w.window.resize(1126, 573);
+        // Added at start-up, below the pair's fields.
+        designed.emplace(QStringLiteral("sourcesPanel"), QRect(800, 412, 291, 108));
     }
 };
 
@@ -203,14 +205,15 @@ void FormFitTest::tabFollowsReadingOrder()
     QVERIFY(QTest::qWaitForWindowActive(&shown.w.window));
     form.easy->setFocus();
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    // The levels are one stop, as a group of choices is (the arrow keys choose among them), and
-    // Tab comes round to them again.
+    // The levels are one stop, as a group of choices is (the arrow keys choose among them); the
+    // sources' list below the pair comes last (its remove button only once one is chosen), and
+    // Tab comes round to the levels again.
     QCOMPARE(visited, QStringList({"easy", "textEdit", "pushButton", "textEdit_2", "textBrowser",
-                                   "textEdit_3", "textEdit_4", "easy"}));
+                                   "textEdit_3", "textEdit_4", "sourcesList", "easy"}));
     QTest::keyClick(form.easy, Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), form.radioButton);
 }
