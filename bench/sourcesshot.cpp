@@ -27,7 +27,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     prepareApplication(app);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     const bool report = args.value(0) == QLatin1String("--report");
     if (report)
         args.removeFirst();

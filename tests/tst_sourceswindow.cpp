@@ -62,7 +62,7 @@ void SourcesWindowTest::init()
 
 QString SourcesWindowTest::write(const QString &name, const QString &text)
 {
-    const QString path = dir->filePath(name);
+    QString path = dir->filePath(name);
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
