@@ -9,19 +9,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 cmake --build "$build" -j2 --target inkturn-standin bench_selectionshot >/dev/null
-work=$(mktemp -d)
-appid=20260000000000022
-secret=ShotKey0000000000022
-coproc STANDIN { exec "$build/standin/inkturn-standin" --port 0 --appid "$appid" \
-    --secret "$secret" 2>/dev/null; }
-trap 'kill "$STANDIN_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
-read -r address <&"${STANDIN[0]}"
+source "$root/tools/shot-standin.sh"
+shot_standin
 cat >"$work/text.txt" <<'TEXT'
 本章介绍研究区的概况和数据来源。我们认为这个方法非常重要，因为它可以提高研究的效率。实验部分使用了三年的观测数据，结果在第四章讨论。
 查重报告只标出了上面的第二句，其余的句子都是作者自己写的，不需要改写。
 TEXT
-export HOME=$work XDG_CACHE_HOME=$work/.cache XDG_CONFIG_HOME=$work/.config
-export INKTURN_BASE_URL="$address/api/trans/vip/translate"
-export INKTURN_UPDATE_URL="$address/inkturn/version.json"
-export INKTURN_APPID="$appid" INKTURN_SECRET="$secret" INKTURN_PAUSE_MS=0 INKTURN_CACHE=0
 "$build/bench/bench_selectionshot" "$work/text.txt" "$@"

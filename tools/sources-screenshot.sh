@@ -8,13 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 cmake --build "$build" -j2 --target inkturn-standin bench_sourcesshot >/dev/null
-work=$(mktemp -d)
-appid=20260000000000023
-secret=ShotKey0000000000023
-coproc STANDIN { exec "$build/standin/inkturn-standin" --port 0 --appid "$appid" \
-    --secret "$secret" --transform chains 2>/dev/null; }
-trap 'kill "$STANDIN_PID" 2>/dev/null || true; rm -rf "$work"' EXIT
-read -r address <&"${STANDIN[0]}"
+source "$root/tools/shot-standin.sh"
+shot_standin --transform chains
 mkdir -p "$work/sources"
 printf '%s\n' '遥感影像分类是获取地表覆盖信息的重要手段。随机森林方法在高分辨率遥感影像分类中表现出较高的精度和稳定性，已被广泛应用于植被制图。' >"$work/sources/张三2020.txt"
 printf '%s\n' '城市扩张对区域生态系统服务产生了深刻影响，土地利用变化是生态系统服务价值变化的主要驱动因素。' >"$work/sources/李四2019.txt"
@@ -25,8 +20,5 @@ cat >"$work/text.txt" <<'TEXT'
 结果表明，土地利用变化是生态系统服务价值变化的主要驱动因素，城市扩张的影响尤为明显。
 最后，本文讨论了研究的不足和今后的方向。
 TEXT
-export HOME=$work XDG_CACHE_HOME=$work/.cache XDG_CONFIG_HOME=$work/.config
-export INKTURN_BASE_URL="$address/api/trans/vip/translate"
-export INKTURN_UPDATE_URL="$address/inkturn/version.json"
-export INKTURN_APPID="$appid" INKTURN_SECRET="$secret" INKTURN_PAUSE_MS=0
+unset INKTURN_CACHE # the sources' indexes are kept beside it
 "$build/bench/bench_sourcesshot" "$@" "$work/text.txt" "$work/sources"
