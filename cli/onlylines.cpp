@@ -93,16 +93,9 @@ chosenStretches(const std::vector<LineRange> &ranges, const TextLines &lines, co
 
 QString onlyLinesSummary(const SentencesResult &sent, const QString &ranges, bool paragraphs)
 {
-    TextSummary parts;
-    parts.requests = sent.requests;
-    if (sent.charsSent > 0)
-        parts.billedChars = sent.charsSent;
-    if (sent.cachedLines > 0)
-        parts.cachedLines = sent.cachedLines;
-    return summaryLine(parts) +
-           QStringLiteral("，只改写了第%1%2的%3句")
-               .arg(ranges, paragraphs ? QStringLiteral("段") : QStringLiteral("行"))
-               .arg(sent.sentences);
+    return sentencesSummary(sent, QStringLiteral("第%1%2").arg(ranges, paragraphs
+                                                                           ? QStringLiteral("段")
+                                                                           : QStringLiteral("行")));
 }
 
 } // namespace inkturn

@@ -93,13 +93,7 @@ JobResult SourcesOption::asJobResult(const SentencesResult &sent)
 
 QString SourcesOption::matchingSummary(const SentencesResult &sent)
 {
-    TextSummary parts;
-    parts.requests = sent.requests;
-    if (sent.charsSent > 0)
-        parts.billedChars = sent.charsSent;
-    if (sent.cachedLines > 0)
-        parts.cachedLines = sent.cachedLines;
-    return summaryLine(parts) + QStringLiteral("，只改写了与文献相同的%1句").arg(sent.sentences);
+    return sentencesSummary(sent, QStringLiteral("与文献相同"));
 }
 
 QString SourcesOption::changeLine(const QString &before, const QString &after) const

@@ -4,6 +4,7 @@
 #include "base/platform.h"
 #include "client/estimate.h"
 #include "reword/levels.h"
+#include "reword/sentencesjob.h"
 
 #include <QStringList>
 
@@ -34,6 +35,17 @@ int cellsOfCharacter(uint c)
 }
 
 } // namespace
+
+QString sentencesSummary(const SentencesResult &sent, const QString &which)
+{
+    TextSummary parts;
+    parts.requests = sent.requests;
+    if (sent.charsSent > 0)
+        parts.billedChars = sent.charsSent;
+    if (sent.cachedLines > 0)
+        parts.cachedLines = sent.cachedLines;
+    return summaryLine(parts) + QStringLiteral("，只改写了%1的%2句").arg(which).arg(sent.sentences);
+}
 
 QString timeLeftText(qint64 ms)
 {

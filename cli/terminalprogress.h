@@ -13,6 +13,8 @@
 
 namespace inkturn {
 
+struct SentencesResult;
+
 // Where the run stands; a count of 0 or an empty optional is left out of the line.
 struct RunProgress {
     int textsDone = 0, texts = 0;
@@ -41,6 +43,8 @@ struct TextSummary {
 // "完成：相同比例 54.2%（目标 5.0%，轮后 12.0%，未达到），请求 9 次，计费 1234 字符，缓存 3 行；
 // 下一步：…"
 [[nodiscard]] QString summaryLine(const TextSummary &summary);
+// A pass over chosen sentences: "完成：请求 3 次，计费 57 字符，只改写了<which>的2句".
+[[nodiscard]] QString sentencesSummary(const SentencesResult &sent, const QString &which);
 // "45秒", "3分05秒", "1小时02分", rounded up to the second.
 [[nodiscard]] QString timeLeftText(qint64 ms);
 // Terminal cells the text takes, Chinese characters and full-width forms two each.
