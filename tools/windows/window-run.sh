@@ -10,6 +10,9 @@ coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev
 xvfb=$XVFB_PID
 read -r display <&"${XVFB[0]}"
 export DISPLAY=:$display
+# A wineserver still running for the command lines started before, with no display, would keep
+# this window off the virtual one: the window starts once that server has gone.
+wineserver -w
 wine "$exe" >/dev/null 2>&1 &
 program=$!
 trap 'kill "$program" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill "$xvfb"' EXIT
