@@ -19,16 +19,39 @@ trap 'kill "$program" 2>/dev/null || true; wineserver -k 2>/dev/null || true; ki
 # Screenshots for finding out what went wrong (xwd and netpbm, not installed by the project).
 shot() { [ -z "$shots" ] || { xwd -root -silent | xwdtopnm | pnmtopng >"$shots/$1.png"; } 2>/dev/null || true; }
 
+# xdotool's search dies on an X error when a window it is looking at closes under it (Wine opens
+# and closes helper windows while starting), so a search that failed is simply made again.
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+find_window() {
+    local pattern=$1 deadline=$((SECONDS + $2)) found
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        found=$(visible "$pattern" || true)
+        if [ -n "$found" ]; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.2
+    done
+    echo "窗口“$pattern”在 $2 秒内没有出现" >&2
+    return 1
+}
+
 # The form's title is MainWindow; the menu's first entry is 墨转.
-window=$(timeout 120 xdotool search --sync --onlyvisible --name '^(MainWindow|墨转)' | head -1)
+window=$(find_window '^(MainWindow|墨转)' 120)
 xdotool windowfocus --sync "$window"
 shot started
 xdotool key --clearmodifiers ctrl+o
-dialog=$(timeout 60 xdotool search --sync --onlyvisible --name '打开' | head -1)
+dialog=$(find_window '打开' 60)
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 20 "$text"
 xdotool key Return
-timeout 60 bash -c "while xdotool search --onlyvisible --name '打开' >/dev/null; do :; done" || true
+# The dialog has closed once two searches in a row find it no more.
+gone=0
+for _ in $(seq 1 300); do
+    if [ -n "$(visible '打开' || true)" ]; then gone=0; else gone=$((gone + 1)); fi
+    [ "$gone" -lt 2 ] || break
+    sleep 0.2
+done
 xdotool windowfocus --sync "$window"
 shot opened
 # 高级去重 sits at the form's (670, 20); the form starts under the menu bar.
