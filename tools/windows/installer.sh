@@ -27,14 +27,20 @@ done
 # Qt finds its plugins and catalogues beside the program.
 printf '[Paths]\nPrefix=.\nPlugins=.\nTranslations=translations\n' >"$stage/qt.conf"
 cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/translations/"
-# The manual: the README's Chinese part, without the Debian-only build instructions' pictures.
-# Debian's Python, which has python3-markdown.
-/usr/bin/python3 - "$root/README.md" "$stage/使用说明.html" <<'PY'
+# The manual: the Chinese user guide, without its pictures and the links to the repository's other
+# files, which the installation does not hold. Debian's Python, which has python3-markdown.
+/usr/bin/python3 - "$root/docs/guide.zh.md" "$stage/使用说明.html" <<'PY'
 import pathlib, re, sys, markdown
-text = pathlib.Path(sys.argv[1]).read_text(encoding="utf-8")
-chinese = text.split("\n## English", 1)[0]
+from markdown.extensions.toc import slugify_unicode
+chinese = pathlib.Path(sys.argv[1]).read_text(encoding="utf-8")
+# The line under the title points to the English guide and the developers' pages.
+chinese = re.sub(r"^\[English\]\(guide\.en\.md\).*?\n\n", "", chinese, count=1, flags=re.M | re.S)
 chinese = re.sub(r"!\[[^\]]*\]\([^)]*\)", "", chinese)
-body = markdown.markdown(chinese, extensions=["tables", "fenced_code"])
+# A link to a file (a screenshot) keeps its text; links within the page stay.
+chinese = re.sub(r"\[([^\]]*)\]\((?!#)[^)]*\)", r"\1", chinese)
+# Headings get the ids GitHub gives them, which the contents' links name.
+body = markdown.markdown(chinese, extensions=["tables", "fenced_code", "toc"],
+                         extension_configs={"toc": {"slugify": slugify_unicode}})
 page = ('<!DOCTYPE html>\n<html lang="zh-CN"><head><meta charset="utf-8"><title>墨转 使用说明'
         '</title><style>body{max-width:46em;margin:2em auto;padding:0 1em;font-family:'
         '"Microsoft YaHei",sans-serif;line-height:1.6}pre,code{background:#f4f4f4}'
