@@ -76,6 +76,9 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     connect(kept_, &KeptPair::logged, this, &MainWindow::log);
     addKeys();
     connect(status_, &CommandStatus::roundsClicked, this, &MainWindow::startRounds);
+    // Wired once: the engine's gate decides whether a press starts anything, so no command starts
+    // before the version gate's verdict.
+    connect(form_->pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
     // Rounds measure against the original that made the result: an edited one no longer fits.
     connect(form_->textEdit, &QTextEdit::textChanged, this, [this] {
         if (filling_)
@@ -176,8 +179,6 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     // The cache at the first idle moment, or its first use if sooner: the window is ready sooner,
     // and a program the gate stops never opens it.
     QTimer::singleShot(0, engine_, &Engine::openCache);
-    // Only now: no command starts before the gate's verdict.
-    connect(form.pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
     // The pair that signed a command is still in force when it ends: the button waits for it.
     // Only a pair the service accepted: a run whose lines all came from the cache sent nothing
     // with it, and says nothing of whether it signs.
