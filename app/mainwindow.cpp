@@ -13,8 +13,7 @@
 #include "base/textcodec.h"
 #include "client/estimate.h"
 #include "client/linecache.h"
-#include "client/network.h"
-#include "client/rate.h"
+#include "engine/engine.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -66,9 +65,8 @@ const QString cacheSetting = QStringLiteral("cache/enabled");
 } // namespace
 
 MainWindow::MainWindow(Settings settings, QWidget *parent)
-    : QMainWindow(parent), settings_(std::move(settings)), form_(std::make_unique<Ui_MainWindow>()),
-      kept_(new KeptPair(this)), pool_(new NetworkPool(NetworkPool::defaultManagers, this)),
-      appid_(settings_.defaultAppid), appseceret_(settings_.defaultSecret)
+    : QMainWindow(parent), form_(std::make_unique<Ui_MainWindow>()), kept_(new KeptPair(this)),
+      engine_(new Engine(std::move(settings), this))
 {
     form_->setupUi(this);
     // The form's size as designed: every widget stands where the form puts it at that size.
@@ -78,6 +76,9 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     connect(kept_, &KeptPair::logged, this, &MainWindow::log);
     addKeys();
     connect(status_, &CommandStatus::roundsClicked, this, &MainWindow::startRounds);
+    // Wired once: the engine's gate decides whether a press starts anything, so no command starts
+    // before the version gate's verdict.
+    connect(form_->pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
     // Rounds measure against the original that made the result: an edited one no longer fits.
     connect(form_->textEdit, &QTextEdit::textChanged, this, [this] {
         if (filling_)
@@ -89,7 +90,12 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
             status_->refuseRounds(
                 QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
     });
-    cacheWanted_ = programSettings().value(cacheSetting, true).toBool();
+    engine_->setKeepLines(programSettings().value(cacheSetting, true).toBool());
+    // A fault found at opening goes to the log here; later ones come with a command's lines.
+    connect(engine_, &Engine::cacheNoticed, this, [this](const QString &line, bool opening) {
+        if (opening)
+            log(line);
+    });
     // A few estimates a second at most, however fast the user types.
     estimateSoon_.setSingleShot(true);
     estimateSoon_.setInterval(300);
@@ -113,11 +119,28 @@ MainWindow::~MainWindow()
     // network pool its requests give their connections back to.
     qDeleteAll(findChildren<RewordJob *>(QString(), Qt::FindDirectChildrenOnly));
     qDeleteAll(findChildren<RoundsJob *>(QString(), Qt::FindDirectChildrenOnly));
+    // The sources' rounds too, before the engine whose network and cache they use.
+    delete sources_;
+}
+
+const Settings &MainWindow::settings() const
+{
+    return engine_->settings();
+}
+
+QString MainWindow::appid() const
+{
+    return engine_->pair().appid;
+}
+
+QString MainWindow::appseceret() const
+{
+    return engine_->pair().key;
 }
 
 bool MainWindow::startUp()
 {
-    EarlyFetch versionFile = requestVersionFile(settings_.updateUrl);
+    EarlyFetch versionFile = requestVersionFile(settings().updateUrl);
     return startUp(versionFile);
 }
 
@@ -137,7 +160,7 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     form.textEdit->viewport()->installEventFilter(this);
     form.textEdit_2->viewport()->installEventFilter(this);
 
-    if (settings_.versionGateEnabled())
+    if (settings().versionGateEnabled())
         form.textBrowser->setPlainText(QStringLiteral("即将开始检查更新..."));
     else
         form.textBrowser->clear();
@@ -149,21 +172,19 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     kept_->fillFields(form);
     refreshCredentials();
 
-    if (settings_.versionGateEnabled() && !passVersionGate(versionFile))
+    if (settings().versionGateEnabled() && !passVersionGate(versionFile))
         return false;
 
     log(QStringLiteral("准备就绪！"));
     // The cache at the first idle moment, or its first use if sooner: the window is ready sooner,
     // and a program the gate stops never opens it.
-    QTimer::singleShot(0, this, &MainWindow::openCache);
-    // Only now: no command starts before the gate's verdict.
-    connect(form.pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
+    QTimer::singleShot(0, engine_, &Engine::openCache);
     // The pair that signed a command is still in force when it ends: the button waits for it.
     // Only a pair the service accepted: a run whose lines all came from the cache sent nothing
     // with it, and says nothing of whether it signs.
     connect(this, &MainWindow::commandFinished, kept_, [this](const JobResult &result) {
         if (result.ok() && result.requests > 0)
-            offerToKeep(pairInForce());
+            offerToKeep(engine_->pair());
     });
     // The panel's text follows what the fields hold.
     const auto panel = [this] { showPairState(); };
@@ -182,6 +203,7 @@ void MainWindow::fitToScreen()
 bool MainWindow::passVersionGate(EarlyFetch &versionFile)
 {
     const Judgement judgement = judge(versionFile.answer());
+    engine_->recordGate(judgement.verdict);
     if (judgement.newUrl)
         newUrl_ = *judgement.newUrl;
     for (const Judgement::Message &message : judgement.messages)
@@ -208,7 +230,7 @@ void MainWindow::showNewVersion()
 
 bool MainWindow::hasDefaultPair() const
 {
-    return !settings_.defaultAppid.isEmpty() && !settings_.defaultSecret.isEmpty();
+    return !settings().defaultAppid.isEmpty() && !settings().defaultSecret.isEmpty();
 }
 
 void MainWindow::addMenuEntries()
@@ -239,15 +261,15 @@ void MainWindow::addMenuEntries()
     QAction *useCache = form.tools->addAction(QStringLiteral("使用译文缓存"));
     useCache->setObjectName(QStringLiteral("useCacheAction"));
     useCache->setCheckable(true);
-    useCache->setChecked(cacheWanted_);
-    useCache->setEnabled(settings_.cacheOn); // INKTURN_CACHE=0 decides for this run
+    useCache->setChecked(engine_->keepLinesWanted());
+    useCache->setEnabled(settings().cacheOn); // INKTURN_CACHE=0 decides for this run
     connect(useCache, &QAction::toggled, this, [this](bool on) {
-        cacheWanted_ = on;
+        engine_->setKeepLines(on);
         programSettings().setValue(cacheSetting, on);
         // The running jobs keep the cache they started with: it is renewed at its next use.
         if (busy())
             log(QStringLiteral("正在去重，缓存设置将在这次去重结束后生效。"));
-        renewCache();
+        engine_->openCache();
         estimateSoon_.start();
     });
     QAction *clearCache = form.tools->addAction(QStringLiteral("清除缓存"));
@@ -257,7 +279,8 @@ void MainWindow::addMenuEntries()
             log(QStringLiteral("正在去重，请等这次去重结束后再清除缓存。"), LogKind::Failure);
             return;
         }
-        if (openCache() && cache_->clear())
+        LineCache *const cache = engine_->openCache();
+        if (cache && cache->clear())
             log(QStringLiteral("译文缓存已清除。"));
         else
             log(QStringLiteral("译文缓存没有打开，无需清除。"), LogKind::Failure);
@@ -302,33 +325,6 @@ void MainWindow::updateSelectionEntry()
         rewordSelection_->setEnabled(form_->textEdit->textCursor().hasSelection() && !busy());
 }
 
-void MainWindow::renewCache()
-{
-    const bool keepLines = settings_.cacheOn && cacheWanted_;
-    // Never while a command's jobs (rounds' included) hold it.
-    if (busy() || (cache_ && cacheKeepsLines_ == keepLines))
-        return;
-    delete cache_;
-    LineCacheOptions options;
-    options.path = settings_.cachePath;
-    options.maxBytes = qint64(settings_.cacheMegabytes) * 1024 * 1024;
-    options.keepLines = keepLines;
-    cache_ = new LineCache(options, this);
-    cacheKeepsLines_ = keepLines;
-    // A fault found at opening goes to the log here; later ones come with a command's lines.
-    const QMetaObject::Connection told =
-        connect(cache_, &LineCache::noticed, this, [this](const QString &line) { log(line); });
-    cache_->open();
-    disconnect(told);
-}
-
-LineCache *MainWindow::openCache()
-{
-    // Also what the menu asked for while a command ran, now that none does.
-    renewCache();
-    return cache_;
-}
-
 const Level *MainWindow::chosenLevel() const
 {
     const QRadioButton *const buttons[] = {form_->easy, form_->radioButton, form_->radioButton_2};
@@ -341,7 +337,7 @@ const Level *MainWindow::chosenLevel() const
 bool MainWindow::fieldsNameOwnPair() const
 {
     const QString appid = typedAppid(*form_);
-    return !appid.isEmpty() && !typedKey(*form_).isEmpty() && appid != settings_.defaultAppid;
+    return !appid.isEmpty() && !typedKey(*form_).isEmpty() && appid != settings().defaultAppid;
 }
 
 void MainWindow::showPairState()
@@ -363,17 +359,17 @@ void MainWindow::updateEstimate()
     if (!level || text.isEmpty()) {
         estimateText_.clear();
     } else {
-        LineCache *const cache = openCache();
-        const CostEstimate estimate = estimateCost(text, hopPairs(level->chain()),
-                                                   settings_.baseUrl, settings_.maxChars, cache);
+        const CostEstimate estimate = engine_->estimate(text, level->chain());
         estimateText_ = estimateSummary(estimate);
         QStringList parts{QStringLiteral("计费字符是每一步发送的字符之和：")};
         parts << hopCharsTexts(estimate) << cachedLinesText(estimate);
         // The shared pair's month is everyone's: this computer's share of it says nothing.
-        if (fieldsNameOwnPair() && cache) {
-            const qint64 used = cache->monthUsage(typedAppid(*form_), QDateTime::currentDateTime());
-            estimateText_ += QStringLiteral("　本机本月已用%1字符").arg(charsText(used));
-            parts << monthUseText(used, settings_.monthlyChars);
+        const MonthCheck month = fieldsNameOwnPair()
+                                     ? engine_->monthCheck(typedAppid(*form_), estimate.chars)
+                                     : MonthCheck();
+        if (month.applies) {
+            estimateText_ += QStringLiteral("　本机本月已用%1字符").arg(charsText(month.used));
+            parts << monthUseText(month.used, month.allowance);
         }
         breakdown = parts.join(QLatin1Char('\n'));
     }
@@ -385,17 +381,15 @@ void MainWindow::updateEstimate()
 
 bool MainWindow::monthAllows(const Level &level, const QString &text)
 {
-    if (!openCache() || appid_ == settings_.defaultAppid)
+    if (engine_->pair().shared || !engine_->openCache())
         return true;
-    const CostEstimate estimate =
-        estimateCost(text, hopPairs(level.chain()), settings_.baseUrl, settings_.maxChars, cache_);
-    const qint64 used = cache_->monthUsage(appid_, QDateTime::currentDateTime());
-    if (used + estimate.chars <= settings_.monthlyChars)
+    const MonthCheck month = engine_->monthCheck(engine_->estimate(text, level.chain()).chars);
+    if (!month.passes())
         return true;
     const QString question =
         QStringLiteral("这次预计约%1字符，本机本月已用%2字符，合计将超过每月免费的%3字符，"
                        "超出部分会按量计费。仍要开始吗？")
-            .arg(charsText(estimate.chars), charsText(used), charsText(settings_.monthlyChars));
+            .arg(charsText(month.planned), charsText(month.used), charsText(month.allowance));
     return QMessageBox::question(this, QStringLiteral("将超过本月免费额度"), question,
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
@@ -426,8 +420,7 @@ void MainWindow::refreshCredentials()
         log(credentialsAdvice(hasDefaultPair()));
         return;
     }
-    appid_ = appid;
-    appseceret_ = secret;
+    engine_->setPair(appid, secret);
 }
 
 void MainWindow::startCommand()
@@ -451,13 +444,14 @@ void MainWindow::rewordSelection()
 
 void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
 {
-    if (busy()) // one command at a time
+    // One command at a time, and none before the version gate's verdict.
+    if (busy() || !engine_->gatePassed())
         return;
     Ui_MainWindow &form = *form_;
     refreshCredentials();
     // A build with no default pair has nothing to sign with until the user's own is typed:
     // sending an empty app ID only earns the service's refusal.
-    if (appid_.isEmpty() || appseceret_.isEmpty()) {
+    if (appid().isEmpty() || appseceret().isEmpty()) {
         refuse(QStringLiteral("请先在右侧填入自己的appid和密钥"));
         return;
     }
@@ -504,7 +498,7 @@ void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
     // the next keystrokes would land: the original box takes it instead.
     if (form.pushButton->hasFocus())
         form.textEdit->setFocus();
-    renewCache();
+    engine_->openCache();
     if (!monthAllows(level, sent))
         return;
     form.pushButton->setEnabled(false);
@@ -518,69 +512,49 @@ void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
     if (ranges)
         log(QStringLiteral("只改写选中的%1句").arg(chosen.size()));
 
-    JobInput input;
-    input.service = pairInForce();
-    input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
-    input.chain = &level.chain();
-    input.text = sent;
-    input.pool = pool_;
-    input.rate = rateFor(input.service.appid);
-    input.cache = openCache();
-    job_ = new RewordJob(std::move(input), this);
-    updateSelectionEntry();
-    connect(job_, &RewordJob::logged, this, &MainWindow::log);
-    connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
     const bool some = ranges != nullptr;
     // Sentences of this same original reworded by earlier selections stay as the output box
     // shows them: a checker's flagged sentences are chosen one after another.
     const std::map<int, QString> earlier = some && madeFrom_ == text && resultFrom_ == document
                                                ? selectionWordings_
                                                : std::map<int, QString>();
-    connect(
-        job_, &RewordJob::finished, this,
-        [this, text, shown, document, some, sentences, chosen, earlier](const JobResult &result) {
-            if (!some || !result.ok()) {
-                commandEnded(result, text, shown, document);
-                return;
-            }
-            const QStringList lines = result.text.split(QLatin1Char('\n'));
-            if (lines.size() != int(chosen.size())) {
-                JobResult failed = result;
-                failed.failure = {Failure::Malformed, sentenceCountMismatch()};
-                commandEnded(failed, text, shown, document);
-                return;
-            }
-            // The whole text, with just the chosen sentences (and the earlier ones) changed.
-            std::map<int, QString> wordings = earlier;
-            for (std::size_t k = 0; k < chosen.size(); ++k)
-                wordings[chosen[k]] = lines[int(k)];
-            std::vector<int> all;
-            QStringList allWordings;
-            for (const auto &[sentence, wording] : wordings) {
-                all.push_back(sentence);
-                allWordings << wording;
-            }
-            JobResult whole = result;
-            whole.text = spliceSentences(text, sentences, all, allWordings);
-            commandEnded(whole, text, shown, document);
-            if (resultText_ == whole.text && madeFrom_ == text)
-                selectionWordings_ = std::move(wordings);
-        });
-    emit commandStarting(job_);
-    job_->start();
-}
-
-RateLimiter *MainWindow::rateFor(const QString &appid)
-{
-    RateLimiter *&rate = rates_[appid];
-    if (!rate)
-        rate = new RateLimiter(settings_.qps, this);
-    return rate;
-}
-
-Service MainWindow::pairInForce() const
-{
-    return {appid_, appseceret_, settings_.baseUrl, appid_ == settings_.defaultAppid};
+    const auto ended = [this, text, shown, document, some, sentences, chosen,
+                        earlier](const JobResult &result) {
+        if (!some || !result.ok()) {
+            commandEnded(result, text, shown, document);
+            return;
+        }
+        const QStringList lines = result.text.split(QLatin1Char('\n'));
+        if (lines.size() != int(chosen.size())) {
+            JobResult failed = result;
+            failed.failure = {Failure::Malformed, sentenceCountMismatch()};
+            commandEnded(failed, text, shown, document);
+            return;
+        }
+        // The whole text, with just the chosen sentences (and the earlier ones) changed.
+        std::map<int, QString> wordings = earlier;
+        for (std::size_t k = 0; k < chosen.size(); ++k)
+            wordings[chosen[k]] = lines[int(k)];
+        std::vector<int> all;
+        QStringList allWordings;
+        for (const auto &[sentence, wording] : wordings) {
+            all.push_back(sentence);
+            allWordings << wording;
+        }
+        JobResult whole = result;
+        whole.text = spliceSentences(text, sentences, all, allWordings);
+        commandEnded(whole, text, shown, document);
+        if (resultText_ == whole.text && madeFrom_ == text)
+            selectionWordings_ = std::move(wordings);
+    };
+    engine_->startJob(level.chain(), sent, this, [this, &ended](RewordJob &job) {
+        job_ = &job;
+        updateSelectionEntry();
+        connect(job_, &RewordJob::logged, this, &MainWindow::log);
+        connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
+        connect(job_, &RewordJob::finished, this, ended);
+        emit commandStarting(job_);
+    });
 }
 
 void MainWindow::commandEnded(const JobResult &result, const QString &source, const QString &shown,
@@ -592,7 +566,7 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
     Ui_MainWindow &form = *form_;
     form.pushButton->setEnabled(true);
     if (result.ok()) {
-        const Overlap overlap = measureOverlap(source, result.text, settings_.runChars);
+        const Overlap overlap = measureOverlap(source, result.text, settings().runChars);
         const std::shared_ptr<const OpenedDocument> earlier = resultFrom_;
         resultFrom_ = document;
         if (const std::optional<QString> why = showResult(result.text, overlap)) {
@@ -602,7 +576,7 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
             emit commandFinished(failed);
             return;
         }
-        status_->succeeded(overlap, settings_.targetShare);
+        status_->succeeded(overlap, settings().targetShare);
         madeFrom_ = source;
         madeFromShown_ = shown;
         offerRounds(overlap);
@@ -919,9 +893,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::offerRounds(const Overlap &overlap)
 {
-    if (overlap.percent() <= settings_.targetShare || settings_.rounds <= 0)
+    if (overlap.percent() <= settings().targetShare || settings().rounds <= 0)
         return;
-    status_->offerRounds(RoundsJob::estimateRound(madeFrom_, resultText_, settings_.runChars));
+    status_->offerRounds(engine_->estimateRounds(madeFrom_, resultText_));
     if (form_->textEdit->toPlainText() != madeFromShown_)
         status_->refuseRounds(
             QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
@@ -929,33 +903,25 @@ void MainWindow::offerRounds(const Overlap &overlap)
 
 void MainWindow::startRounds()
 {
-    if (busy() || madeFrom_.isNull() || form_->textEdit->toPlainText() != madeFromShown_)
+    if (busy() || !engine_->gatePassed() || madeFrom_.isNull() ||
+        form_->textEdit->toPlainText() != madeFromShown_)
         return;
     // After rewording only what matches the sources, rounds work on what still matches them.
     if (sources_ && sources_->startRounds())
         return;
     refreshCredentials();
-    RoundsInput input;
-    input.service = pairInForce();
-    input.limits = {settings_.maxChars, settings_.timeoutMs, settings_.pauseMs, settings_.qps};
-    input.original = madeFrom_;
-    input.result = resultText_;
-    input.runChars = settings_.runChars;
-    input.targetPercent = settings_.targetShare;
-    input.maxRounds = settings_.rounds;
-    input.pool = pool_;
-    input.rate = rateFor(input.service.appid);
-    input.cache = openCache();
+    engine_->openCache(); // what it tells at opening comes before the rounds' lines
     form_->pushButton->setEnabled(false);
     estimateSoon_.stop();
     log(QStringLiteral("改写仍相同的句子"));
-    rounds_ = new RoundsJob(std::move(input), this);
-    updateSelectionEntry();
-    connect(rounds_, &RoundsJob::logged, this, &MainWindow::log);
-    connect(rounds_, &RoundsJob::progressed, status_, &CommandStatus::report);
-    connect(rounds_, &RoundsJob::roundStarted, status_, &CommandStatus::roundStarted);
-    connect(rounds_, &RoundsJob::finished, this, &MainWindow::roundsEnded);
-    rounds_->start();
+    engine_->startRounds(madeFrom_, resultText_, this, [this](RoundsJob &rounds) {
+        rounds_ = &rounds;
+        updateSelectionEntry();
+        connect(rounds_, &RoundsJob::logged, this, &MainWindow::log);
+        connect(rounds_, &RoundsJob::progressed, status_, &CommandStatus::report);
+        connect(rounds_, &RoundsJob::roundStarted, status_, &CommandStatus::roundStarted);
+        connect(rounds_, &RoundsJob::finished, this, &MainWindow::roundsEnded);
+    });
 }
 
 void MainWindow::roundsEnded(const RoundsResult &result)
@@ -966,7 +932,7 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     Ui_MainWindow &form = *form_;
     form.pushButton->setEnabled(true);
     const bool changedNothing = result.ok() && result.text == resultText_;
-    const bool atLimit = result.rounds >= settings_.rounds;
+    const bool atLimit = result.rounds >= settings().rounds;
     // A document's rounds are whole once the document is written with them; otherwise the
     // earlier result stays, and the reason is told.
     if (result.rounds > 0 && showResult(result.text, result.after)) {
@@ -983,7 +949,7 @@ void MainWindow::roundsEnded(const RoundsResult &result)
         status_->failed(result.failure.message);
     else
         status_->roundsEnded(result.before, result.after, result.rounds,
-                             result.failure.kind == Failure::Cancelled, settings_.targetShare,
+                             result.failure.kind == Failure::Cancelled, settings().targetShare,
                              changedNothing, !atLimit);
     // Rounds stop early only when a round improves nothing: another is offered only after rounds
     // that ran their number.
@@ -994,17 +960,12 @@ void MainWindow::roundsEnded(const RoundsResult &result)
 
 bool MainWindow::busy() const
 {
-    return job_ || rounds_ || (sources_ && sources_->running());
+    return engine_->busy();
 }
 
 void MainWindow::stopCommand()
 {
-    if (sources_)
-        sources_->stop();
-    if (job_)
-        job_->cancel();
-    if (rounds_)
-        rounds_->cancel();
+    engine_->cancel();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -1020,12 +981,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::note()
 {
     QMessageBox::information(this, QStringLiteral("去重等级说明"),
-                             noteText(settings_.versionGateEnabled()));
+                             noteText(settings().versionGateEnabled()));
 }
 
 void MainWindow::openCredit()
 {
-    openInBrowser(settings_.creditUrl);
+    openInBrowser(settings().creditUrl);
 }
 
 } // namespace inkturn

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The program's window: it owns the form, the status bar, the kept pair, the settings, the pair in
-// force and the command that runs, and takes the user from start-up to each command's result.
+// The program's window: it owns the form, the status bar, the kept pair and the engine its
+// commands run on, and takes the user from start-up to each command's result.
 #pragma once
 
 #include "base/log.h"
@@ -24,12 +24,10 @@ namespace inkturn {
 
 class CommandStatus;
 class EarlyFetch;
+class Engine;
 class FormFit;
 class KeptPair;
-class LineCache;
 struct Level;
-class NetworkPool;
-class RateLimiter;
 class RewordJob;
 class RoundsJob;
 class SourcesFlow;
@@ -58,18 +56,18 @@ public:
     Ui_MainWindow &form() { return *form_; }
     FormFit &fit() { return *fit_; }
     CommandStatus &status() { return *status_; }
-    const Settings &settings() const { return settings_; }
-    // The pair in force; refreshCredentials() is its only writer.
-    const QString &appid() const { return appid_; }
-    const QString &appseceret() const { return appseceret_; }
+    const Settings &settings() const;
+    // The pair in force, held by the engine; refreshCredentials() is its only writer.
+    QString appid() const;
+    QString appseceret() const;
     // The version file's download address, "#" until the gate has read one.
     const QString &newUrl() const { return newUrl_; }
     // The running command's job, or null between commands.
     RewordJob *job() const { return job_; }
     // The running rounds, or null.
     RoundsJob *rounds() const { return rounds_; }
-    // The line cache commands use (its lines switched off by the menu or INKTURN_CACHE=0).
-    LineCache *cache() const { return cache_; }
+    // What the window's commands run on: the network, rates, line cache, gate and pair.
+    Engine &engine() const { return *engine_; }
     // What the status bar shows before a command: the chosen level's estimate for the text.
     QString estimateText() const { return estimateText_; }
 
@@ -148,7 +146,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The sources' rounds run with the window's pair, pool, rate, cache and result.
+    // The sources' rounds work on the result shown and put theirs in its place.
     friend class SourcesFlow;
     void addMenuEntries();
     // Fits the window to its screen's free area (in a scroll area when the screen is too small).
@@ -159,9 +157,6 @@ private:
     // selected and no run is going.
     void addSelectionEntry();
     void updateSelectionEntry();
-    // The pair in force, where it sends and whether it is the shared one.
-    Service pairInForce() const;
-    RateLimiter *rateFor(const QString &appid);
     void commandEnded(const JobResult &result, const QString &source, const QString &shown,
                       const std::shared_ptr<const OpenedDocument> &document);
     // Refuses a command before anything is sent: the log and the status bar say why.
@@ -186,11 +181,6 @@ private:
     bool askBeforeQuitting();
     // Offers rounds when the output box's share is above the target and its original stands.
     void offerRounds(const Overlap &overlap);
-    // Opens the cache afresh when whether it keeps lines is no longer what the user wants; never
-    // while a command uses it.
-    void renewCache();
-    // The line cache, opened at its first use; null while a job runs before it was ever opened.
-    LineCache *openCache();
     // The pair the fields name: what a press of start would use.
     bool fieldsNameOwnPair() const;
     // label_6 says what the fields hold: the kept pair, a pair typed, or none.
@@ -199,16 +189,11 @@ private:
     // Asks before a run that would pass the month's free characters; true: go on.
     bool monthAllows(const Level &level, const QString &text);
 
-    const Settings settings_;
     std::unique_ptr<Ui_MainWindow> form_;
     FormFit *fit_;
     CommandStatus *status_;
     KeptPair *kept_;
-    NetworkPool *pool_;
-    // One per app ID the window has sent with: what each learned of its rate lasts the session.
-    std::map<QString, RateLimiter *> rates_;
-    QString appid_;
-    QString appseceret_;
+    Engine *engine_;
     QString newUrl_ = QStringLiteral("#");
     RewordJob *job_ = nullptr;
     bool newerVersion_ = false;
@@ -226,10 +211,7 @@ private:
     QString unlinkedNote_;            // the status bar's note that the document link is gone
     QByteArray resultDocument_;       // the result document, written whole, when a document made it
     QVector<int> resultLineStarts_;   // where its lines stand in the output box
-    LineCache *cache_ = nullptr;
-    bool cacheKeepsLines_ = false;
-    bool cacheWanted_ = true; // the menu's "使用译文缓存", with INKTURN_CACHE=0 over it
-    QTimer estimateSoon_;     // gathers the keystrokes before an estimate
+    QTimer estimateSoon_;             // gathers the keystrokes before an estimate
     QString estimateText_;
     std::optional<Overlap> shownOverlap_; // the output box's share, while it shows a result
     bool resultUnsaved_ = false;          // shown but neither saved nor copied

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The sources' rounds: after rewording only what matches, what still matches a source goes round
-// the round chains, with the window's pair, pool, rate, cache and result.
+// the round chains, on the window's engine and result.
 #include "app/mainwindow.h"
 #include "app/sourcesflow.h"
 #include "app/sourcespanel.h"
 #include "app/status.h"
-#include "client/estimate.h"
-#include "client/linecache.h"
-#include "client/network.h"
-#include "client/rate.h"
+#include "engine/engine.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
 #include "reword/rounds.h"
@@ -37,8 +34,6 @@ bool SourcesFlow::startRounds()
     const Settings &settings = w.settings();
     w.refreshCredentials();
     SentencesInput input;
-    input.service = w.pairInForce();
-    input.limits = {settings.maxChars, settings.timeoutMs, settings.pauseMs, settings.qps};
     input.chain = nullptr; // every pass round the round chains
     input.text = w.resultText_;
     input.measure = [this](const QString &text) {
@@ -51,20 +46,19 @@ bool SourcesFlow::startRounds()
     };
     input.targetPercent = settings.targetShare;
     input.maxRounds = settings.rounds - 1;
-    input.pool = w.pool_;
-    input.rate = w.rateFor(input.service.appid);
-    input.cache = w.openCache();
+    w.engine().openCache(); // what it tells at opening comes before the rounds' lines
     w.form().pushButton->setEnabled(false);
     w.estimateSoon_.stop();
     w.log(QStringLiteral("改写仍与对照文献相同的句子"));
     w.status().started(QStringLiteral("改写仍与文献相同的句子"));
-    rounds_ = new SentencesJob(std::move(input), this);
-    w.updateSelectionEntry();
-    updateMatchingEntry();
-    connect(rounds_, &SentencesJob::logged, &w, &MainWindow::log);
-    connect(rounds_, &SentencesJob::progressed, &w.status(), &CommandStatus::report);
-    connect(rounds_, &SentencesJob::finished, this, &SourcesFlow::roundsEnded);
-    rounds_->start();
+    w.engine().startSentences(std::move(input), this, [this, &w](SentencesJob &rounds) {
+        rounds_ = &rounds;
+        w.updateSelectionEntry();
+        updateMatchingEntry();
+        connect(rounds_, &SentencesJob::logged, &w, &MainWindow::log);
+        connect(rounds_, &SentencesJob::progressed, &w.status(), &CommandStatus::report);
+        connect(rounds_, &SentencesJob::finished, this, &SourcesFlow::roundsEnded);
+    });
     return true;
 }
 

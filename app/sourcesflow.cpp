@@ -6,9 +6,8 @@
 #include "app/sourcespanel.h"
 #include "app/status.h"
 #include "client/estimate.h"
-#include "client/linecache.h"
+#include "engine/engine.h"
 #include "reword/levels.h"
-#include "reword/rounds.h"
 #include "reword/sentencesjob.h"
 #include "sources/report.h"
 #include "ui_mainwindow.h"
@@ -105,10 +104,7 @@ void SourcesFlow::addMenuEntries()
 QString SourcesFlow::cacheFolder() const
 {
     // Beside the line cache, when it keeps lines: a source added again is read from there.
-    LineCache *cache = window_.cache();
-    if (!cache || !window_.cacheKeepsLines_ || cache->path().isEmpty())
-        return {};
-    return QFileInfo(cache->path()).absoluteDir().filePath(QStringLiteral("sources"));
+    return window_.engine().sourcesFolder();
 }
 
 void SourcesFlow::add(const QStringList &paths)
@@ -186,16 +182,13 @@ QString SourcesFlow::estimateText(const QString &text) const
     const Level *level = window_.chosenLevel();
     if (!level || original_.passages.isEmpty())
         return {};
-    const std::vector<HopPair> chain = hopPairs(level->chain());
-    const Settings &settings = window_.settings();
+    Engine &engine = window_.engine();
     QVector<QPair<int, int>> ranges;
     for (const SourcePassage &passage : original_.passages)
         ranges.append({passage.start, passage.length});
     const QString lines = SentencesJob::linesFor(text, ranges);
-    const qint64 only =
-        estimateCost(lines, chain, settings.baseUrl, settings.maxChars, window_.cache()).chars;
-    const qint64 all =
-        estimateCost(text, chain, settings.baseUrl, settings.maxChars, window_.cache()).chars;
+    const qint64 only = engine.estimate(lines, level->chain()).chars;
+    const qint64 all = engine.estimate(text, level->chain()).chars;
     return QStringLiteral("只改写与文献相同的%1句约%2字符（改写全文约%3字符）")
         .arg(lines.count(QLatin1Char('\n')) + 1)
         .arg(charsText(only), charsText(all));
@@ -248,10 +241,8 @@ void SourcesFlow::resultShown()
     QVector<QPair<int, int>> ranges;
     for (const SourcePassage &passage : result_.passages)
         ranges.append({passage.start, passage.length});
-    window_.status().offerRounds(estimateCost(SentencesJob::linesFor(window_.resultText_, ranges),
-                                              hopPairs(roundChains().front()), settings.baseUrl,
-                                              settings.maxChars, nullptr)
-                                     .chars);
+    window_.status().offerRounds(
+        window_.engine().estimateRoundPass(window_.resultText_, ranges).chars);
 }
 
 bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)

@@ -3,7 +3,7 @@
 file(GLOB_RECURSE sources RELATIVE ${ROOT}
      ${ROOT}/app/*.cpp ${ROOT}/app/*.h ${ROOT}/base/*.cpp ${ROOT}/base/*.h ${ROOT}/cli/*.cpp ${ROOT}/cli/*.h ${ROOT}/client/*.cpp ${ROOT}/client/*.h
      ${ROOT}/reword/*.cpp ${ROOT}/reword/*.h ${ROOT}/update/*.cpp ${ROOT}/update/*.h
-     ${ROOT}/sources/*.cpp ${ROOT}/sources/*.h
+     ${ROOT}/sources/*.cpp ${ROOT}/sources/*.h ${ROOT}/engine/*.cpp ${ROOT}/engine/*.h
      ${ROOT}/standin/*.cpp ${ROOT}/standin/*.h ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h
      ${ROOT}/bench/*.cpp ${ROOT}/bench/*.h ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/*.h)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources}

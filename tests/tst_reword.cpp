@@ -110,13 +110,11 @@ private:
         QObject::disconnect(watch);
         QObject::disconnect(starting);
     }
-    // A new window on these settings, holding the source text and an earlier result, its start
-    // button connected as start-up connects it.
+    // A new window on these settings (no version gate), holding the source text and an earlier
+    // result.
     void rebuild(const Settings &settings)
     {
         w = std::make_unique<TestWindow>(settings);
-        QObject::connect(w->form.pushButton, &QPushButton::clicked, &w->window,
-                         &MainWindow::startCommand);
         w->form.textEdit->setPlainText(sourceText);
         w->form.textEdit_2->setPlainText(QStringLiteral("earlier result"));
     }

@@ -97,6 +97,20 @@ void UpdateTest::gate()
     QCOMPARE(w.log(), lines(QStringList{"即将开始检查更新...", credentialsAdvice()} + logged));
     QCOMPARE(browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     QCOMPARE(server.requests().size(), std::size_t(1));
+
+    // The start button is wired from the first: the gate's verdict alone decides whether a press
+    // starts a command (here one that fails at once, the build having no endpoint).
+    w.form.textEdit->setPlainText(QStringLiteral("今天天气很好。"));
+    w.form.easy->setChecked(true);
+    bool ended = false;
+    QObject::connect(&w.window, &MainWindow::commandFinished, [&ended] { ended = true; });
+    const QStringList before = w.log();
+    w.form.pushButton->click();
+    QTRY_COMPARE(ended, goesOn);
+    QCOMPARE(w.log().contains(QStringLiteral("选择了简单去重")), goesOn);
+    if (!goesOn)
+        QCOMPARE(w.log(), before);
+    QVERIFY(w.form.pushButton->isEnabled());
 }
 
 void UpdateTest::unreachable()

@@ -5,6 +5,7 @@
 #include "client/estimate.h"
 #include "docx/docx.h"
 #include "docxfixture.h"
+#include "engine/engine.h"
 #include "reword/levels.h"
 #include "reword/roundsjob.h"
 #include "testserver.h"
@@ -234,7 +235,7 @@ void WindowRunsTest::cacheChangedDuringRounds()
     QTRY_VERIFY(int(server.requests().size()) > before);
     action->trigger();
     QCOMPARE(w->log().last(), logged);
-    QVERIFY(w->window.cache());
+    QVERIFY(w->window.engine().cache());
     held.release();
     QVERIFY(roundsEnded.wait(30000));
     QCOMPARE(w->form.textEdit_2->toPlainText(), result);
