@@ -71,22 +71,7 @@ void InputRuns::standardInput()
     if (input.kind == InputKind::Records) {
         // The records' lines come before what becomes of the output.
         run_.log.close(group);
-        const auto failure = std::make_shared<std::optional<QString>>();
-        const auto write = [this, failure](const QByteArray &lines) {
-            // Records on the terminal the progress line is drawn on: it gives way to them.
-            if (platform::isTerminal(1))
-                run_.status.finish();
-            *failure = writeStandardOutput(lines);
-            return !failure->has_value();
-        };
-        texts_.records(*input.bytes, write, [this, failure](bool) {
-            if (!*failure)
-                return;
-            // After the lines of the records started before the output failed.
-            const int last = run_.log.open();
-            run_.fail(last, **failure);
-            run_.log.close(last);
-        });
+        recordsToStandardOutput(*input.bytes);
         return;
     }
     const auto output = [this](int outputGroup, const QByteArray &result) {
@@ -167,6 +152,27 @@ void InputRuns::file(const QString &path)
         texts_.document(group, path, *input.bytes, saved);
     else
         texts_.plain(group, path, *input.bytes, std::nullopt, saved);
+}
+
+// Each record's output line is written as soon as those before it are.
+void InputRuns::recordsToStandardOutput(const QByteArray &bytes)
+{
+    const auto failure = std::make_shared<std::optional<QString>>();
+    const auto write = [this, failure](const QByteArray &lines) {
+        // Records on the terminal the progress line is drawn on: it gives way to them.
+        if (platform::isTerminal(1))
+            run_.status.finish();
+        *failure = writeStandardOutput(lines);
+        return !failure->has_value();
+    };
+    texts_.records(bytes, write, [this, failure](bool) {
+        if (!*failure)
+            return;
+        // After the lines of the records started before the output failed.
+        const int last = run_.log.open();
+        run_.fail(last, **failure);
+        run_.log.close(last);
+    });
 }
 
 // The result is written as the records are done, and put in place once the last one is.

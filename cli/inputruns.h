@@ -23,6 +23,7 @@ public:
 private:
     bool save(int group, const QString &path, const QString &target,
               const std::optional<QByteArray> &result, mode_t permissions);
+    void recordsToStandardOutput(const QByteArray &bytes);
     void fileOfRecords(const InputText &input, const QString &target);
 
     RunShared &run_;

@@ -77,41 +77,46 @@ void TextJobs::reword(int group, const QString &text, const Done &given,
     });
     QObject::connect(job, &RewordJob::progressed,
                      [this, job](const Progress &now) { run_.status.progressed(job, now); });
-    QObject::connect(
-        job, &RewordJob::finished, [this, job, group, text, done](const JobResult &result) {
-            job->deleteLater();
-            run_.status.jobEnded(job);
-            run_.status.textEnded();
-            QString summary;
-            if (result.ok()) {
-                const Overlap overlap = measureOverlap(text, result.text, run_.settings.runChars);
-                if (run_.options.verbose)
-                    run_.log.write(
-                        group, overlapText(overlap) + QStringLiteral("　") + lengthText(overlap),
-                        LogKind::Progress);
-                if (run_.options.rounds) {
-                    runRounds(group, text, result, overlap, done);
-                    return;
-                }
-                summary = summaryOf(result, overlap.percent(), std::nullopt, text);
-            } else {
-                run_.anyFailed = true;
-                // Without the hops' lines, a failure's lines are one line.
-                if (!run_.options.verbose)
-                    run_.log.write(group,
-                                   QString(result.failure.message)
-                                       .replace(QLatin1Char('\n'), QStringLiteral("；")),
-                                   LogKind::Failure);
-            }
-            done(result, summary, std::nullopt);
-            jobEnded();
-        });
+    QObject::connect(job, &RewordJob::finished,
+                     [this, job, group, text, done](const JobResult &result) {
+                         job->deleteLater();
+                         run_.status.jobEnded(job);
+                         run_.status.textEnded();
+                         levelDone(group, text, result, done);
+                     });
     ++run_.running;
     if (run_.service.shared && run_.running > 1) {
         waiting_.push_back(job);
         return;
     }
     job->start();
+}
+
+// The level's result, its summary, or its rounds when they were asked for.
+void TextJobs::levelDone(int group, const QString &text, const JobResult &result, const Done &done)
+{
+    QString summary;
+    if (result.ok()) {
+        const Overlap overlap = measureOverlap(text, result.text, run_.settings.runChars);
+        if (run_.options.verbose)
+            run_.log.write(group, overlapText(overlap) + QStringLiteral("　") + lengthText(overlap),
+                           LogKind::Progress);
+        if (run_.options.rounds) {
+            runRounds(group, text, result, overlap, done);
+            return;
+        }
+        summary = summaryOf(result, overlap.percent(), std::nullopt, text);
+    } else {
+        run_.anyFailed = true;
+        // Without the hops' lines, a failure's lines are one line.
+        if (!run_.options.verbose)
+            run_.log.write(
+                group,
+                QString(result.failure.message).replace(QLatin1Char('\n'), QStringLiteral("；")),
+                LogKind::Failure);
+    }
+    done(result, summary, std::nullopt);
+    jobEnded();
 }
 
 // A job's own log line: the hops' texts only when asked for; where the cache keeps the user's

@@ -50,6 +50,7 @@ public:
     const RunCosts &costs() const { return costs_; }
 
 private:
+    void levelDone(int group, const QString &text, const JobResult &result, const Done &done);
     QString summaryOf(const JobResult &result, double share, std::optional<double> after,
                       const QString &original, bool changedNothing = false) const;
     void runRounds(int group, const QString &original, const JobResult &level,

@@ -149,56 +149,66 @@ void TextRuns::records(const QByteArray &bytes, RecordFlow::Sink sink,
     flows_.back()->run();
 }
 
-void TextRuns::estimate(int group, const InputText &input)
+// The texts a run of the input would send, each to add; false (told) when it would send none.
+bool TextRuns::eachText(int group, const InputText &input,
+                        const std::function<void(const QString &)> &add)
 {
-    const QString &name = input.name;
     const QByteArray &bytes = *input.bytes;
-    CostEstimate total;
-    QStringList texts; // kept only for the sources' estimate
-    const auto add = [&](const QString &text) {
-        if (run_.sources)
-            texts << text;
-        total += jobs_.costs().estimate(text);
-    };
     if (input.kind == InputKind::Records) {
         for (JsonLinesReader reader(bytes); !reader.atEnd();) {
             const JsonLine line = reader.next();
             if (line.kind == JsonLine::Kind::Text)
                 add(line.text);
         }
-    } else if (input.kind == InputKind::Document) {
+        return true;
+    }
+    std::optional<ChosenLines> some;
+    if (input.kind == InputKind::Document) {
         const std::variant<DocxDocument, QString> opened = openDocx(bytes, run_.options.docx);
         if (const QString *refusal = std::get_if<QString>(&opened)) {
             run_.fail(group, *refusal);
-            return;
+            return false;
         }
         const DocxDocument &document = std::get<DocxDocument>(opened);
         const QString text = document.lines().join(QLatin1Char('\n'));
-        std::optional<ChosenLines> some;
         if (run_.options.onlyLines) {
             std::variant<TextLines, QString> paragraphs = paragraphsOfDocument(document);
             if (const QString *why = std::get_if<QString>(&paragraphs)) {
                 run_.fail(group, *why);
-                return;
+                return false;
             }
-            if (!chooseLines(group, name, std::get<TextLines>(paragraphs), true, some))
-                return;
+            if (!chooseLines(group, input.name, std::get<TextLines>(paragraphs), true, some))
+                return false;
         }
         add(some ? SentencesJob::linesFor(text, some->stretches) : text);
-    } else {
-        std::variant<PlainText, QString> read = plainText(bytes, run_.options.encoding);
-        if (const QString *why = std::get_if<QString>(&read)) {
-            run_.fail(group, *why);
-            return;
-        }
-        const PlainText &text = std::get<PlainText>(read);
-        std::optional<ChosenLines> some;
-        // The lines a run would count: the final line end closes the last one.
-        if (run_.options.onlyLines &&
-            !chooseLines(group, name, linesOfText(text.body), false, some))
-            return;
-        add(some ? SentencesJob::linesFor(text.whole(), some->stretches) : text.whole());
+        return true;
     }
+    std::variant<PlainText, QString> read = plainText(bytes, run_.options.encoding);
+    if (const QString *why = std::get_if<QString>(&read)) {
+        run_.fail(group, *why);
+        return false;
+    }
+    const PlainText &text = std::get<PlainText>(read);
+    // The lines a run would count: the final line end closes the last one.
+    if (run_.options.onlyLines &&
+        !chooseLines(group, input.name, linesOfText(text.body), false, some))
+        return false;
+    add(some ? SentencesJob::linesFor(text.whole(), some->stretches) : text.whole());
+    return true;
+}
+
+void TextRuns::estimate(int group, const InputText &input)
+{
+    const QString &name = input.name;
+    CostEstimate total;
+    QStringList texts; // kept only for the sources' estimate
+    const bool some = eachText(group, input, [&](const QString &text) {
+        if (run_.sources)
+            texts << text;
+        total += jobs_.costs().estimate(text);
+    });
+    if (!some)
+        return;
     // Printed even with --quiet: it is what was asked for. The window's estimate and its
     // breakdown, in one line; an input without text still has its level's steps.
     if (total.hopChars.empty())

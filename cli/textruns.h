@@ -49,6 +49,8 @@ public:
     void estimate(int group, const InputText &input);
 
 private:
+    bool eachText(int group, const InputText &input,
+                  const std::function<void(const QString &)> &add);
     bool chooseLines(int group, const QString &name, const TextLines &lines, bool paragraphs,
                      std::optional<ChosenLines> &some);
 
