@@ -3,13 +3,25 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdio>
 
 namespace inkturn {
+namespace {
+
+// Set once at start-up; read from the network's threads as well as the main one.
+std::atomic<bool> tracing{false};
+
+} // namespace
+
+void setTracing(bool on)
+{
+    tracing = on;
+}
 
 void trace(const QByteArray &line)
 {
-    if (qEnvironmentVariable("INKTURN_TRACE") != QLatin1String("1"))
+    if (!tracing)
         return;
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);

@@ -12,9 +12,10 @@ enum class LogKind {
     Failure,  // something the user has to know went wrong
 };
 
-// Writes to standard output, only when INKTURN_TRACE=1: the answers and joined texts carry the
-// user's text, which must not land in a desktop session's log files or mix with a command's
-// results.
+// Writes to standard output, only when tracing is on (INKTURN_TRACE=1, read with the settings at
+// start-up): the answers and joined texts carry the user's text, which must not land in a desktop
+// session's log files or mix with a command's results.
 void trace(const QByteArray &line);
+void setTracing(bool on);
 
 } // namespace inkturn

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "base/settings.h"
 
+#include "base/log.h"
 #include "buildconfig.h"
 
 #include <QtGlobal>
@@ -232,6 +233,17 @@ Settings Settings::fromEnvironment()
     settings.cacheMegabytes = inkturn::cacheMegabytes();
     settings.monthlyChars = inkturn::monthlyChars();
     settings.targetShare = inkturn::targetShare();
+    settings.userAppid = qEnvironmentVariable("INKTURN_USER_APPID");
+    settings.userSecret = userSecretSetting();
+    const QString keepReferences = qEnvironmentVariable("INKTURN_DOCX_KEEP_REFERENCES", "1");
+    if (keepReferences == QLatin1String("0") || keepReferences == QLatin1String("1"))
+        settings.docxKeepReferences = keepReferences == QLatin1String("1");
+    else
+        settings.docxKeepReferences = std::nullopt;
+    settings.trace = qEnvironmentVariable("INKTURN_TRACE") == QLatin1String("1");
+    // The trace is written from deep in the client, for the program as a whole: it is switched
+    // here, once, rather than looked up in the environment at every answer.
+    setTracing(settings.trace);
     return settings;
 }
 

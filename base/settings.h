@@ -32,10 +32,17 @@ struct Settings {
     double targetShare = 5.0;
     int rounds = 3;
     QString cachePath; // the line cache's file; empty: the user's cache folder
+    // INKTURN_USER_APPID: the user's own pair, whose key comes from a file or INKTURN_USER_SECRET.
+    QString userAppid;
+    std::optional<QString> userSecret; // INKTURN_USER_SECRET, when it was set
+    // INKTURN_DOCX_KEEP_REFERENCES: a document's reference list stays as written (1, the default)
+    // or is reworded too (0); nothing: set to something else, which the command line refuses.
+    std::optional<bool> docxKeepReferences = true;
+    bool trace = false; // INKTURN_TRACE=1: the client's answers are traced on standard output
 
     // Reads the environment (and the secrets kept from it) over the build's defaults. A value
     // that is set but unusable is named once on standard error: the program still runs, and the
-    // operator learns why it ignores it.
+    // operator learns why it ignores it. Switches the trace on or off for the whole program.
     static Settings fromEnvironment();
     // A build or deployment with no update address has no version gate: distribution packages
     // leave updates to the package manager and never call home.

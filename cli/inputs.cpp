@@ -4,10 +4,8 @@
 #include "base/platform.h"
 #include "base/readfailure.h"
 #include "base/resultfile.h"
-#include "base/settings.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,13 +56,6 @@ Input readBounded(int descriptor, qint64 maxBytes, const QString &what, const QS
 
 } // namespace
 
-qint64 maxInputBytes()
-{
-    // One text is held whole in memory, in one array: past 1 GiB the setting cannot help.
-    constexpr qint64 mebibyte = 1024 * 1024;
-    return std::min(qint64(maxInputMb()), qint64(1024)) * mebibyte;
-}
-
 Input readInputFile(const QString &path, qint64 maxBytes)
 {
     Input input;
@@ -107,21 +98,6 @@ Input readStandardInput(qint64 maxBytes)
 {
     return readBounded(STDIN_FILENO, maxBytes, QStringLiteral("标准输入"),
                        QStringLiteral("标准输入"));
-}
-
-std::optional<QString> optionLikeFileName(const QStringList &arguments)
-{
-    for (const QString &argument : arguments) {
-        if (argument == QLatin1String("--"))
-            break;
-        if (!argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1String("--")))
-            continue;
-        if (argument.contains(QLatin1Char('.')) || QFileInfo::exists(argument))
-            return QStringLiteral("不认识的选项：%1（如果这是文件名，请写在 -- 之后，例如 "
-                                  "inkturn --level 1 -- %1）")
-                .arg(argument);
-    }
-    return std::nullopt;
 }
 
 } // namespace inkturn

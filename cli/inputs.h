@@ -25,11 +25,4 @@ struct Input {
 // Standard input, whatever it is (a terminal, a pipe, a file), to the same bound.
 [[nodiscard]] Input readStandardInput(qint64 maxBytes);
 
-// The bound of INKTURN_MAX_INPUT_MB, in bytes.
-[[nodiscard]] qint64 maxInputBytes();
-
-// For a refused option that is really a file name such as -x.txt: the message saying to put it
-// after "--"; nothing when no argument looks like one.
-[[nodiscard]] std::optional<QString> optionLikeFileName(const QStringList &arguments);
-
 } // namespace inkturn

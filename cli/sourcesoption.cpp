@@ -7,38 +7,14 @@
 #include "sources/report.h"
 #include "sources/sourcefile.h"
 
-#include <QCommandLineParser>
 #include <QSaveFile>
 
 namespace inkturn {
 
-SourcesOption::SourcesOption()
-    : sourcesOption_(QStringLiteral("sources"), QString(), QStringLiteral("PATH")),
-      onlyMatchingOption_(QStringLiteral("only-matching")),
-      reportOption_(QStringLiteral("report"), QString(), QStringLiteral("FILE"))
+SourcesOption::SourcesOption(SourcesChoice choice)
+    : paths_(std::move(choice.paths)), onlyMatching_(choice.onlyMatching),
+      reportPath_(std::move(choice.reportPath)), title_(std::move(choice.title))
 {
-}
-
-QList<QCommandLineOption> SourcesOption::options() const
-{
-    return {sourcesOption_, onlyMatchingOption_, reportOption_};
-}
-
-std::optional<QString> SourcesOption::read(const QCommandLineParser &parser, bool jsonLines,
-                                           const QStringList &inputs)
-{
-    title_ = inputs.value(0, QStringLiteral("标准输入"));
-    paths_ = parser.values(sourcesOption_);
-    onlyMatching_ = parser.isSet(onlyMatchingOption_);
-    reportPath_ = parser.value(reportOption_);
-    if ((onlyMatching_ || parser.isSet(reportOption_)) && paths_.isEmpty())
-        return QStringLiteral("--only-matching 和 --report 要和 --sources 一起使用。");
-    if (parser.isSet(reportOption_) && (jsonLines || inputs.size() > 1))
-        return QStringLiteral(
-            "--report 只能用于一篇文本（一个文件或标准输入），不能与 --jsonl 同用。");
-    if (parser.isSet(reportOption_) && reportPath_.isEmpty())
-        return QStringLiteral("请用 --report 给出报告的文件名，例如 --report 比对报告.html。");
-    return std::nullopt;
 }
 
 bool SourcesOption::load(int runChars, const QString &cacheFolder,

@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The command line's sources: --sources PATH (files or folders, repeatable), --only-matching and
-// --report FILE.html. The sources are read and indexed once, before the first request.
+// --report FILE.html, as the options chose them. The sources are read and indexed once, before
+// the first request.
 #pragma once
 
+#include "cli/options.h"
 #include "client/estimate.h"
 #include "sources/sourceset.h"
 
-#include <QCommandLineOption>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-
-class QCommandLineParser;
 
 namespace inkturn {
 
@@ -25,11 +23,7 @@ class SentencesJob;
 
 class SourcesOption {
 public:
-    SourcesOption();
-    QList<QCommandLineOption> options() const;
-    // A usage error's sentence, or nothing; jsonLines and inputs: what else the run was given.
-    std::optional<QString> read(const QCommandLineParser &parser, bool jsonLines,
-                                const QStringList &inputs);
+    explicit SourcesOption(SourcesChoice choice);
 
     bool given() const { return !paths_.isEmpty(); }
     bool onlyMatching() const { return onlyMatching_; }
@@ -60,7 +54,6 @@ public:
     std::optional<QString> writeReport() const;
 
 private:
-    QCommandLineOption sourcesOption_, onlyMatchingOption_, reportOption_;
     QStringList paths_;
     bool onlyMatching_ = false;
     QString reportPath_;

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+#include "cli/runner.h"
+
+#include "base/platform.h"
+#include "base/readfailure.h"
+#include "base/settings.h"
+#include "cli/commandline.h"
+#include "cli/inputruns.h"
+#include "cli/options.h"
+#include "cli/runshared.h"
+#include "cli/sourcesoption.h"
+#include "cli/terminalprogress.h"
+#include "cli/textjobs.h"
+#include "client/linecache.h"
+#include "client/network.h"
+#include "client/rate.h"
+#include "update/update.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+#include <variant>
+
+namespace inkturn {
+namespace {
+
+// Where the key of the user's own pair comes from: never an argument, which every user of the
+// machine can read in the process list.
+std::optional<QString> readKeyFile(const QString &path, QString &why)
+{
+    QFile file(path);
+    // As ssh does with keys: read all the same, but say that others can read it too.
+    if (platform::othersMayRead(path))
+        tell(QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限")
+                 .arg(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("无法读取密钥文件 %1：%2")
+                  .arg(path, readFailureReason(path, file.error()));
+        return std::nullopt;
+    }
+    QString key = QString::fromUtf8(file.readAll());
+    // The line end that an editor or `echo` adds is not part of the key.
+    if (key.endsWith(QLatin1Char('\n')))
+        key.chop(key.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    return key;
+}
+
+// The pair the run sends with: the user's own when an app ID and a key are given, else the
+// build's shared one; or the usage problem's sentence.
+std::variant<Service, QString> pairOf(const CommandOptions &options, const Settings &settings)
+{
+    Service service{settings.defaultAppid, settings.defaultSecret, settings.baseUrl, false};
+    std::optional<QString> ownKey = settings.userSecret;
+    if (options.secretFile) {
+        QString why;
+        if (!(ownKey = readKeyFile(*options.secretFile, why)))
+            return why;
+    }
+    if (options.userAppid.isEmpty() != (!ownKey || ownKey->isEmpty()))
+        return QStringLiteral("自己的appid和密钥要一起提供：INKTURN_USER_APPID，"
+                              "以及 --secret-file 或 INKTURN_USER_SECRET。");
+    if (!options.userAppid.isEmpty()) {
+        service.appid = options.userAppid;
+        service.key = *ownKey;
+    }
+    if (service.appid.isEmpty() || service.key.isEmpty())
+        return QStringLiteral(
+            "这个版本没有内置的appid，没有发送任何请求。百度翻译开放平台（fanyi-api.baidu.com）"
+            "可以免费申请appid和密钥；申请后请设置环境变量 INKTURN_USER_APPID，"
+            "并把密钥放在 --secret-file 指定的文件里或环境变量 INKTURN_USER_SECRET 中。");
+    service.shared = service.appid == settings.defaultAppid;
+    return service;
+}
+
+// False when the published version file says this one may not run; its messages told.
+bool passesGate(const Settings &settings, const CommandOptions &options)
+{
+    if (!settings.versionGateEnabled())
+        return true;
+    EarlyFetch versionFile = requestVersionFile(settings.updateUrl);
+    const Judgement judgement = judge(versionFile.answer());
+    for (const Judgement::Message &message : judgement.messages)
+        if (message.kind == LogKind::Failure || (!options.quiet && options.verbose))
+            tell(message.text);
+    return judgement.verdict == Verdict::UpToDate;
+}
+
+// What the run's texts share, made in this one place: one network pool, one rate for the one
+// app ID, and one line cache, which switched off keeps no text but still counts the month's use.
+struct Machinery {
+    Machinery(const Settings &settings, const CommandOptions &options)
+        : rate(settings.qps), cache(cacheOptions(settings, options))
+    {
+        // A fault found at opening is said here; later ones as they happen.
+        const QMetaObject::Connection told =
+            QObject::connect(&cache, &LineCache::noticed, [](const QString &line) { tell(line); });
+        cache.open();
+        QObject::disconnect(told);
+    }
+    static LineCacheOptions cacheOptions(const Settings &settings, const CommandOptions &options)
+    {
+        LineCacheOptions cache;
+        cache.path = settings.cachePath;
+        cache.maxBytes = qint64(settings.cacheMegabytes) * 1024 * 1024;
+        cache.keepLines = settings.cacheOn && !options.noCache;
+        cache.readOnly = options.dryRun; // it writes nothing, the cache's file included
+        return cache;
+    }
+
+    NetworkPool pool;
+    RateLimiter rate;
+    LineCache cache;
+};
+
+} // namespace
+
+int usageError(const QString &message)
+{
+    tell(message + QStringLiteral("\n使用 --help 查看用法。"));
+    return UsageError;
+}
+
+int runCommand(const CommandOptions &options, const Settings &settings)
+{
+    const bool terminal = standardErrorIsTerminal();
+    const std::variant<Service, QString> pair = pairOf(options, settings);
+    if (const QString *problem = std::get_if<QString>(&pair))
+        return usageError(*problem);
+    if (!passesGate(settings, options))
+        return GateClosed;
+    // Made before the first request: a folder that cannot be made costs no quota.
+    if (options.outputDir && !options.files.isEmpty() && !options.dryRun &&
+        !QDir().mkpath(*options.outputDir)) {
+        tell(QStringLiteral("无法创建输出目录 %1，没有发送任何请求").arg(*options.outputDir));
+        return SomeTextFailed;
+    }
+
+    Machinery machinery(settings, options);
+    // Read once, before the first request; their indexes are kept beside the line cache.
+    SourcesOption sources(options.sources);
+    const bool keepLines = Machinery::cacheOptions(settings, options).keepLines;
+    if (sources.given() && !sources.load(settings.runChars,
+                                         keepLines ? QFileInfo(machinery.cache.path())
+                                                         .absoluteDir()
+                                                         .filePath(QStringLiteral("sources"))
+                                                   : QString(),
+                                         tell))
+        return SomeTextFailed;
+    RunShared run(settings, std::get<Service>(pair), options, terminal, &machinery.cache,
+                  sources.given() ? &sources : nullptr);
+    TextJobs jobs(run, machinery.pool, machinery.rate);
+    InputRuns inputs(run, jobs);
+    if (options.files.isEmpty())
+        inputs.standardInput();
+    for (const QString &path : options.files)
+        inputs.file(path);
+    if (run.busy())
+        QCoreApplication::exec();
+    // The progress line goes before the program's last words.
+    run.status.finish();
+    if (sources.given())
+        if (const std::optional<QString> failure = sources.writeReport()) {
+            tell(*failure);
+            return SomeTextFailed;
+        }
+    if (run.rangeRefused)
+        return UsageError;
+    return run.anyFailed ? SomeTextFailed : AllDone;
+}
+
+} // namespace inkturn

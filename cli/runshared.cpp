@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "cli/runshared.h"
+
+#include "base/escape.h"
+#include "base/settings.h"
+#include "cli/terminalprogress.h"
+#include "client/linecache.h"
+#include "reword/levels.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace inkturn {
+
+void tell(const QString &text)
+{
+    const QByteArray bytes = (escapeControls(text) + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+RunShared::RunShared(const Settings &settings, Service service, const CommandOptions &options,
+                     bool terminal, LineCache *cache, SourcesOption *sources)
+    : settings(settings), service(std::move(service)), options(options),
+      status(
+          [](const QByteArray &bytes) {
+              std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+              std::fflush(stderr);
+          },
+          terminal, terminal ? terminalColumns() : 0, options.level,
+          int(levels().at(std::size_t(options.level - 1)).chain().hops.size())),
+      log([this](const QString &line) { status.print(line); }, options.quiet), cache(cache),
+      sources(sources)
+{
+    // A fault of the cache itself during the run (a full disk: no more lines kept, nor the
+    // month's use counted) is the run's, not a text's: said once, as it happens, asked or not.
+    // Connected before any job is, so the jobs' logs can leave it out.
+    if (cache)
+        QObject::connect(cache, &LineCache::noticed, [this](const QString &line) {
+            if (line == LineCache::whereNotice(this->cache->path()) || cacheNotices.contains(line))
+                return;
+            cacheNotices.insert(line);
+            status.print(line);
+        });
+}
+
+const Level &RunShared::level() const
+{
+    return levels().at(std::size_t(options.level - 1));
+}
+
+QString RunShared::fail(int group, const QString &message)
+{
+    anyFailed = true;
+    log.write(group, message, LogKind::Failure);
+    return message;
+}
+
+void RunShared::quitIfIdle() const
+{
+    if (!busy())
+        QCoreApplication::quit();
+}
+
+} // namespace inkturn

@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+#include "cli/textjobs.h"
+
+#include "base/settings.h"
+#include "cli/runshared.h"
+#include "cli/sourcesoption.h"
+#include "cli/terminalprogress.h"
+#include "client/linecache.h"
+#include "reword/job.h"
+#include "reword/levels.h"
+#include "reword/overlap.h"
+#include "reword/roundsjob.h"
+#include "reword/sentencesjob.h"
+
+namespace inkturn {
+namespace {
+
+// The chains' completion lines point at the window's output box, which the terminal has not.
+QString withoutWindowHint(QString line)
+{
+    const QString hint = QStringLiteral("请查看输出窗口");
+    if (line.endsWith(hint))
+        line.chop(hint.size());
+    return line;
+}
+
+Limits limitsOf(const Settings &settings)
+{
+    return {settings.maxChars, settings.timeoutMs, settings.pauseMs, settings.qps};
+}
+
+} // namespace
+
+TextJobs::TextJobs(RunShared &run, NetworkPool &pool, RateLimiter &rate)
+    : run_(run), pool_(pool), rate_(rate), costs_(run)
+{
+}
+
+void TextJobs::reword(int group, const QString &text, const Done &given,
+                      const std::optional<ChosenLines> &some)
+{
+    // With sources, a result also says how much of it still matches them.
+    const Done done = run_.sources ? withSources(group, text, given) : given;
+    if (text.isEmpty()) {
+        JobResult empty;
+        empty.failure = {Failure::Input, run_.fail(group, QStringLiteral("翻译内容为空！"))};
+        done(empty, QString(), std::nullopt);
+        return;
+    }
+    if (some) {
+        rewordSome(group, text, *some, done);
+        return;
+    }
+    if (run_.sources && run_.sources->onlyMatching()) {
+        rewordMatching(group, text, done);
+        return;
+    }
+    costs_.warnIfOverMonth(text);
+    if (run_.options.verbose)
+        run_.log.write(group, QStringLiteral("选择了") + QString::fromUtf8(run_.level().name),
+                       LogKind::Progress);
+    JobInput input;
+    input.service = run_.service;
+    input.limits = limitsOf(run_.settings);
+    input.chain = &run_.level().chain();
+    input.text = text;
+    input.pool = &pool_;
+    input.rate = &rate_;
+    input.cache = run_.cache;
+    auto *job = new RewordJob(std::move(input));
+    run_.status.textAdded();
+    // The hops' texts are the window's log; on the command line only when asked for.
+    QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
+        // Its faults were told as they happened.
+        if (!run_.cacheNotices.contains(line))
+            logLine(group, line, kind);
+    });
+    QObject::connect(job, &RewordJob::progressed,
+                     [this, job](const Progress &now) { run_.status.progressed(job, now); });
+    QObject::connect(job, &RewordJob::finished,
+                     [this, job, group, text, done](const JobResult &result) {
+                         job->deleteLater();
+                         run_.status.jobEnded(job);
+                         run_.status.textEnded();
+                         levelDone(group, text, result, done);
+                     });
+    ++run_.running;
+    if (run_.service.shared && run_.running > 1) {
+        waiting_.push_back(job);
+        return;
+    }
+    job->start();
+}
+
+// The level's result, its summary, or its rounds when they were asked for.
+void TextJobs::levelDone(int group, const QString &text, const JobResult &result, const Done &done)
+{
+    QString summary;
+    if (result.ok()) {
+        const Overlap overlap = measureOverlap(text, result.text, run_.settings.runChars);
+        if (run_.options.verbose)
+            run_.log.write(group, overlapText(overlap) + QStringLiteral("　") + lengthText(overlap),
+                           LogKind::Progress);
+        if (run_.options.rounds) {
+            runRounds(group, text, result, overlap, done);
+            return;
+        }
+        summary = summaryOf(result, overlap.percent(), std::nullopt, text);
+    } else {
+        run_.anyFailed = true;
+        // Without the hops' lines, a failure's lines are one line.
+        if (!run_.options.verbose)
+            run_.log.write(
+                group,
+                QString(result.failure.message).replace(QLatin1Char('\n'), QStringLiteral("；")),
+                LogKind::Failure);
+    }
+    done(result, summary, std::nullopt);
+    jobEnded();
+}
+
+// A job's own log line: the hops' texts only when asked for; where the cache keeps the user's
+// lines is said once, asked or not.
+void TextJobs::logLine(int group, const QString &line, LogKind kind)
+{
+    if (run_.options.verbose || (run_.cache && line == LineCache::whereNotice(run_.cache->path())))
+        run_.log.write(group, withoutWindowHint(line), kind);
+}
+
+// The text's summary, with the target: the rounds' when they ran, else INKTURN_TARGET_SHARE;
+// what another round would send when the target is not met.
+QString TextJobs::summaryOf(const JobResult &result, double share, std::optional<double> after,
+                            const QString &original, bool changedNothing) const
+{
+    TextSummary parts;
+    parts.sharePercent = share;
+    parts.afterRoundsPercent = after;
+    parts.targetPercent =
+        run_.options.rounds ? run_.options.rounds->target : run_.settings.targetShare;
+    if (after.value_or(share) > *parts.targetPercent)
+        parts.roundChars = RoundsJob::estimateRound(original, result.text, run_.settings.runChars);
+    parts.roundsChangedNothing = changedNothing;
+    parts.requests = result.requests;
+    if (result.charsSent > 0)
+        parts.billedChars = result.charsSent;
+    if (result.cachedLines > 0)
+        parts.cachedLines = result.cachedLines;
+    return summaryLine(parts);
+}
+
+// The level's result goes round the round chains, sentence by sentence where it still matches;
+// the text's job counts as running until the rounds end.
+void TextJobs::runRounds(int group, const QString &original, const JobResult &level,
+                         const Overlap &levelOverlap, const Done &done)
+{
+    RoundsInput input;
+    input.service = run_.service;
+    input.limits = limitsOf(run_.settings);
+    input.original = original;
+    input.result = level.text;
+    input.runChars = run_.settings.runChars;
+    input.targetPercent = run_.options.rounds->target;
+    input.maxRounds = run_.options.rounds->rounds;
+    input.pool = &pool_;
+    input.rate = &rate_;
+    // As the window's rounds: their lines are cached and their characters in the month's use.
+    input.cache = run_.cache;
+    auto *job = new RoundsJob(std::move(input));
+    QObject::connect(job, &RoundsJob::logged, [this, group](const QString &line, LogKind kind) {
+        if (run_.cacheNotices.contains(line))
+            return;
+        if (run_.options.verbose || kind == LogKind::Failure)
+            run_.log.write(group, line, kind);
+    });
+    QObject::connect(
+        job, &RoundsJob::finished,
+        [this, job, group, original, level, levelOverlap, done](const RoundsResult &rounds) {
+            job->deleteLater();
+            // A failed round leaves the last whole round's text, still a result.
+            if (!rounds.ok()) {
+                run_.anyFailed = true;
+                run_.log.write(
+                    group,
+                    QStringLiteral("改写仍相同的句子未完成，保留第%1轮后的结果").arg(rounds.rounds),
+                    LogKind::Failure);
+            }
+            if (run_.options.verbose)
+                run_.log.write(group,
+                               QStringLiteral("%1轮后：").arg(rounds.rounds) +
+                                   overlapText(rounds.after) + QStringLiteral("　") +
+                                   lengthText(rounds.after),
+                               LogKind::Progress);
+            JobResult result = level;
+            result.text = rounds.text;
+            result.requests += rounds.requests;
+            result.charsSent += rounds.charsSent;
+            result.cachedLines += rounds.cachedLines;
+            // A round that ended whole with the text as it was found nothing to improve.
+            const bool changedNothing = rounds.ok() && rounds.text == level.text;
+            done(result,
+                 summaryOf(result, levelOverlap.percent(), rounds.after.percent(), original,
+                           changedNothing),
+                 RoundsFields{rounds.after.percent(), rounds.rounds});
+            jobEnded();
+        });
+    job->start();
+}
+
+void TextJobs::jobEnded()
+{
+    --run_.running;
+    if (!waiting_.empty()) {
+        RewordJob *next = waiting_.front();
+        waiting_.pop_front();
+        next->start();
+    } else if (!waitingSentences_.empty()) {
+        SentencesJob *next = waitingSentences_.front();
+        waitingSentences_.pop_front();
+        next->start();
+    }
+    run_.quitIfIdle();
+}
+
+TextJobs::Done TextJobs::withSources(int group, const QString &text, const Done &done)
+{
+    return [this, group, text, done](const JobResult &result, const QString &summary,
+                                     const std::optional<RoundsFields> &rounds) {
+        if (result.ok()) {
+            run_.log.write(group, run_.sources->changeLine(text, result.text), LogKind::Progress);
+            run_.sources->keepForReport(text, result.text);
+        }
+        done(result, summary, rounds);
+    };
+}
+
+SentencesInput TextJobs::sentencesInput(const QString &text) const
+{
+    SentencesInput input;
+    input.service = run_.service;
+    input.limits = limitsOf(run_.settings);
+    input.chain = &run_.level().chain();
+    input.text = text;
+    input.pool = &pool_;
+    input.rate = &rate_;
+    input.cache = run_.cache;
+    return input;
+}
+
+// --only-matching: only the sentences holding a passage of a source are sent.
+void TextJobs::rewordMatching(int group, const QString &text, const Done &done)
+{
+    SentencesInput input = sentencesInput(text);
+    // Without --target or --rounds every matching sentence goes round once, whatever the share.
+    input.targetPercent = run_.options.rounds ? run_.options.rounds->target : -1;
+    input.maxRounds = run_.options.rounds ? run_.options.rounds->rounds : 0;
+    runSentences(group, run_.sources->matchingJob(std::move(input)), done,
+                 &SourcesOption::matchingSummary);
+}
+
+// --only-lines: only the sentences of the chosen lines are sent, once.
+void TextJobs::rewordSome(int group, const QString &text, const ChosenLines &some, const Done &done)
+{
+    SentencesInput input = sentencesInput(text);
+    input.ranges = some.stretches;
+    const QString ranges = run_.options.onlyLinesText;
+    const bool paragraphs = some.paragraphs;
+    runSentences(group, new SentencesJob(std::move(input)), done,
+                 [ranges, paragraphs](const SentencesResult &sent) {
+                     return onlyLinesSummary(sent, ranges, paragraphs);
+                 });
+}
+
+void TextJobs::runSentences(int group, SentencesJob *job, const Done &done,
+                            const std::function<QString(const SentencesResult &)> &summary)
+{
+    run_.status.textAdded();
+    QObject::connect(job, &SentencesJob::logged, [this, group](const QString &line, LogKind kind) {
+        logLine(group, line, kind);
+    });
+    QObject::connect(job, &SentencesJob::progressed,
+                     [this, job](const Progress &now) { run_.status.progressed(job, now); });
+    QObject::connect(
+        job, &SentencesJob::finished,
+        [this, job, group, done, summary](const SentencesResult &sent) {
+            job->deleteLater();
+            run_.status.jobEnded(job);
+            run_.status.textEnded();
+            if (!sent.ok())
+                run_.fail(
+                    group,
+                    QString(sent.failure.message).replace(QLatin1Char('\n'), QStringLiteral("；")));
+            done(SourcesOption::asJobResult(sent), sent.ok() ? summary(sent) : QString(),
+                 std::nullopt);
+            jobEnded();
+        });
+    ++run_.running;
+    if (run_.service.shared && run_.running > 1) {
+        waitingSentences_.push_back(job);
+        return;
+    }
+    job->start();
+}
+
+} // namespace inkturn
