@@ -7,6 +7,7 @@
 #include "base/textcodec.h"
 #include "cli/onlylines.h"
 #include "docx/docx.h"
+#include "engine/roundsplan.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,12 +19,6 @@
 namespace inkturn {
 
 struct Settings;
-
-// Rounds on the still matching sentences, when asked for.
-struct RoundsPlan {
-    double target = 5.0;
-    int rounds = 3;
-};
 
 // --sources, --only-matching and --report, and the title the report gives the text.
 struct SourcesChoice {

@@ -12,14 +12,12 @@
 #include "cli/terminalprogress.h"
 #include "cli/textjobs.h"
 #include "client/linecache.h"
-#include "client/network.h"
-#include "client/rate.h"
+#include "engine/engine.h"
 #include "update/update.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <optional>
 #include <variant>
@@ -75,9 +73,11 @@ std::variant<Service, QString> pairOf(const CommandOptions &options, const Setti
     return service;
 }
 
-// False when the published version file says this one may not run; its messages told.
-bool passesGate(const Settings &settings, const CommandOptions &options)
+// False when the published version file says this one may not run; its messages told and its
+// verdict recorded in the engine, which starts no job without it.
+bool passesGate(Engine &engine, const CommandOptions &options)
 {
+    const Settings &settings = engine.settings();
     if (!settings.versionGateEnabled())
         return true;
     EarlyFetch versionFile = requestVersionFile(settings.updateUrl);
@@ -85,35 +85,22 @@ bool passesGate(const Settings &settings, const CommandOptions &options)
     for (const Judgement::Message &message : judgement.messages)
         if (message.kind == LogKind::Failure || (!options.quiet && options.verbose))
             tell(message.text);
-    return judgement.verdict == Verdict::UpToDate;
+    engine.recordGate(judgement.verdict);
+    return engine.gatePassed();
 }
 
-// What the run's texts share, made in this one place: one network pool, one rate for the one
-// app ID, and one line cache, which switched off keeps no text but still counts the month's use.
-struct Machinery {
-    Machinery(const Settings &settings, const CommandOptions &options)
-        : rate(settings.qps), cache(cacheOptions(settings, options))
-    {
-        // A fault found at opening is said here; later ones as they happen.
-        const QMetaObject::Connection told =
-            QObject::connect(&cache, &LineCache::noticed, [](const QString &line) { tell(line); });
-        cache.open();
-        QObject::disconnect(told);
-    }
-    static LineCacheOptions cacheOptions(const Settings &settings, const CommandOptions &options)
-    {
-        LineCacheOptions cache;
-        cache.path = settings.cachePath;
-        cache.maxBytes = qint64(settings.cacheMegabytes) * 1024 * 1024;
-        cache.keepLines = settings.cacheOn && !options.noCache;
-        cache.readOnly = options.dryRun; // it writes nothing, the cache's file included
-        return cache;
-    }
-
-    NetworkPool pool;
-    RateLimiter rate;
-    LineCache cache;
-};
+// The run's line cache, opened before the first request: switched off it keeps no text but still
+// counts the month's use; a dry run writes nothing, the cache's file included.
+void openCache(Engine &engine, const CommandOptions &options)
+{
+    engine.setKeepLines(!options.noCache);
+    engine.setReadOnly(options.dryRun);
+    // A fault found at opening is said here; later ones as they happen.
+    const QMetaObject::Connection told = QObject::connect(
+        &engine, &Engine::cacheNoticed, [](const QString &line, bool) { tell(line); });
+    engine.openCache();
+    QObject::disconnect(told);
+}
 
 } // namespace
 
@@ -129,7 +116,10 @@ int runCommand(const CommandOptions &options, const Settings &settings)
     const std::variant<Service, QString> pair = pairOf(options, settings);
     if (const QString *problem = std::get_if<QString>(&pair))
         return usageError(*problem);
-    if (!passesGate(settings, options))
+    Engine engine(settings);
+    const Service &service = std::get<Service>(pair);
+    engine.setPair(service.appid, service.key);
+    if (!passesGate(engine, options))
         return GateClosed;
     // Made before the first request: a folder that cannot be made costs no quota.
     if (options.outputDir && !options.files.isEmpty() && !options.dryRun &&
@@ -138,20 +128,14 @@ int runCommand(const CommandOptions &options, const Settings &settings)
         return SomeTextFailed;
     }
 
-    Machinery machinery(settings, options);
+    openCache(engine, options);
     // Read once, before the first request; their indexes are kept beside the line cache.
     SourcesOption sources(options.sources);
-    const bool keepLines = Machinery::cacheOptions(settings, options).keepLines;
-    if (sources.given() && !sources.load(settings.runChars,
-                                         keepLines ? QFileInfo(machinery.cache.path())
-                                                         .absoluteDir()
-                                                         .filePath(QStringLiteral("sources"))
-                                                   : QString(),
-                                         tell))
+    if (sources.given() && !sources.load(settings.runChars, engine.sourcesFolder(), tell))
         return SomeTextFailed;
-    RunShared run(settings, std::get<Service>(pair), options, terminal, &machinery.cache,
+    RunShared run(settings, service, options, terminal, engine,
                   sources.given() ? &sources : nullptr);
-    TextJobs jobs(run, machinery.pool, machinery.rate);
+    TextJobs jobs(run);
     InputRuns inputs(run, jobs);
     if (options.files.isEmpty())
         inputs.standardInput();

@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "cli/terminalprogress.h"
 #include "client/linecache.h"
+#include "engine/engine.h"
 #include "reword/levels.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ void tell(const QString &text)
 }
 
 RunShared::RunShared(const Settings &settings, Service service, const CommandOptions &options,
-                     bool terminal, LineCache *cache, SourcesOption *sources)
+                     bool terminal, Engine &engine, SourcesOption *sources)
     : settings(settings), service(std::move(service)), options(options),
       status(
           [](const QByteArray &bytes) {
@@ -30,19 +31,19 @@ RunShared::RunShared(const Settings &settings, Service service, const CommandOpt
           },
           terminal, terminal ? terminalColumns() : 0, options.level,
           int(levels().at(std::size_t(options.level - 1)).chain().hops.size())),
-      log([this](const QString &line) { status.print(line); }, options.quiet), cache(cache),
+      log([this](const QString &line) { status.print(line); }, options.quiet), engine(engine),
       sources(sources)
 {
     // A fault of the cache itself during the run (a full disk: no more lines kept, nor the
     // month's use counted) is the run's, not a text's: said once, as it happens, asked or not.
     // Connected before any job is, so the jobs' logs can leave it out.
-    if (cache)
-        QObject::connect(cache, &LineCache::noticed, [this](const QString &line) {
-            if (line == LineCache::whereNotice(this->cache->path()) || cacheNotices.contains(line))
-                return;
-            cacheNotices.insert(line);
-            status.print(line);
-        });
+    QObject::connect(&engine, &Engine::cacheNoticed, [this](const QString &line) {
+        const LineCache *const cache = this->engine.cache();
+        if ((cache && line == LineCache::whereNotice(cache->path())) || cacheNotices.contains(line))
+            return;
+        cacheNotices.insert(line);
+        status.print(line);
+    });
 }
 
 const Level &RunShared::level() const

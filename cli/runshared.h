@@ -13,7 +13,7 @@
 
 namespace inkturn {
 
-class LineCache;
+class Engine;
 class SourcesOption;
 struct Level;
 struct Settings;
@@ -23,10 +23,10 @@ struct Settings;
 void tell(const QString &text);
 
 struct RunShared {
-    // terminal: standard error is a terminal, on which a progress line is drawn. cache and
-    // sources may be null: none at all, no --sources.
+    // terminal: standard error is a terminal, on which a progress line is drawn. The engine's
+    // cache is open; sources may be null: no --sources.
     RunShared(const Settings &settings, Service service, const CommandOptions &options,
-              bool terminal, LineCache *cache, SourcesOption *sources);
+              bool terminal, Engine &engine, SourcesOption *sources);
     RunShared(const RunShared &) = delete;
     RunShared &operator=(const RunShared &) = delete;
 
@@ -42,7 +42,7 @@ struct RunShared {
     const CommandOptions &options;
     RunStatus status;
     GroupedLog log;
-    LineCache *const cache;
+    Engine &engine;
     SourcesOption *const sources;
     QSet<QString> cacheNotices; // the cache's faults told so far
     int running = 0;

@@ -3,6 +3,7 @@
 
 #include "cli/terminalprogress.h"
 #include "client/estimate.h"
+#include "engine/engine.h"
 #include "reword/sentencesjob.h"
 #include "sources/report.h"
 #include "sources/sourcefile.h"
@@ -43,7 +44,7 @@ bool SourcesOption::load(int runChars, const QString &cacheFolder,
     return true;
 }
 
-SentencesJob *SourcesOption::matchingJob(SentencesInput input) const
+SentencesInput SourcesOption::matchingInput(SentencesInput input) const
 {
     input.measure = [this](const QString &text) {
         const SourceMeasure measure = set_->measure(text);
@@ -53,7 +54,7 @@ SentencesJob *SourcesOption::matchingJob(SentencesInput input) const
             found.ranges.append({passage.start, passage.length});
         return found;
     };
-    return new SentencesJob(std::move(input));
+    return input;
 }
 
 JobResult SourcesOption::asJobResult(const SentencesResult &sent)
@@ -93,8 +94,7 @@ QByteArray SourcesOption::withSourceShare(const QByteArray &record, const QStrin
 }
 
 QString SourcesOption::estimateLine(const QString &name, const QStringList &texts,
-                                    const std::vector<HopPair> &chain, const QString &endpoint,
-                                    int maxChars, LineCache *cache)
+                                    const Chain &chain, Engine &engine)
 {
     qint64 all = 0, only = 0;
     int matched = 0, counted = 0, sentences = 0;
@@ -102,14 +102,14 @@ QString SourcesOption::estimateLine(const QString &name, const QStringList &text
         const SourceMeasure measure = set_->measure(text);
         matched += measure.matchedChars;
         counted += measure.textChars;
-        all += estimateCost(text, chain, endpoint, maxChars, cache).chars;
+        all += engine.estimate(text, chain).chars;
         QVector<QPair<int, int>> ranges;
         for (const SourcePassage &passage : measure.passages)
             ranges.append({passage.start, passage.length});
         const QString lines = SentencesJob::linesFor(text, ranges);
         if (!lines.isEmpty()) {
             sentences += int(lines.count(QLatin1Char('\n'))) + 1;
-            only += estimateCost(lines, chain, endpoint, maxChars, cache).chars;
+            only += engine.estimate(lines, chain).chars;
         }
         if (texts.size() == 1)
             keepForReport(text, QString());

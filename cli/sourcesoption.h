@@ -16,10 +16,11 @@
 
 namespace inkturn {
 
+class Engine;
+struct Chain;
 struct JobResult;
 struct SentencesInput;
 struct SentencesResult;
-class SentencesJob;
 
 class SourcesOption {
 public:
@@ -33,9 +34,9 @@ public:
     bool load(int runChars, const QString &cacheFolder, const std::function<void(QString)> &tell);
 
     const SourceSet &set() const { return *set_; }
-    // The job that rewords only the sentences holding a passage of a source, and what still
-    // matches round the round chains when the input allows more rounds; the caller owns it.
-    SentencesJob *matchingJob(SentencesInput input) const;
+    // The input that rewords only the sentences holding a passage of a source, and what still
+    // matches round the round chains when it allows more rounds.
+    SentencesInput matchingInput(SentencesInput input) const;
     static JobResult asJobResult(const SentencesResult &sent);
     // The text's summary: requests, billed characters, cached lines and the sentences sent.
     static QString matchingSummary(const SentencesResult &sent);
@@ -44,9 +45,8 @@ public:
     // The JSON Lines record with "source_share" (percent of the result, one decimal) added.
     QByteArray withSourceShare(const QByteArray &record, const QString &result) const;
     // --dry-run: the share and what rewording all and only the matching sentences would bill.
-    QString estimateLine(const QString &name, const QStringList &texts,
-                         const std::vector<HopPair> &chain, const QString &endpoint, int maxChars,
-                         LineCache *cache);
+    QString estimateLine(const QString &name, const QStringList &texts, const Chain &chain,
+                         Engine &engine);
 
     // Keeps a text and its result for the report; a null result: not reworded.
     void keepForReport(const QString &text, const QString &result);

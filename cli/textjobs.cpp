@@ -6,6 +6,7 @@
 #include "cli/sourcesoption.h"
 #include "cli/terminalprogress.h"
 #include "client/linecache.h"
+#include "engine/engine.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -24,17 +25,9 @@ QString withoutWindowHint(QString line)
     return line;
 }
 
-Limits limitsOf(const Settings &settings)
-{
-    return {settings.maxChars, settings.timeoutMs, settings.pauseMs, settings.qps};
-}
-
 } // namespace
 
-TextJobs::TextJobs(RunShared &run, NetworkPool &pool, RateLimiter &rate)
-    : run_(run), pool_(pool), rate_(rate), costs_(run)
-{
-}
+TextJobs::TextJobs(RunShared &run) : run_(run), costs_(run) {}
 
 void TextJobs::reword(int group, const QString &text, const Done &given,
                       const std::optional<ChosenLines> &some)
@@ -59,37 +52,27 @@ void TextJobs::reword(int group, const QString &text, const Done &given,
     if (run_.options.verbose)
         run_.log.write(group, QStringLiteral("选择了") + QString::fromUtf8(run_.level().name),
                        LogKind::Progress);
-    JobInput input;
-    input.service = run_.service;
-    input.limits = limitsOf(run_.settings);
-    input.chain = &run_.level().chain();
-    input.text = text;
-    input.pool = &pool_;
-    input.rate = &rate_;
-    input.cache = run_.cache;
-    auto *job = new RewordJob(std::move(input));
     run_.status.textAdded();
-    // The hops' texts are the window's log; on the command line only when asked for.
-    QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
-        // Its faults were told as they happened.
-        if (!run_.cacheNotices.contains(line))
-            logLine(group, line, kind);
-    });
-    QObject::connect(job, &RewordJob::progressed,
-                     [this, job](const Progress &now) { run_.status.progressed(job, now); });
-    QObject::connect(job, &RewordJob::finished,
-                     [this, job, group, text, done](const JobResult &result) {
-                         job->deleteLater();
-                         run_.status.jobEnded(job);
-                         run_.status.textEnded();
-                         levelDone(group, text, result, done);
-                     });
-    ++run_.running;
-    if (run_.service.shared && run_.running > 1) {
-        waiting_.push_back(job);
-        return;
-    }
-    job->start();
+    const auto wire = [this, group, text, done](RewordJob &started) {
+        RewordJob *const job = &started;
+        // The hops' texts are the window's log; on the command line only when asked for.
+        QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
+            // Its faults were told as they happened.
+            if (!run_.cacheNotices.contains(line))
+                logLine(group, line, kind);
+        });
+        QObject::connect(job, &RewordJob::progressed,
+                         [this, job](const Progress &now) { run_.status.progressed(job, now); });
+        QObject::connect(job, &RewordJob::finished,
+                         [this, job, group, text, done](const JobResult &result) {
+                             job->deleteLater();
+                             run_.status.jobEnded(job);
+                             run_.status.textEnded();
+                             levelDone(group, text, result, done);
+                         });
+    };
+    startInTurn(
+        [this, text, wire] { run_.engine.startJob(run_.level().chain(), text, nullptr, wire); });
 }
 
 // The level's result, its summary, or its rounds when they were asked for.
@@ -123,7 +106,8 @@ void TextJobs::levelDone(int group, const QString &text, const JobResult &result
 // lines is said once, asked or not.
 void TextJobs::logLine(int group, const QString &line, LogKind kind)
 {
-    if (run_.options.verbose || (run_.cache && line == LineCache::whereNotice(run_.cache->path())))
+    const LineCache *const cache = run_.engine.cache();
+    if (run_.options.verbose || (cache && line == LineCache::whereNotice(cache->path())))
         run_.log.write(group, withoutWindowHint(line), kind);
 }
 
@@ -153,70 +137,67 @@ QString TextJobs::summaryOf(const JobResult &result, double share, std::optional
 void TextJobs::runRounds(int group, const QString &original, const JobResult &level,
                          const Overlap &levelOverlap, const Done &done)
 {
-    RoundsInput input;
-    input.service = run_.service;
-    input.limits = limitsOf(run_.settings);
-    input.original = original;
-    input.result = level.text;
-    input.runChars = run_.settings.runChars;
-    input.targetPercent = run_.options.rounds->target;
-    input.maxRounds = run_.options.rounds->rounds;
-    input.pool = &pool_;
-    input.rate = &rate_;
     // As the window's rounds: their lines are cached and their characters in the month's use.
-    input.cache = run_.cache;
-    auto *job = new RoundsJob(std::move(input));
-    QObject::connect(job, &RoundsJob::logged, [this, group](const QString &line, LogKind kind) {
-        if (run_.cacheNotices.contains(line))
-            return;
-        if (run_.options.verbose || kind == LogKind::Failure)
-            run_.log.write(group, line, kind);
-    });
-    QObject::connect(
-        job, &RoundsJob::finished,
-        [this, job, group, original, level, levelOverlap, done](const RoundsResult &rounds) {
-            job->deleteLater();
-            // A failed round leaves the last whole round's text, still a result.
-            if (!rounds.ok()) {
-                run_.anyFailed = true;
-                run_.log.write(
-                    group,
-                    QStringLiteral("改写仍相同的句子未完成，保留第%1轮后的结果").arg(rounds.rounds),
-                    LogKind::Failure);
-            }
-            if (run_.options.verbose)
-                run_.log.write(group,
-                               QStringLiteral("%1轮后：").arg(rounds.rounds) +
-                                   overlapText(rounds.after) + QStringLiteral("　") +
-                                   lengthText(rounds.after),
-                               LogKind::Progress);
-            JobResult result = level;
-            result.text = rounds.text;
-            result.requests += rounds.requests;
-            result.charsSent += rounds.charsSent;
-            result.cachedLines += rounds.cachedLines;
-            // A round that ended whole with the text as it was found nothing to improve.
-            const bool changedNothing = rounds.ok() && rounds.text == level.text;
-            done(result,
-                 summaryOf(result, levelOverlap.percent(), rounds.after.percent(), original,
-                           changedNothing),
-                 RoundsFields{rounds.after.percent(), rounds.rounds});
-            jobEnded();
+    const auto wire = [this, group, original, level, levelOverlap, done](RoundsJob &started) {
+        RoundsJob *const job = &started;
+        QObject::connect(job, &RoundsJob::logged, [this, group](const QString &line, LogKind kind) {
+            if (run_.cacheNotices.contains(line))
+                return;
+            if (run_.options.verbose || kind == LogKind::Failure)
+                run_.log.write(group, line, kind);
         });
-    job->start();
+        QObject::connect(
+            job, &RoundsJob::finished,
+            [this, job, group, original, level, levelOverlap, done](const RoundsResult &rounds) {
+                job->deleteLater();
+                // A failed round leaves the last whole round's text, still a result.
+                if (!rounds.ok()) {
+                    run_.anyFailed = true;
+                    run_.log.write(group,
+                                   QStringLiteral("改写仍相同的句子未完成，保留第%1轮后的结果")
+                                       .arg(rounds.rounds),
+                                   LogKind::Failure);
+                }
+                if (run_.options.verbose)
+                    run_.log.write(group,
+                                   QStringLiteral("%1轮后：").arg(rounds.rounds) +
+                                       overlapText(rounds.after) + QStringLiteral("　") +
+                                       lengthText(rounds.after),
+                                   LogKind::Progress);
+                JobResult result = level;
+                result.text = rounds.text;
+                result.requests += rounds.requests;
+                result.charsSent += rounds.charsSent;
+                result.cachedLines += rounds.cachedLines;
+                // A round that ended whole with the text as it was found nothing to improve.
+                const bool changedNothing = rounds.ok() && rounds.text == level.text;
+                done(result,
+                     summaryOf(result, levelOverlap.percent(), rounds.after.percent(), original,
+                               changedNothing),
+                     RoundsFields{rounds.after.percent(), rounds.rounds});
+                jobEnded();
+            });
+    };
+    run_.engine.startRounds(original, level.text, nullptr, wire, *run_.options.rounds);
+}
+
+void TextJobs::startInTurn(const std::function<void()> &start)
+{
+    ++run_.running;
+    if (run_.service.shared && run_.running > 1) {
+        waiting_.push_back(start);
+        return;
+    }
+    start();
 }
 
 void TextJobs::jobEnded()
 {
     --run_.running;
     if (!waiting_.empty()) {
-        RewordJob *next = waiting_.front();
+        const std::function<void()> next = std::move(waiting_.front());
         waiting_.pop_front();
-        next->start();
-    } else if (!waitingSentences_.empty()) {
-        SentencesJob *next = waitingSentences_.front();
-        waitingSentences_.pop_front();
-        next->start();
+        next();
     }
     run_.quitIfIdle();
 }
@@ -235,14 +216,10 @@ TextJobs::Done TextJobs::withSources(int group, const QString &text, const Done 
 
 SentencesInput TextJobs::sentencesInput(const QString &text) const
 {
+    // The engine fills in the pair, the limits, the network, the rate and the cache.
     SentencesInput input;
-    input.service = run_.service;
-    input.limits = limitsOf(run_.settings);
     input.chain = &run_.level().chain();
     input.text = text;
-    input.pool = &pool_;
-    input.rate = &rate_;
-    input.cache = run_.cache;
     return input;
 }
 
@@ -253,7 +230,7 @@ void TextJobs::rewordMatching(int group, const QString &text, const Done &done)
     // Without --target or --rounds every matching sentence goes round once, whatever the share.
     input.targetPercent = run_.options.rounds ? run_.options.rounds->target : -1;
     input.maxRounds = run_.options.rounds ? run_.options.rounds->rounds : 0;
-    runSentences(group, run_.sources->matchingJob(std::move(input)), done,
+    runSentences(group, run_.sources->matchingInput(std::move(input)), done,
                  &SourcesOption::matchingSummary);
 }
 
@@ -264,41 +241,39 @@ void TextJobs::rewordSome(int group, const QString &text, const ChosenLines &som
     input.ranges = some.stretches;
     const QString ranges = run_.options.onlyLinesText;
     const bool paragraphs = some.paragraphs;
-    runSentences(group, new SentencesJob(std::move(input)), done,
-                 [ranges, paragraphs](const SentencesResult &sent) {
-                     return onlyLinesSummary(sent, ranges, paragraphs);
-                 });
+    runSentences(group, std::move(input), done, [ranges, paragraphs](const SentencesResult &sent) {
+        return onlyLinesSummary(sent, ranges, paragraphs);
+    });
 }
 
-void TextJobs::runSentences(int group, SentencesJob *job, const Done &done,
+void TextJobs::runSentences(int group, SentencesInput input, const Done &done,
                             const std::function<QString(const SentencesResult &)> &summary)
 {
     run_.status.textAdded();
-    QObject::connect(job, &SentencesJob::logged, [this, group](const QString &line, LogKind kind) {
-        logLine(group, line, kind);
+    const auto wire = [this, group, done, summary](SentencesJob &started) {
+        SentencesJob *const job = &started;
+        QObject::connect(
+            job, &SentencesJob::logged,
+            [this, group](const QString &line, LogKind kind) { logLine(group, line, kind); });
+        QObject::connect(job, &SentencesJob::progressed,
+                         [this, job](const Progress &now) { run_.status.progressed(job, now); });
+        QObject::connect(job, &SentencesJob::finished,
+                         [this, job, group, done, summary](const SentencesResult &sent) {
+                             job->deleteLater();
+                             run_.status.jobEnded(job);
+                             run_.status.textEnded();
+                             if (!sent.ok())
+                                 run_.fail(group,
+                                           QString(sent.failure.message)
+                                               .replace(QLatin1Char('\n'), QStringLiteral("；")));
+                             done(SourcesOption::asJobResult(sent),
+                                  sent.ok() ? summary(sent) : QString(), std::nullopt);
+                             jobEnded();
+                         });
+    };
+    startInTurn([this, input = std::move(input), wire] {
+        run_.engine.startSentences(input, nullptr, wire);
     });
-    QObject::connect(job, &SentencesJob::progressed,
-                     [this, job](const Progress &now) { run_.status.progressed(job, now); });
-    QObject::connect(
-        job, &SentencesJob::finished,
-        [this, job, group, done, summary](const SentencesResult &sent) {
-            job->deleteLater();
-            run_.status.jobEnded(job);
-            run_.status.textEnded();
-            if (!sent.ok())
-                run_.fail(
-                    group,
-                    QString(sent.failure.message).replace(QLatin1Char('\n'), QStringLiteral("；")));
-            done(SourcesOption::asJobResult(sent), sent.ok() ? summary(sent) : QString(),
-                 std::nullopt);
-            jobEnded();
-        });
-    ++run_.running;
-    if (run_.service.shared && run_.running > 1) {
-        waitingSentences_.push_back(job);
-        return;
-    }
-    job->start();
 }
 
 } // namespace inkturn

@@ -17,10 +17,6 @@
 
 namespace inkturn {
 
-class NetworkPool;
-class RateLimiter;
-class RewordJob;
-class SentencesJob;
 struct JobResult;
 struct Overlap;
 struct RunShared;
@@ -39,8 +35,8 @@ public:
     using Done = std::function<void(const JobResult &, const QString &summary,
                                     const std::optional<RoundsFields> &rounds)>;
 
-    // pool and rate are shared by every job of the run: one app ID, so one rate.
-    TextJobs(RunShared &run, NetworkPool &pool, RateLimiter &rate);
+    // The jobs start through the run's engine: one app ID, so one rate for all of them.
+    explicit TextJobs(RunShared &run);
     TextJobs(const TextJobs &) = delete;
     TextJobs &operator=(const TextJobs &) = delete;
 
@@ -58,18 +54,17 @@ private:
     SentencesInput sentencesInput(const QString &text) const;
     void rewordMatching(int group, const QString &text, const Done &done);
     void rewordSome(int group, const QString &text, const ChosenLines &some, const Done &done);
-    void runSentences(int group, SentencesJob *job, const Done &done,
+    void runSentences(int group, SentencesInput input, const Done &done,
                       const std::function<QString(const SentencesResult &)> &summary);
     Done withSources(int group, const QString &text, const Done &done);
     void logLine(int group, const QString &line, LogKind kind);
+    // Starts a job now, or after the others when the shared pair sends one text at a time.
+    void startInTurn(const std::function<void()> &start);
     void jobEnded();
 
     RunShared &run_;
-    NetworkPool &pool_;
-    RateLimiter &rate_;
     RunCosts costs_;
-    std::deque<RewordJob *> waiting_; // the shared pair's jobs not started yet
-    std::deque<SentencesJob *> waitingSentences_;
+    std::deque<std::function<void()>> waiting_; // the shared pair's jobs not started yet
 };
 
 } // namespace inkturn

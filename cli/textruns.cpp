@@ -222,9 +222,7 @@ void TextRuns::estimate(int group, const InputText &input)
                    LogKind::Failure);
     if (run_.sources)
         run_.log.write(group,
-                       run_.sources->estimateLine(name, texts, hopPairs(run_.level().chain()),
-                                                  run_.service.endpoint, run_.settings.maxChars,
-                                                  run_.cache),
+                       run_.sources->estimateLine(name, texts, run_.level().chain(), run_.engine),
                        LogKind::Failure);
 }
 

@@ -182,8 +182,8 @@ RoundsJob *Engine::startRounds(const QString &original, const QString &result, Q
     input.original = original;
     input.result = result;
     input.runChars = settings_.runChars;
-    input.targetPercent = going.targetPercent;
-    input.maxRounds = going.maxRounds;
+    input.targetPercent = going.target;
+    input.maxRounds = going.rounds;
     input.pool = pool_;
     input.rate = rateFor(input.service.appid);
     input.cache = openCache();

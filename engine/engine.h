@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "client/estimate.h"
 #include "client/service.h"
+#include "engine/roundsplan.h"
 #include "update/update.h"
 
 #include <QObject>
@@ -42,12 +43,6 @@ struct MonthCheck {
     qint64 allowance = 0; // the month's free characters
     // The run would take the month past its free characters.
     bool passes() const { return applies && used + planned > allowance; }
-};
-
-// How far rounds on what still matches go: a share to reach and a number of rounds.
-struct RoundsPlan {
-    double targetPercent = 5.0;
-    int maxRounds = 3;
 };
 
 class Engine : public QObject {
