@@ -992,7 +992,6 @@ void CliTest::rounds()
     QCOMPARE(done.err.count(QStringLiteral("轮：改写")), std::max(rounds, 0));
 }
 
-QTEST_GUILESS_MAIN(CliTest)
 void CliTest::cacheAcrossRuns_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -1305,4 +1304,5 @@ void CliTest::summaryOnItsOwnLine()
     QVERIFY2(shown.contains(roundTrip(1, sentence) + "\n完成：相同比例"), qPrintable(shown));
 }
 
+QTEST_GUILESS_MAIN(CliTest)
 #include "tst_cli.moc"

@@ -849,7 +849,6 @@ void RewordTest::roundsButton()
     QVERIFY(w->log().filter(QStringLiteral("第2轮：改写0句")).size() == 1);
 }
 
-QTEST_MAIN(RewordTest)
 void RewordTest::cacheAndEstimate()
 {
     // The status bar tells the cost while the user types; the same text again sends nothing, and
@@ -897,4 +896,5 @@ void RewordTest::cacheAndEstimate()
     QVERIFY2(!stage()->text().endsWith(QStringLiteral("已用0字符")), qPrintable(stage()->text()));
 }
 
+QTEST_MAIN(RewordTest)
 #include "tst_reword.moc"
