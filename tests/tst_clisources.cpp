@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The command line with sources: only the sentences that match a source are sent, every other
 // byte comes back as it was; the dry run, the records' share, the report and the refusals.
+#include "programrun.h"
 #include "testserver.h"
-#include "testwindow.h"
+#include "testsetup.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +44,7 @@ private:
 void CliSourcesTest::init()
 {
     dir = std::make_unique<QTemporaryDir>();
-    server = std::make_unique<TestServer>(standin::Config{{{defaultAppid, defaultSecret}}});
+    server = std::make_unique<TestServer>(testPairs());
     write("sources/paper.txt",
           (QStringLiteral("前人的论文。") + copied + QStringLiteral("其他内容。")).toUtf8());
 }

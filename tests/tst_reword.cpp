@@ -40,7 +40,7 @@ const QString paragraphs =
 // A service that takes at most 50 characters a request and leaves blank lines out of its answer.
 standin::Config limitedService(int qps = 0)
 {
-    standin::Config config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}};
+    standin::Config config = testPairs();
     config.qps = qps;
     config.maxChars = 50;
     config.dropEmptyLines = true;
@@ -156,8 +156,7 @@ private:
 
 void RewordTest::init()
 {
-    server = std::make_unique<TestServer>(
-        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    server = std::make_unique<TestServer>(testPairs());
     rebuild(*server);
 }
 
@@ -271,7 +270,7 @@ void RewordTest::spacesOnlyAreSent()
 
 void RewordTest::hopFailureStopsChain()
 {
-    standin::Service service(standin::Config{{{defaultAppid, defaultSecret}}});
+    standin::Service service(testPairs());
     int hop = 0;
     TestServer failing([&](const standin::Request &request) {
         return ++hop == 4 ? reply(502, "bad gateway") : service.handle(request);
@@ -473,8 +472,7 @@ void RewordTest::stop()
                 stopButton()->click();
         });
     };
-    standin::Service service(
-        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    standin::Service service(testPairs());
     HeldAnswers held;
     int requests = 0;
     TestServer holding([&](const standin::Request &request) {
@@ -604,7 +602,7 @@ void RewordTest::statusAfterSuccessAndFailure()
     const QString original =
         QStringLiteral("我们认为这个方法非常重要，因为它可以迅速提高工作效率。");
     const QString result = QStringLiteral("咱们觉得这个办法很关键，因为它可以迅速提高工作效率。");
-    standin::Service service(standin::Config{{{userAppid, userSecret}}});
+    standin::Service service(testPairs());
     bool failing = false;
     TestServer mixing([&](const standin::Request &request) {
         if (failing)
@@ -661,7 +659,7 @@ void RewordTest::quitDuringCommandEndsEventLoop()
     // The program's event loop with a level running; the first request's answer is held for a
     // minute. Quitting stops the command there: the request is aborted, and the loop, whose
     // end ends the program, returns at once.
-    standin::Service service(standin::Config{{{userAppid, userSecret}}});
+    standin::Service service(testPairs());
     HeldAnswers held;
     TestServer holding([&](const standin::Request &request) {
         later(&w->window, [this] { // as the menu's "退出" does
@@ -754,10 +752,13 @@ void RewordTest::roundsButton_data()
     QTest::addColumn<bool>("editOriginal");
     QTest::addColumn<bool>("stop");
     QTest::addColumn<bool>("nothingToImprove"); // only a sentence that never changes
-    QTest::newRow("rounds run") << false << false << false;
-    QTest::newRow("original edited since") << true << false << false;
-    QTest::newRow("stopped") << false << true << false;
-    QTest::newRow("no sentence improves") << false << false << true;
+    // What a round sends: the sentences still matching, 19 characters with 〇 and the other's
+    // 20, over the round chain's three hops.
+    QTest::addColumn<int>("roundChars");
+    QTest::newRow("rounds run") << false << false << false << 117;
+    QTest::newRow("original edited since") << true << false << false << 117;
+    QTest::newRow("stopped") << false << true << false << 117;
+    QTest::newRow("no sentence improves") << false << false << true << 57;
 }
 
 void RewordTest::roundsButton()
@@ -765,7 +766,8 @@ void RewordTest::roundsButton()
     QFETCH(bool, editOriginal);
     QFETCH(bool, stop);
     QFETCH(bool, nothingToImprove);
-    standin::Config config{{{defaultAppid, defaultSecret}}};
+    QFETCH(int, roundChars);
+    standin::Config config = testPairs();
     config.transform = standin::Transform::Chains;
     server = std::make_unique<TestServer>(config);
     rebuild(*server);
@@ -790,8 +792,8 @@ void RewordTest::roundsButton()
     QVERIFY(button->isVisibleTo(&w->window));
     const QString result = w->form.textEdit_2->toPlainText();
     QVERIFY(measureOverlap(original, result, 13).percent() > 5.0);
-    QCOMPARE(button->toolTip(), QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符")
-                                    .arg(RoundsJob::estimateRound(original, result, 13)));
+    QCOMPARE(button->toolTip(),
+             QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符").arg(roundChars));
     if (editOriginal) {
         w->form.textEdit->setPlainText(original + QStringLiteral("再加一句。"));
         QVERIFY(!button->isEnabled());
@@ -834,15 +836,10 @@ void RewordTest::roundsButton()
     QVERIFY(after != result);
     QVERIFY(after.startsWith(QStringLiteral("这一句里有〇所以它无论如何都不会改变。\n")));
     // Short of the target after a round that improved nothing: said so, with what is left to do.
-    const bool met = rounds.after.percent() <= 5.0;
-    QCOMPARE(stage()->text(),
-             QStringLiteral("2轮后：相同比例 %1% → %2%　%3　%4")
-                 .arg(rounds.before.percent(), 0, 'f', 1)
-                 .arg(rounds.after.percent(), 0, 'f', 1)
-                 .arg(lengthText(rounds.after))
-                 .arg(met ? QStringLiteral("已达到目标（不超过5.0%）")
-                          : QStringLiteral("最后一轮没有一句改得更好　未达到目标（不超过5.0%）："
-                                           "可手动修改标出的句子")));
+    // The sentence with 〇, 18 of the 42 characters counted, still matches.
+    QCOMPARE(stage()->text(), QStringLiteral("2轮后：相同比例 100.0% → 42.9%　结果42字／原文37字　"
+                                             "最后一轮没有一句改得更好　未达到目标（不超过5.0%）："
+                                             "可手动修改标出的句子"));
     QVERIFY(!button->isVisible());
     QCOMPARE(w->form.textEdit_2->extraSelections().size(), rounds.after.spans.size());
     QCOMPARE(w->log().filter(QRegularExpression(QStringLiteral("^第\\d轮："))).size(), 2);

@@ -52,7 +52,7 @@ private:
 
 void ShellTest::initTestCase()
 {
-    server = std::make_unique<TestServer>(standin::Config{{{defaultAppid, defaultSecret}}});
+    server = std::make_unique<TestServer>(testPairs());
 }
 
 void ShellTest::startUpLogsUntilReady()

@@ -351,8 +351,9 @@ void SourcesTest::reportEscapesEverything()
     QVERIFY(!html.contains(QStringLiteral("<img")));
     QVERIFY(!html.contains(QStringLiteral("<b>论文")));
     QVERIFY(!html.contains(QStringLiteral("<i>a")));
-    QVERIFY(html.contains(QStringLiteral("改写前：") + sourceShareText(input.measuredBefore)));
     QCOMPARE(input.measuredBefore.matchedChars, 20);
+    // 20 of the 27 characters counted: "img", "src" and "x" count too.
+    QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：74.1%（来自1篇）")));
     QVERIFY(html.contains(QStringLiteral("改写后：与对照文献相同：0.0%（来自0篇）")));
     QVERIFY(html.contains(QStringLiteral("<mark>") + first + QStringLiteral("</mark>")));
 }

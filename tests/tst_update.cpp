@@ -5,13 +5,13 @@
 #include "app/startup.h"
 #include "client/fetch.h"
 #include "endlessserver.h"
+#include "programrun.h"
 #include "testserver.h"
 #include "testwindow.h"
 #include "update/update.h"
 
 #include <QMessageBox>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -120,15 +120,13 @@ void UpdateTest::closedGateEndsExecutable()
     // A failed check makes the real program end with status 0 at once: were it to enter the
     // event loop, it would keep running with its window open.
     TestServer server([](const standin::Request &) { return reply(500, "{}"); });
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(INKTURN_EXE), QStringList());
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    const ProgramRun ran =
+        runProgram(QStringLiteral(INKTURN_EXE), {}, {},
+                   withEntries(QProcessEnvironment::systemEnvironment(),
+                               {"QT_QPA_PLATFORM=offscreen",
+                                "INKTURN_UPDATE_URL=" + server.url("/inkturn/version.json")}),
+                   QDir::currentPath());
+    QCOMPARE(ran.status, 0);
     QCOMPARE(server.requests().size(), std::size_t(1));
 }
 
@@ -213,7 +211,7 @@ void UpdateTest::endlessVersionFile()
     TestWindow w(testSettings({}, server.url("/inkturn/version.json")));
     EarlyFetch versionFile = requestVersionFile(w.window.settings().updateUrl);
     const bool goesOn = w.window.passVersionGate(versionFile);
-    qputenv("INKTURN_TIMEOUT_MS", "5000");
+    qputenv("INKTURN_TIMEOUT_MS", QByteArray::number(quickTimeoutMs));
     QVERIFY(!goesOn);
     QCOMPARE(w.log(), lines({failure, "请检查网络连接！"}));
     // Cut off while arriving: no further than the bound and the socket buffers.
