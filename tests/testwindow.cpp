@@ -7,6 +7,15 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+const QString sharedPairAdvice =
+    QStringLiteral("建议在右侧填入你自己的appid和密钥：\n"
+                   "默认appid使用的人很多，经常超出频率限制，翻译会变慢或出错。\n"
+                   "百度翻译开放平台可以免费申请appid和密钥，填好后立即生效。");
+const QString ownPairAdvice = QStringLiteral(
+    "请在右侧填入你自己的appid和密钥：\n"
+    "本程序没有默认的appid，不填就无法翻译。\n"
+    "百度翻译开放平台（fanyi-api.baidu.com）可以免费申请appid和密钥，填好后立即生效。");
+
 namespace {
 const char *const schemes[] = {"http", "https", "file", "javascript", "inkturn"};
 

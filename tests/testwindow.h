@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <QUrl>
 
+// What the window's log advises at start-up: with the build's shared pair in force, and with none.
+extern const QString sharedPairAdvice;
+extern const QString ownPairAdvice;
+
 struct TestWindow {
     // The window with its form built; start-up is left to the test. The program's own settings
     // (the kept app ID) go to a test folder, never to the user's.

@@ -777,7 +777,10 @@ void JobTest::emptyTranslation()
         return;
     }
     QCOMPARE(ran.result.failure.kind, Failure::Malformed);
-    QVERIFY2(ran.result.failure.message.startsWith(emptyLineMessage(maxRepeats) + '\n'),
+    QVERIFY2(ran.result.failure.message.startsWith(
+                 QStringLiteral("翻译结果中有一行是空的，而原文这一行有字，重试%1次后仍然如此，"
+                                "服务器的应答无法使用\n")
+                     .arg(maxRepeats)),
              qPrintable(ran.result.failure.message));
     QCOMPARE(ran.log.last(), QStringLiteral("中文>>>英文失败，去重已中止"));
     QCOMPARE(echo.server.translations().size(), std::size_t(1 + maxRepeats));

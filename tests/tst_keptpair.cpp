@@ -21,11 +21,6 @@ namespace {
 
 const char *const otherAppid = "20268888888888888";
 const char *const otherSecret = "OtherKey0123456789ab";
-// What the log advises at start-up with the shared pair in force.
-const QString sharedPairAdvice =
-    QStringLiteral("建议在右侧填入你自己的appid和密钥：\n"
-                   "默认appid使用的人很多，经常超出频率限制，翻译会变慢或出错。\n"
-                   "百度翻译开放平台可以免费申请appid和密钥，填好后立即生效。");
 const QString readyLog[] = {QStringLiteral("即将开始检查更新..."),
                             QStringLiteral("已经是最新版本！"), QStringLiteral("准备就绪！")};
 

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The start button: the chosen level's chain of hops, its log and the output box.
-#include "app/shell.h"
 #include "app/startup.h"
 #include "app/status.h"
 #include "reword/job.h"
@@ -193,7 +192,7 @@ void RewordTest::levels()
     // What the chain must have sent and logged, hop by hop.
     QStringList expected;
     if (!ownPair)
-        expected << credentialsAdvice();
+        expected << sharedPairAdvice;
     expected << choice;
     const auto sent = server->translations();
     QCOMPARE(sent.size(), chain.hops.size());
@@ -221,7 +220,7 @@ void RewordTest::levelOneLogLiterally()
     // The log of one level as the user reads it, line for line, with the shared pair's pauses.
     w->form.easy->setChecked(true);
     press();
-    QCOMPARE(w->log(), lines({credentialsAdvice(), "选择了简单去重",
+    QCOMPARE(w->log(), lines({sharedPairAdvice, "选择了简单去重",
                               "中文>>>英文完成：[en] 我们认为这个方法很重要\n[en] 第二行 a+b&c=d",
                               "延时1s后继续，稍等...",
                               "英文>>>德语完成：[de] 我们认为这个方法很重要\n[de] 第二行 a+b&c=d",
@@ -250,7 +249,7 @@ void RewordTest::nothingSent()
     w->form.textEdit->setPlainText(source);
     w->form.easy->setChecked(chooseLevel);
     press();
-    QCOMPARE(w->log(), lines({credentialsAdvice(), logged}));
+    QCOMPARE(w->log(), lines({sharedPairAdvice, logged}));
     QVERIFY(server->requests().empty());
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
     QCOMPARE(stage()->text(), logged);
@@ -339,7 +338,7 @@ void RewordTest::pieceFailureStopsChain()
     QCOMPARE(failing.requests().size(), std::size_t(4));
     QCOMPARE(progress, QStringList({"hop 1: 1 of 2", "pause", "hop 1: 2 of 2", "pause",
                                     "hop 2: 1 of 3", "pause", "hop 2: 2 of 3"}));
-    QCOMPARE(w->log(), lines({credentialsAdvice(), "选择了高级去重",
+    QCOMPARE(w->log(), lines({sharedPairAdvice, "选择了高级去重",
                               "中文>>>英文完成：" + translatedLines(paragraphs, "en"),
                               "延时1s后继续，稍等...",
                               "翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）",

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The version gate at start-up: which version files let the program run, and what the user is
 // told and shown when they do not.
-#include "app/shell.h"
 #include "app/startup.h"
 #include "client/fetch.h"
 #include "endlessserver.h"
@@ -94,7 +93,7 @@ void UpdateTest::gate()
     BrowserRecorder browser;
     TestWindow w(testSettings({}, server.url("/inkturn/version.json")));
     QCOMPARE(w.window.startUp(), goesOn);
-    QCOMPARE(w.log(), lines(QStringList{"即将开始检查更新...", credentialsAdvice()} + logged));
+    QCOMPARE(w.log(), lines(QStringList{"即将开始检查更新...", sharedPairAdvice} + logged));
     QCOMPARE(browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     QCOMPARE(server.requests().size(), std::size_t(1));
 }
@@ -184,7 +183,7 @@ void UpdateTest::noGateWithoutAddress()
     TestWindow w(settings);
     QVERIFY(w.window.startUp());
     // Nothing is checked, so nothing says it is.
-    QCOMPARE(w.log(), lines({credentialsAdvice(), "准备就绪！"}));
+    QCOMPARE(w.log(), lines({sharedPairAdvice, "准备就绪！"}));
     QCOMPARE(server.requests().size(), std::size_t(0));
     QVERIFY(browser.opened.isEmpty());
     QVERIFY(w.window.isVisible());
