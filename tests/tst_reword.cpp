@@ -163,27 +163,55 @@ void RewordTest::levels_data()
 {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QString>("choice");
-    QTest::addColumn<int>("level");
     QTest::addColumn<bool>("ownPair");
+    QTest::addColumn<QStringList>("languages"); // the text's language before and after each hop
+    QTest::addColumn<QStringList>("names");     // those languages as the log names them
+    QTest::addColumn<int>("logged");            // the hops, from the first, whose result is logged
+    QTest::addColumn<QString>("completion");
     const struct {
         const char *radio, *choice;
         int level;
-    } levels[] = {{"easy", "选择了简单去重", 1},
-                  {"radioButton", "选择了中级去重", 2},
-                  {"radioButton_2", "选择了高级去重", 3}};
+        QStringList languages, names;
+        int logged;
+        const char *completion;
+    } levels[] = {{"easy",
+                   "选择了简单去重",
+                   1,
+                   {"zh", "en", "de", "zh"},
+                   {"中文", "英文", "德语", "中文"},
+                   3,
+                   "简单去重已完成！请查看输出窗口"},
+                  {"radioButton",
+                   "选择了中级去重",
+                   2,
+                   {"zh", "en", "de", "jp", "pt", "zh"},
+                   {"中文", "英文", "德语", "日语", "葡萄牙语", "中文"},
+                   4,
+                   "中级去重已完成！请查看输出窗口"},
+                  {"radioButton_2",
+                   "选择了高级去重",
+                   3,
+                   {"zh", "en", "de", "jp", "pt", "it", "pl", "bul", "est", "zh"},
+                   {"中文", "英文", "德语", "日语", "葡萄牙语", "意大利语", "波兰语", "保加利亚语",
+                    "爱沙尼亚语", "中文"},
+                   8,
+                   "超级去重已完成！请查看输出窗口"}};
     for (const auto &level : levels)
         for (bool ownPair : {false, true})
             QTest::addRow("level %d, %s", level.level, ownPair ? "own pair" : "default pair")
-                << level.radio << level.choice << level.level << ownPair;
+                << level.radio << level.choice << ownPair << level.languages << level.names
+                << level.logged << level.completion;
 }
 
 void RewordTest::levels()
 {
     QFETCH(QString, radio);
     QFETCH(QString, choice);
-    QFETCH(int, level);
     QFETCH(bool, ownPair);
-    const Chain &chain = level == 1 ? chain1() : level == 2 ? chain2() : chain3();
+    QFETCH(QStringList, languages);
+    QFETCH(QStringList, names);
+    QFETCH(int, logged);
+    QFETCH(QString, completion);
     if (ownPair)
         typeOwnPair();
     w->window.findChild<QRadioButton *>(radio)->setChecked(true);
@@ -195,21 +223,23 @@ void RewordTest::levels()
         expected << sharedPairAdvice;
     expected << choice;
     const auto sent = server->translations();
-    QCOMPARE(sent.size(), chain.hops.size());
+    const int hops = languages.size() - 1;
+    QCOMPARE(int(sent.size()), hops);
     QString text = sourceText;
-    for (std::size_t i = 0; i < chain.hops.size(); ++i) {
-        const Hop &hop = chain.hops[i];
-        QCOMPARE(sent[i].params.at("from"), std::string(hop.from));
-        QCOMPARE(sent[i].params.at("to"), std::string(hop.to));
-        QCOMPARE(QString::fromStdString(sent[i].params.at("q")), text);
-        QCOMPARE(sent[i].params.at("appid"), std::string(ownPair ? userAppid : defaultAppid));
-        text = QString::fromStdString(standin::translateText(text.toStdString(), hop.to));
-        if (hop.logged)
-            expected << languageName(hop.from) + ">>>" + languageName(hop.to) + "完成：" + text;
-        if (i + 1 < chain.hops.size() && !ownPair)
+    for (int i = 0; i < hops; ++i) {
+        const standin::Request &request = sent[std::size_t(i)];
+        QCOMPARE(QString::fromStdString(request.params.at("from")), languages[i]);
+        QCOMPARE(QString::fromStdString(request.params.at("to")), languages[i + 1]);
+        QCOMPARE(QString::fromStdString(request.params.at("q")), text);
+        QCOMPARE(request.params.at("appid"), std::string(ownPair ? userAppid : defaultAppid));
+        text = QString::fromStdString(
+            standin::translateText(text.toStdString(), languages[i + 1].toStdString()));
+        if (i < logged)
+            expected << names[i] + ">>>" + names[i + 1] + "完成：" + text;
+        if (i + 1 < hops && !ownPair)
             expected << "延时1s后继续，稍等...";
     }
-    expected << QString::fromUtf8(chain.completion);
+    expected << completion;
     QCOMPARE(w->log(), lines(expected));
     QCOMPARE(w->form.textEdit_2->toPlainText(), text);
     QVERIFY(text != sourceText); // the round trip changed the wording
@@ -297,16 +327,20 @@ void RewordTest::longTextInPieces()
 
     QStringList expected{"选择了高级去重"};
     QString text = paragraphs;
-    for (const Hop &hop : chain3().hops) {
-        text = translatedLines(text, hop.to);
-        if (hop.logged)
-            expected << languageName(hop.from) + ">>>" + languageName(hop.to) + "完成：" + text;
+    // Level 3's hops; the last one's result is the output, not logged.
+    const QStringList languages{"zh", "en", "de", "jp", "pt", "it", "pl", "bul", "est", "zh"};
+    const QStringList names{"中文",     "英文",   "德语",       "日语",      "葡萄牙语",
+                            "意大利语", "波兰语", "保加利亚语", "爱沙尼亚语"};
+    for (int i = 1; i < languages.size(); ++i) {
+        text = translatedLines(text, languages[i].toUtf8().constData());
+        if (i < names.size())
+            expected << names[i - 1] + ">>>" + names[i] + "完成：" + text;
     }
     expected << "超级去重已完成！请查看输出窗口";
     QCOMPARE(w->log(), lines(expected));
     QCOMPARE(w->form.textEdit_2->toPlainText(), text);
     const auto sent = limited.translations();
-    QVERIFY(sent.size() > chain3().hops.size());
+    QVERIFY(sent.size() > std::size_t(languages.size() - 1));
     for (const standin::Request &request : sent)
         QVERIFY(QString::fromStdString(request.params.at("q")).size() <= 50);
 }
