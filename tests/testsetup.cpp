@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "testsetup.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -69,6 +72,15 @@ void useTestSettings()
     for (const QString &variable : quickEnvironment())
         qputenv(variable.section('=', 0, 0).toLatin1().constData(),
                 variable.section('=', 1).toUtf8());
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file %s", qPrintable(path));
+    return path;
 }
 
 QStringList lines(const QStringList &messages)

@@ -39,5 +39,9 @@ QStringList quickEnvironment();
 // process, and keeps the program's settings (the kept app ID) in a test folder, never the user's.
 void useTestSettings();
 
+// Writes a fixture file whole, its folder made where missing, and gives its path; a test that
+// cannot write its fixture stops there.
+QString writeFile(const QString &path, const QByteArray &bytes);
+
 // Lines of messages, as a log shows them (a message may span lines).
 QStringList lines(const QStringList &messages);

@@ -212,10 +212,7 @@ Run CliTest::run(const QStringList &args, const QByteArray &input, const QString
 
 QString CliTest::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return file.fileName();
+    return writeFile(dir.filePath(name), bytes);
 }
 
 void CliTest::standardInput_data()

@@ -57,11 +57,7 @@ Run CliSourcesTest::run(const QStringList &args, const QByteArray &input)
 
 QString CliSourcesTest::write(const QString &name, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(dir->filePath(name)).absolutePath());
-    QFile file(dir->filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return file.fileName();
+    return writeFile(dir->filePath(name), bytes);
 }
 
 void CliSourcesTest::onlyMatchingSendsOnlyThoseSentences()

@@ -96,10 +96,7 @@ Run CliTerminalTest::run(const QStringList &args, const QByteArray &input,
 
 QString CliTerminalTest::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir->filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return file.fileName();
+    return writeFile(dir->filePath(name), bytes);
 }
 
 QByteArray CliTerminalTest::contents(const QString &name)

@@ -75,10 +75,7 @@ Run SelectionTest::run(const QStringList &args, const QByteArray &input)
 
 QString SelectionTest::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir->filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return file.fileName();
+    return writeFile(dir->filePath(name), bytes);
 }
 
 void SelectionTest::widenedToSentences_data()

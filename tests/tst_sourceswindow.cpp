@@ -62,12 +62,7 @@ void SourcesWindowTest::init()
 
 QString SourcesWindowTest::write(const QString &name, const QString &text)
 {
-    QString path = dir->filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text.toUtf8());
-    return path;
+    return writeFile(dir->filePath(name), text.toUtf8());
 }
 
 void SourcesWindowTest::add(const QStringList &paths)
