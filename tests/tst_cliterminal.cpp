@@ -3,11 +3,11 @@
 // a terminal and in a pipe, the encodings files are read and written in, the output folder, the
 // Chinese help, a build without a pair, and Word documents.
 #include "docxfixture.h"
+#include "office.h"
 #include "programrun.h"
 #include "testserver.h"
 #include "testsetup.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -348,13 +348,10 @@ void CliTerminalTest::docxReadByLibreOffice()
         QSKIP("soffice not found: install libreoffice-writer-nogui for the LibreOffice check");
     write("thesis.docx", docxfixture::package(paragraph(sentence) + paragraph("他们很好")));
     QCOMPARE(run({"--level", "1", "thesis.docx"}).status, 0);
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.start(soffice, {"-env:UserInstallation=file://" + dir->filePath("profile"), "--headless",
-                           "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
-                           dir->filePath("text"), dir->filePath("thesis.reworded.docx")});
-    QVERIFY(office.waitForFinished(180000));
-    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    const QString failed = convertWithOffice(soffice, "txt:Text (encoded):UTF8",
+                                             {dir->filePath("thesis.reworded.docx")},
+                                             dir->filePath("text"), dir->filePath("profile"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QString read = QString::fromUtf8(contents("text/thesis.reworded.txt"));
     read.remove(QChar(0xFEFF)).remove('\r');
     QCOMPARE(read.trimmed(), reworded + "\n" + QStringLiteral("他们挺好"));

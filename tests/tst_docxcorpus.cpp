@@ -6,13 +6,13 @@
 #include "docx/docx.h"
 
 #include "docxfixture.h"
+#include "office.h"
 #include "programrun.h"
 #include "testserver.h"
 #include "testsetup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -185,14 +185,9 @@ void DocxCorpusTest::corpusThroughCommandLine()
         QSKIP("soffice not found: install libreoffice-writer-nogui for the LibreOffice check");
     }
     // One start of LibreOffice for every input and result.
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.start(soffice, QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"),
-                                      "--headless", "--convert-to", "txt:Text (encoded):UTF8",
-                                      "--outdir", dir.filePath("text")} +
-                              toRead);
-    QVERIFY(office.waitForFinished(300000));
-    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    const QString failed = convertWithOffice(soffice, "txt:Text (encoded):UTF8", toRead,
+                                             dir.filePath("text"), dir.filePath("profile"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     for (int i = 0; i < toRead.size(); i += 2) {
         const auto text = [&](const QString &path) {
             return officeText(dir.filePath(
