@@ -3,23 +3,17 @@
 #pragma once
 
 #include "app/mainwindow.h"
-#include "base/settings.h"
+#include "testsetup.h"
 #include "ui_mainwindow.h"
 
 #include <QDesktopServices>
 #include <QObject>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QUrl>
 
-// The pairs the tests use.
-extern const char *const defaultAppid;
-extern const char *const defaultSecret;
-extern const char *const userAppid;
-extern const char *const userSecret;
-
-// The test pairs, no pauses, a short time limit; the endpoint and version file where given.
-inkturn::Settings testSettings(const QByteArray &baseUrl = {}, const QByteArray &updateUrl = {});
+// What the window's log advises at start-up: with the build's shared pair in force, and with none.
+extern const QString sharedPairAdvice;
+extern const QString ownPairAdvice;
 
 struct TestWindow {
     // The window with its form built; start-up is left to the test. The program's own settings
@@ -57,39 +51,3 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
-
-// Lines of messages, as the log shows them (a message may span lines).
-QStringList lines(const QStringList &messages);
-
-class TestServer;
-
-// The environment the real command line runs in under test: no display (it must need none), no
-// pair or trace of the user's, the default pair, no pauses, a short time limit, the server's
-// endpoint and version file, the line cache under cacheHome; then the extra "NAME=value" entries.
-QProcessEnvironment commandLineEnvironment(const TestServer &server, const QString &cacheHome,
-                                           const QStringList &extra = {});
-
-// How a test starts the real command line.
-struct Launch {
-    QStringList wrapper; // a program it is started through, with that program's arguments
-    QString outputFile;  // standard output goes there instead of to the test
-    bool merged = false; // standard output and error go to one pipe, in out
-    bool terminal =
-        false; // on a pseudo-terminal of script(1), line feeds as the program wrote them
-};
-
-// What a run gave; status -1 when the program crashed or did not end within a minute.
-struct ProgramRun {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
-
-// Runs exe with args in workDir and env, input on its standard input.
-ProgramRun runProgram(const QString &exe, const QStringList &args, const QByteArray &input,
-                      const QProcessEnvironment &env, const QString &workDir,
-                      const Launch &launch = {});
-
-// For a test that starts the real program: sets the default pair and short pauses in the
-// environment, and keeps the program's settings in a test folder.
-void useTestSettings();

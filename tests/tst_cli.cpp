@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command line, through the real executable with no display, against a local service.
-#include "base/settings.h"
-#include "reword/levels.h"
-#include "reword/overlap.h"
-#include "reword/roundsjob.h"
+#include "programrun.h"
 #include "testserver.h"
-#include "testwindow.h"
+#include "testsetup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,70 +38,28 @@ bool writesIntoReadOnlyFolders()
 #endif
 
 const QString sentence = QStringLiteral("我们认为这个方法很重要");
+// What the stand-in makes of it round any level's chain: its synonyms swapped on the way back.
+const QString reworded = QStringLiteral("咱们觉得这个办法挺关键");
 
-// What the service's stand-in translation makes of a text over a level's chain.
-QString roundTrip(int level, const QString &text)
-{
-    std::string current = text.toStdString();
-    for (const inkturn::Hop &hop : inkturn::levels().at(std::size_t(level - 1)).chain().hops)
-        current = standin::translateText(current, hop.to);
-    return QString::fromStdString(current);
-}
+// The summary of a text of four characters round level 1: three requests, billed 4 + 9 + 9.
+const QString shortSummary =
+    QStringLiteral("完成：相同比例 0.0%（目标 5.0%，已达到），请求 3 次，计费 22 字符");
 
-// The requests a level's chain sends for a short text: one a hop.
-int hopsOf(int level)
+// What the log says with --verbose of a text of four characters that went round level 1 and came
+// back as `back`; the shared pair pauses between hops. The completion line does not point at a
+// window.
+QStringList levelOneLog(const QString &text, const QString &back, bool shared)
 {
-    return int(inkturn::levels().at(std::size_t(level - 1)).chain().hops.size());
-}
-
-// The line that ends a text on standard error: the service bills every hop's text it was sent.
-QString summaryOf(int level, const QString &text)
-{
-    std::string current = text.toStdString();
-    qint64 billed = 0;
-    for (const inkturn::Hop &hop : inkturn::levels().at(std::size_t(level - 1)).chain().hops) {
-        billed += QString::fromStdString(current).size();
-        current = standin::translateText(current, hop.to);
-    }
-    const inkturn::Overlap overlap =
-        inkturn::measureOverlap(text, roundTrip(level, text), inkturn::runChars());
-    // The target is INKTURN_TARGET_SHARE's; short of it, what another round would send.
-    const double target = inkturn::targetShare();
-    const bool met = overlap.percent() <= target;
-    QString line = QStringLiteral("完成：相同比例 %1%（目标 %2%，%3），请求 %4 次，计费 %5 字符")
-                       .arg(overlap.percent(), 0, 'f', 1)
-                       .arg(target, 0, 'f', 1)
-                       .arg(met ? QStringLiteral("已达到") : QStringLiteral("未达到"))
-                       .arg(hopsOf(level))
-                       .arg(billed);
-    if (!met)
-        line +=
-            QStringLiteral("；下一步：加 --rounds 改写仍相同的句子（每轮约 %1 字符），或手动修改")
-                .arg(inkturn::RoundsJob::estimateRound(text, roundTrip(level, text),
-                                                       inkturn::runChars()));
-    return line;
-}
-
-// What the log says with --verbose of a text that went round a level's chain; the shared pair
-// pauses between hops. The completion line does not point at a window.
-QStringList levelLog(int level, const QString &text, bool shared)
-{
-    const inkturn::Level &chosen = inkturn::levels().at(std::size_t(level - 1));
-    QStringList log{QStringLiteral("选择了") + QString::fromUtf8(chosen.name)};
-    std::string current = text.toStdString();
-    for (const inkturn::Hop &hop : chosen.chain().hops) {
-        current = standin::translateText(current, hop.to);
-        if (hop.logged)
-            log << inkturn::languageName(hop.from) + ">>>" + inkturn::languageName(hop.to) +
-                       "完成：" + QString::fromStdString(current);
-        if (shared && &hop != &chosen.chain().hops.back())
-            log << QStringLiteral("延时1s后继续，稍等...");
-    }
-    const inkturn::Overlap overlap = inkturn::measureOverlap(
-        text, QString::fromStdString(current), inkturn::Settings::fromEnvironment().runChars);
-    log << QString::fromUtf8(chosen.chain().completion).remove(QStringLiteral("请查看输出窗口"))
-        << inkturn::overlapText(overlap) + QStringLiteral("　") + inkturn::lengthText(overlap);
-    return log.join('\n').split('\n');
+    const QString pause = QStringLiteral("延时1s后继续，稍等...");
+    QStringList log{QStringLiteral("选择了简单去重"),
+                    QStringLiteral("中文>>>英文完成：[en] ") + text};
+    if (shared)
+        log << pause;
+    log << QStringLiteral("英文>>>德语完成：[de] ") + text;
+    if (shared)
+        log << pause;
+    return log << QStringLiteral("德语>>>中文完成：") + back << QStringLiteral("简单去重已完成！")
+               << QStringLiteral("与原文连续13字以上相同：0.0%　结果4字／原文4字");
 }
 
 using Run = ProgramRun;
@@ -222,8 +177,7 @@ void CliTest::init()
 {
     cacheHome = std::make_unique<QTemporaryDir>();
     // A text holding "坏" makes the service fail with a server error, for the failure paths.
-    auto service = std::make_shared<standin::Service>(
-        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    auto service = std::make_shared<standin::Service>(testPairs());
     server = std::make_unique<TestServer>([service](const standin::Request &request) {
         const auto q = request.params.find("q");
         const auto has = [&q](const char *text) {
@@ -258,48 +212,46 @@ Run CliTest::run(const QStringList &args, const QByteArray &input, const QString
 
 QString CliTest::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return file.fileName();
+    return writeFile(dir.filePath(name), bytes);
 }
 
 void CliTest::standardInput_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("completion");
-    QTest::newRow("level 1") << 1 << sentence + "\n"
-                             << "简单去重已完成！";
-    QTest::newRow("level 2, two lines") << 2 << sentence + "\n第二行 a+b&c\n"
-                                        << "中级去重已完成！";
-    QTest::newRow("level 3, no final line feed") << 3 << sentence << "超级去重已完成！";
-    QTest::newRow("level 1, CRLF") << 1 << sentence + "\r\n"
-                                   << "简单去重已完成！";
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("said"); // the log's last lines
+    // The service bills every hop's text: from the second hop on, each line carries its tag.
+    const QStringList levelOne{"简单去重已完成！",
+                               "与原文连续13字以上相同：0.0%　结果11字／原文11字",
+                               "完成：相同比例 0.0%（目标 5.0%，已达到），请求 3 次，计费 43 字符"};
+    QTest::newRow("level 1") << 1 << sentence + "\n" << reworded + "\n" << levelOne;
+    QTest::newRow("level 2, two lines")
+        << 2 << sentence + "\n第二行 a+b&c\n"
+        << reworded + "\n第二行 a+b&c\n"
+        << QStringList{"中级去重已完成！", "与原文连续13字以上相同：0.0%　结果18字／原文18字",
+                       "完成：相同比例 0.0%（目标 5.0%，已达到），请求 5 次，计费 145 字符"};
+    QTest::newRow("level 3, no final line feed")
+        << 3 << sentence << reworded
+        << QStringList{"超级去重已完成！", "与原文连续13字以上相同：0.0%　结果11字／原文11字",
+                       "完成：相同比例 0.0%（目标 5.0%，已达到），请求 9 次，计费 141 字符"};
+    QTest::newRow("level 1, CRLF") << 1 << sentence + "\r\n" << reworded + "\r\n" << levelOne;
 }
 
 void CliTest::standardInput()
 {
     QFETCH(int, level);
     QFETCH(QString, input);
-    QFETCH(QString, completion);
+    QFETCH(QString, output);
+    QFETCH(QStringList, said);
     const Run done = run({"--level", QString::number(level), "--verbose"}, input.toUtf8());
     QCOMPARE(done.status, 0);
     // Standard output carries the result alone, with the input's final line end kept.
-    QString body = input;
-    const QString ending = body.endsWith("\r\n") ? "\r\n" : body.endsWith('\n') ? "\n" : "";
-    body.chop(ending.size());
-    QCOMPARE(QString::fromUtf8(done.out), roundTrip(level, body) + ending);
+    QCOMPARE(QString::fromUtf8(done.out), output);
     const QStringList log = done.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(log.first(), QStringLiteral("已经是最新版本！"));
     // The completion, how much of the text the result keeps in long runs, the summary.
-    const inkturn::Overlap overlap = inkturn::measureOverlap(
-        body, roundTrip(level, body), inkturn::Settings::fromEnvironment().runChars);
-    QCOMPARE(log.mid(log.size() - 3),
-             QStringList({completion,
-                          inkturn::overlapText(overlap) + QStringLiteral("　") +
-                              inkturn::lengthText(overlap),
-                          summaryOf(level, body)}));
+    QCOMPARE(log.mid(log.size() - 3), said);
     QCOMPARE(server->translations().size(), std::size_t(level == 1 ? 3 : level == 2 ? 5 : 9));
 }
 
@@ -319,8 +271,8 @@ void CliTest::files()
         QFile file(dir.filePath(name));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    QCOMPARE(contents("thesis.reworded.txt"), roundTrip(1, sentence) + "\n");
-    QCOMPARE(contents("notes.reworded"), roundTrip(1, "很好"));
+    QCOMPARE(contents("thesis.reworded.txt"), reworded + "\n");
+    QCOMPARE(contents("notes.reworded"), QStringLiteral("挺好"));
     QCOMPARE(contents("kept.reworded.txt"), QStringLiteral("earlier"));
     QVERIFY(done.err.contains(keptResult + " 已存在，没有覆盖（加 --force 可以覆盖）"));
     // Failed files write nothing, and the others still went on.
@@ -333,7 +285,7 @@ void CliTest::files()
 
     done = run({"--level", "1", "--force", kept});
     QCOMPARE(done.status, 0);
-    QCOMPARE(contents("kept.reworded.txt"), roundTrip(1, "我们"));
+    QCOMPARE(contents("kept.reworded.txt"), QStringLiteral("咱们"));
 }
 
 void CliTest::jsonLines()
@@ -359,14 +311,14 @@ void CliTest::jsonLines()
                                      "中文>>>英文失败，去重已中止");
     const QList<QByteArray> expected{
         R"({"text":"我们很好","id": 9007199254740993,"b":[1,{"c":"}"}],"a":2,"reworded":)" +
-            quoted(roundTrip(2, "我们很好")) + R"(,"level":2})",
+            quoted("咱们挺好") + R"(,"level":2})",
         "",
         "  ",
         R"({"text":"坏的","id":2,"error":)" + failed + "}",
         R"({"id":3,"error":"第5行没有字符串字段text"})",
         R"({"line":6,"error":"第6行不是JSON对象","raw":"not json"})",
         R"({"line":7,"error":"第7行不是有效的UTF-8文本","raw_base64":"/3t9"})",
-        R"({"text":"我们","reworded":)" + quoted(roundTrip(2, "我们")) +
+        R"({"text":"我们","reworded":)" + quoted("咱们") +
             R"(,"level":2})"
             "\r",
         "", // after the final line feed
@@ -389,8 +341,7 @@ void CliTest::jsonLinesSideBySide()
     QFETCH(bool, ownPair);
     const QString first = QStringLiteral("我们很好");
     const QString last = QStringLiteral("他们很好");
-    auto service = std::make_shared<standin::Service>(
-        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    auto service = std::make_shared<standin::Service>(testPairs());
     std::mutex mutex;
     std::condition_variable lastDone;
     int lastHops = 0, inFlight = 0, mostInFlight = 0;
@@ -425,25 +376,24 @@ void CliTest::jsonLinesSideBySide()
                              "\n";
     QStringList env;
     if (ownPair)
-        env << QString("INKTURN_USER_APPID=") + userAppid
-            << QString("INKTURN_USER_SECRET=") + userSecret;
+        env = userPairEnvironment();
     const Run done = run({"--level", "1", "--jsonl", "--verbose"}, input, env);
     QCOMPARE(done.status, 1);
     const QString refused = "翻译服务拒绝了请求：HTTP状态500（服务器出错，请稍后再试）";
     QStringList expected{"已经是最新版本！"};
-    expected << levelLog(1, first, !ownPair) << "第1行　" + summaryOf(1, first) << "选择了简单去重"
-             << refused << "中文>>>英文失败，去重已中止"
+    expected << levelOneLog(first, "咱们挺好", !ownPair) << "第1行　" + shortSummary
+             << "选择了简单去重" << refused << "中文>>>英文失败，去重已中止"
              << "第2行去重失败"
-             << "第3行没有字符串字段text" << levelLog(1, last, !ownPair)
-             << "第4行　" + summaryOf(1, last) << "";
+             << "第3行没有字符串字段text" << levelOneLog(last, "他们挺好", !ownPair)
+             << "第4行　" + shortSummary << "";
     QCOMPARE(withoutCacheLines(done.err), expected);
     const QList<QByteArray> out = done.out.split('\n');
     QCOMPARE(out.size(), 5);
     const auto record = [&](int i) { return QJsonDocument::fromJson(out.at(i)).object(); };
-    QCOMPARE(record(0).value("reworded").toString(), roundTrip(1, first));
+    QCOMPARE(record(0).value("reworded").toString(), QStringLiteral("咱们挺好"));
     QCOMPARE(record(1).value("error").toString(), refused + "\n中文>>>英文失败，去重已中止");
     QCOMPARE(record(2).value("error").toString(), QStringLiteral("第3行没有字符串字段text"));
-    QCOMPARE(record(3).value("reworded").toString(), roundTrip(1, last));
+    QCOMPARE(record(3).value("reworded").toString(), QStringLiteral("他们挺好"));
     if (!ownPair)
         QCOMPARE(mostInFlight, 1);
 }
@@ -455,14 +405,12 @@ void CliTest::jsonLinesFileLogInOrder()
                                                 "\n"
                                                 R"({"text":"他们很好"})"
                                                 "\n");
-    const Run done = run(
-        {"--level", "1", "--jsonl", "--verbose", path}, {},
-        {QString("INKTURN_USER_APPID=") + userAppid, QString("INKTURN_USER_SECRET=") + userSecret});
+    const Run done = run({"--level", "1", "--jsonl", "--verbose", path}, {}, userPairEnvironment());
     QCOMPARE(done.status, 0);
     const QString target = dir.filePath("records.reworded.jsonl");
     QStringList expected{"已经是最新版本！", "处理文件：" + path};
-    expected << levelLog(1, "我们很好", false) << "第1行　" + summaryOf(1, "我们很好")
-             << levelLog(1, "他们很好", false) << "第2行　" + summaryOf(1, "他们很好")
+    expected << levelOneLog("我们很好", "咱们挺好", false) << "第1行　" + shortSummary
+             << levelOneLog("他们很好", "他们挺好", false) << "第2行　" + shortSummary
              << "结果已写入 " + target << "";
     QCOMPARE(withoutCacheLines(done.err), expected);
 }
@@ -536,7 +484,7 @@ void CliTest::ownPair()
         env << QString("INKTURN_USER_SECRET=") + userSecret;
     const Run done = run(args, sentence.toUtf8(), env);
     QCOMPARE(done.status, 0);
-    QCOMPARE(QString::fromUtf8(done.out), roundTrip(2, sentence));
+    QCOMPARE(QString::fromUtf8(done.out), reworded);
     // The service checked each signature against the user's key; no pause with one's own pair.
     for (const standin::Request &request : server->translations())
         QCOMPARE(request.params.at("appid"), std::string(userAppid));
@@ -571,7 +519,7 @@ void CliTest::versionGate()
     QFETCH(bool, checked);
     const Run done = run({"--level", "1", "--verbose"}, sentence.toUtf8(), env);
     QCOMPARE(done.status, 0);
-    QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, sentence));
+    QCOMPARE(QString::fromUtf8(done.out), reworded);
     QCOMPARE(done.err.contains(QStringLiteral("已经是最新版本！")), checked);
     const std::size_t translations = server->translations().size();
     QCOMPARE(translations, std::size_t(3));
@@ -843,7 +791,7 @@ void CliTest::fileNamedLikeOption()
     QCOMPARE(done.status, 0);
     QFile result(dir.filePath("-x.reworded.txt"));
     QVERIFY(result.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(result.readAll()), roundTrip(1, sentence));
+    QCOMPARE(QString::fromUtf8(result.readAll()), reworded);
 }
 
 void CliTest::controlCharactersEscaped_data()
@@ -895,10 +843,8 @@ void CliTest::browserGetsNoKey()
     // The program then waits on the box giving the address, which nobody here closes: it is
     // ended once the browser has run.
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("INKTURN_APPID", defaultAppid);
-    env.insert("INKTURN_SECRET", defaultSecret);
-    env.insert("INKTURN_PAUSE_MS", "0");
+    QProcessEnvironment env =
+        withEntries(QProcessEnvironment::systemEnvironment(), quickEnvironment());
     env.insert("QT_QPA_PLATFORM", "vnc:size=800x600:port=0");
     env.insert("PATH", here.filePath("bin") + ":" + qgetenv("PATH"));
     env.insert("INKTURN_UPDATE_URL", server->url("/inkturn/newer.json"));
@@ -942,7 +888,7 @@ void CliTest::secretFileReadableByOthers()
                          {QString("INKTURN_USER_APPID=") + userAppid});
     // Read all the same: the run uses the user's pair.
     QCOMPARE(done.status, 0);
-    QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, sentence));
+    QCOMPARE(QString::fromUtf8(done.out), reworded);
     const QString warning =
         QStringLiteral("警告：密钥文件 %1 其他用户也能读取，请用 chmod 600 %1 收紧权限\n").arg(key);
     QCOMPARE(done.err, warned ? warning : QString());
@@ -968,7 +914,7 @@ void CliTest::rounds()
     QFETCH(QStringList, options);
     QFETCH(QStringList, env);
     QFETCH(int, rounds);
-    standin::Config config{{{defaultAppid, defaultSecret}}};
+    standin::Config config = testPairs();
     config.transform = standin::Transform::Chains;
     server = std::make_unique<TestServer>(config);
     const QByteArray input =
@@ -992,7 +938,6 @@ void CliTest::rounds()
     QCOMPARE(done.err.count(QStringLiteral("轮：改写")), std::max(rounds, 0));
 }
 
-QTEST_GUILESS_MAIN(CliTest)
 void CliTest::cacheAcrossRuns_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -1068,7 +1013,7 @@ void CliTest::readOnlyCacheFolder()
     });
     const Run done = run({"--level", "1"}, sentence.toUtf8(), env);
     QCOMPARE(done.status, 0);
-    QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, sentence));
+    QCOMPARE(QString::fromUtf8(done.out), reworded);
     QCOMPARE(done.err.count(QStringLiteral("本次运行不")), 1);
     QCOMPARE(server->translations().size(), std::size_t(3));
 }
@@ -1079,9 +1024,7 @@ void CliTest::overTheMonthWarns()
     const QString a = write("a.txt", sentence.toUtf8());
     const QString b = write("b.txt", sentence.toUtf8() + "再来");
     const Run done =
-        run({"--level", "1", a, b}, {},
-            {QString("INKTURN_USER_APPID=") + userAppid,
-             QString("INKTURN_USER_SECRET=") + userSecret, "INKTURN_MONTHLY_CHARS=10"});
+        run({"--level", "1", a, b}, {}, userPairEnvironment() << "INKTURN_MONTHLY_CHARS=10");
     QCOMPARE(done.status, 0);
     QCOMPARE(done.err.count(QStringLiteral("警告：本机本月已用")), 1);
     QVERIFY(QFile::exists(dir.filePath("b.reworded.txt")));
@@ -1091,7 +1034,7 @@ void CliTest::roundsCachedAndCounted()
 {
     // Rounds on the command line are in the month's use and in the line cache, as the window's:
     // the ledger holds what the summary billed, and the same run again sends nothing.
-    standin::Config config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}};
+    standin::Config config = testPairs();
     config.transform = standin::Transform::Chains;
     server = std::make_unique<TestServer>(config);
     const QByteArray text = QStringLiteral("我们认为这个方法在实际应用中很重要。"
@@ -1099,8 +1042,7 @@ void CliTest::roundsCachedAndCounted()
                                            "他们觉得这个结果值得进一步研究和推广。")
                                 .toUtf8();
     const QStringList args{"--level", "1", "--target", "0", "--rounds", "2"};
-    const QStringList pair{QString("INKTURN_USER_APPID=") + userAppid,
-                           QString("INKTURN_USER_SECRET=") + userSecret};
+    const QStringList pair = userPairEnvironment();
     const Run first = run(args, text, pair);
     QCOMPARE(first.status, 0);
     const QRegularExpressionMatch billed =
@@ -1135,13 +1077,13 @@ void CliTest::jsonLinesByteOrderMark()
     const QList<QByteArray> out = done.out.split('\n');
     QCOMPARE(out.size(), 3);
     QCOMPARE(out.at(0), R"({"text":"我们很好","id":1,"reworded":)" +
-                            QJsonDocument(QJsonArray{roundTrip(1, "我们很好")})
+                            QJsonDocument(QJsonArray{QStringLiteral("咱们挺好")})
                                 .toJson(QJsonDocument::Compact)
                                 .mid(1)
                                 .chopped(1) +
                             R"(,"level":1})");
     QCOMPARE(QJsonDocument::fromJson(out.at(1)).object().value("reworded").toString(),
-             roundTrip(1, "他们很好"));
+             QStringLiteral("他们挺好"));
 }
 
 void CliTest::recordsWrittenAsTheyAreDone()
@@ -1151,8 +1093,7 @@ void CliTest::recordsWrittenAsTheyAreDone()
     // read the first line; a program that holds every record until the end never gets there.
     const int records = 120;
     const QString last = QStringLiteral("第%1条记录").arg(records);
-    auto service = std::make_shared<standin::Service>(
-        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    auto service = std::make_shared<standin::Service>(testPairs());
     std::mutex mutex;
     std::condition_variable firstRead;
     bool firstLineRead = false;
@@ -1172,10 +1113,8 @@ void CliTest::recordsWrittenAsTheyAreDone()
         input += R"({"n":)" + QByteArray::number(i) + R"(,"text":")" +
                  QStringLiteral("第%1条记录").arg(i).toUtf8() + "\"}\n";
     QProcess program;
-    program.setProcessEnvironment(
-        commandLineEnvironment(*server, cacheHome->path(),
-                               {QString("INKTURN_USER_APPID=") + userAppid,
-                                QString("INKTURN_USER_SECRET=") + userSecret, "INKTURN_CACHE=0"}));
+    program.setProcessEnvironment(commandLineEnvironment(
+        *server, cacheHome->path(), userPairEnvironment() << "INKTURN_CACHE=0"));
     program.start(QStringLiteral(INKTURN_EXE), {"--level", "1", "--jsonl", "--quiet"});
     program.write(input);
     program.closeWriteChannel();
@@ -1197,7 +1136,7 @@ void CliTest::recordsWrittenAsTheyAreDone()
         const QJsonObject record = QJsonDocument::fromJson(lines.at(i)).object();
         QCOMPARE(record.value("n").toInt(), i + 1);
         QCOMPARE(record.value("reworded").toString(),
-                 roundTrip(1, QStringLiteral("第%1条记录").arg(i + 1)));
+                 QStringLiteral("第%1条记录").arg(i + 1)); // no synonym to swap
     }
 }
 
@@ -1241,7 +1180,7 @@ void CliTest::standardStreamsClosed()
     }
     QFile result(dir.filePath("closed.reworded.txt"));
     QVERIFY(result.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(result.readAll()), roundTrip(1, sentence));
+    QCOMPARE(QString::fromUtf8(result.readAll()), reworded);
     QVERIFY(result.remove());
     // The cache the run kept is sound: the same text again is all from it.
     const std::size_t sent = server->translations().size();
@@ -1265,22 +1204,26 @@ void CliTest::cacheFaultTold()
     QFETCH(bool, verbose);
     if (QStandardPaths::findExecutable("prlimit").isEmpty())
         QSKIP("prlimit (util-linux) is not installed");
-    QString text;
-    while (text.size() < 20000)
-        text += QStringLiteral("我们认为这个方法在实际应用中很重要，并且值得进一步研究和推广。") +
-                (text.size() % 200 < 40 ? "\n" : "");
+    // Over 20,000 characters of one sentence, a line feed every few.
+    const auto repeated = [](const QString &one) {
+        QString text;
+        while (text.size() < 20000)
+            text += one + (text.size() % 200 < 40 ? "\n" : "");
+        return text;
+    };
+    const QString text =
+        repeated(QStringLiteral("我们认为这个方法在实际应用中很重要，并且值得进一步研究和推广。"));
     const Launch limited{{"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=65536 \"$0\" \"$@\""},
                          {}};
     QStringList args{"--level", "1"};
     if (verbose)
         args << "--verbose";
     const Run done =
-        run(args, text.toUtf8(),
-            {QString("INKTURN_USER_APPID=") + userAppid,
-             QString("INKTURN_USER_SECRET=") + userSecret, "INKTURN_MONTHLY_CHARS=1000000"},
-            limited);
+        run(args, text.toUtf8(), userPairEnvironment() << "INKTURN_MONTHLY_CHARS=1000000", limited);
     QCOMPARE(done.status, 0);
-    QCOMPARE(QString::fromUtf8(done.out), roundTrip(1, text));
+    QCOMPARE(
+        QString::fromUtf8(done.out),
+        repeated(QStringLiteral("咱们觉得这个办法在实际应用中挺关键，并且值得进一步探究和推广。")));
     QCOMPARE(done.err.count(QStringLiteral("本次运行不再使用缓存")), 1);
     QVERIFY2(done.err.contains(QStringLiteral("译文缓存无法写入")), qPrintable(done.err));
 }
@@ -1302,7 +1245,8 @@ void CliTest::summaryOnItsOwnLine()
     const Run done = run({"--level", "1"}, (sentence + ending).toUtf8(), {}, merged);
     QCOMPARE(done.status, 0);
     const QString shown = QString::fromUtf8(done.out);
-    QVERIFY2(shown.contains(roundTrip(1, sentence) + "\n完成：相同比例"), qPrintable(shown));
+    QVERIFY2(shown.contains(reworded + "\n完成：相同比例"), qPrintable(shown));
 }
 
+QTEST_GUILESS_MAIN(CliTest)
 #include "tst_cli.moc"

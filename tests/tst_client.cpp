@@ -8,7 +8,9 @@
 #include "endlessserver.h"
 #include "reword/job.h"
 #include "testserver.h"
+#include "testsetup.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -26,13 +28,12 @@ Q_DECLARE_METATYPE(inkturn::JobResult)
 
 namespace {
 
-const char *const userAppid = "20269999999999999";
-const char *const userSecret = "UserKey9876543210abc";
-
-// Lines of messages, as the log shows them (a message may span lines).
-QStringList lines(const QStringList &messages)
+// The signature the service checks, as its documentation gives it: MD5 over the app ID, the text,
+// the salt and the key, in lowercase hex; the user's pair.
+QByteArray signOf(const QByteArray &text, const QByteArray &salt)
 {
-    return messages.join('\n').split('\n');
+    return QCryptographicHash::hash(userAppid + text + salt + userSecret, QCryptographicHash::Md5)
+        .toHex();
 }
 
 // A forwarding HTTP proxy on 127.0.0.1: records the request line of every request it is asked to
@@ -163,10 +164,8 @@ void ClientTest::initTestCase()
 
 void ClientTest::init()
 {
-    service = {QString::fromLatin1(userAppid), QString::fromLatin1(userSecret), QString(), false};
-    limits = Limits();
-    limits.pauseMs = 0;
-    limits.timeoutMs = 5000;
+    service = testService({});
+    limits = quickLimits();
     log.clear();
 }
 
@@ -250,7 +249,7 @@ void ClientTest::requestOnTheWire()
 {
     QFETCH(QString, words);
     QFETCH(QByteArray, q);
-    TestServer server(standin::Config{{{userAppid, userSecret}}});
+    TestServer server(testPairs());
     service.endpoint = server.url("/api/trans/vip/translate");
 
     const std::optional<QString> result = translate(words, "zh", "en");
@@ -261,10 +260,9 @@ void ClientTest::requestOnTheWire()
     const standin::Request &sent = requests[0];
     const QByteArray salt = QByteArray::fromStdString(sent.params.at("salt"));
     QCOMPARE(salt.size(), 5);
-    const QString sign = makeSign(service.appid, words, QString::fromLatin1(salt), service.key);
     const QByteArray expected = "/api/trans/vip/translate?q=" + q +
                                 "&from=zh&to=en&appid=" + userAppid + "&salt=" + salt +
-                                "&sign=" + sign.toLatin1();
+                                "&sign=" + signOf(words.toUtf8(), salt);
     QCOMPARE(QByteArray::fromStdString(sent.target), expected);
     QCOMPARE(QString::fromStdString(sent.params.at("q")), words);
 }
@@ -380,13 +378,15 @@ void ClientTest::redirectFollowed()
 }
 
 namespace {
-// The query of a request as the service must receive it, built by hand.
+// The query of a request as the service must receive it, built by hand: the text as a form
+// encodes it (a space a plus), the user's pair.
 QByteArray expectedQuery(const QString &q, const QString &from, const QString &to,
                          const QByteArray &salt)
 {
-    const QString sign = makeSign(userAppid, q, QString::fromLatin1(salt), userSecret);
-    return "q=" + formEncode(q) + "&from=" + from.toLatin1() + "&to=" + to.toLatin1() +
-           "&appid=" + userAppid + "&salt=" + salt + "&sign=" + sign.toLatin1();
+    const QByteArray text = q.toUtf8();
+    return "q=" + text.toPercentEncoding(" ").replace(' ', '+') + "&from=" + from.toLatin1() +
+           "&to=" + to.toLatin1() + "&appid=" + userAppid + "&salt=" + salt +
+           "&sign=" + signOf(text, salt);
 }
 
 // Sends the request's parameters back as they arrived: a GET carries them in its target, a
@@ -441,7 +441,7 @@ void ClientTest::piecesOnTheWire()
     QFETCH(QString, result);
     const QString from = to == "zh" ? "en" : "zh";
     limits.maxChars = limit;
-    standin::Config config{{{userAppid, userSecret}}};
+    standin::Config config = testPairs();
     config.maxChars = limit; // refuses any longer request
     TestServer server(config);
     service.endpoint = server.url("/api/trans/vip/translate");
@@ -471,7 +471,7 @@ void ClientTest::getUpTo8000Bytes()
     QFETCH(int, beyond);
     QFETCH(QString, method);
     limits.maxChars = 9000;
-    TestServer server(standin::Config{{{userAppid, userSecret}}});
+    TestServer server(testPairs());
     service.endpoint = server.url("/api/trans/vip/translate");
     const int fixed = int(server.url("/api/trans/vip/translate?q=&from=zh&to=en&appid=").size() +
                           qstrlen(userAppid) + qstrlen("&salt=12345&sign=") + 32);
@@ -512,7 +512,7 @@ void ClientTest::postNotRedirected()
 void ClientTest::unsendableAppid_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("trailing space") << "20260000000000001 ";
+    QTest::newRow("trailing space") << QString::fromLatin1(userAppid) + " ";
     QTest::newRow("line break") << "2026\n0001";
     QTest::newRow("fragment") << "2026#1";
     QTest::newRow("ampersand") << "2026&to=de";
@@ -522,7 +522,7 @@ void ClientTest::unsendableAppid_data()
 void ClientTest::unsendableAppid()
 {
     QFETCH(QString, typed);
-    TestServer server(standin::Config{{{userAppid, userSecret}}});
+    TestServer server(testPairs());
     service.endpoint = server.url("/api/trans/vip/translate");
     service.appid = typed;
     QCOMPARE(translate("x", "zh", "en"), std::nullopt);
@@ -661,7 +661,7 @@ void ClientTest::queuedRequestsKeepTheirTime()
 {
     // Far more pieces than connections, against a slow service: each request's time limit runs
     // from when it goes out, so none runs out while it waits for a connection.
-    standin::Config config{{{userAppid, userSecret}}};
+    standin::Config config = testPairs();
     config.latencyMs = 150;
     TestServer server(config, TestServer::SideBySide);
     service.endpoint = server.url("/api/trans/vip/translate");
@@ -694,7 +694,7 @@ void ClientTest::droppedConnection()
     // below hold with or without that.
     QFETCH(QString, words);
     QFETCH(int, dropped);
-    standin::Service answering(standin::Config{{{userAppid, userSecret}}});
+    standin::Service answering(testPairs());
     std::atomic<int> seen{0};
     TestServer server([&](const standin::Request &request) {
         if (seen++ < dropped) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The command line with sources: only the sentences that match a source are sent, every other
 // byte comes back as it was; the dry run, the records' share, the report and the refusals.
+#include "programrun.h"
 #include "testserver.h"
-#include "testwindow.h"
+#include "testsetup.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +44,7 @@ private:
 void CliSourcesTest::init()
 {
     dir = std::make_unique<QTemporaryDir>();
-    server = std::make_unique<TestServer>(standin::Config{{{defaultAppid, defaultSecret}}});
+    server = std::make_unique<TestServer>(testPairs());
     write("sources/paper.txt",
           (QStringLiteral("前人的论文。") + copied + QStringLiteral("其他内容。")).toUtf8());
 }
@@ -56,11 +57,7 @@ Run CliSourcesTest::run(const QStringList &args, const QByteArray &input)
 
 QString CliSourcesTest::write(const QString &name, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(dir->filePath(name)).absolutePath());
-    QFile file(dir->filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return file.fileName();
+    return writeFile(dir->filePath(name), bytes);
 }
 
 void CliSourcesTest::onlyMatchingSendsOnlyThoseSentences()

@@ -3,11 +3,11 @@
 // a terminal and in a pipe, the encodings files are read and written in, the output folder, the
 // Chinese help, a build without a pair, and Word documents.
 #include "docxfixture.h"
-#include "reword/levels.h"
+#include "office.h"
+#include "programrun.h"
 #include "testserver.h"
-#include "testwindow.h"
+#include "testsetup.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,13 +18,8 @@ namespace {
 
 const QString sentence = QStringLiteral("我们认为这个方法很重要");
 
-QString roundTrip(int level, const QString &text)
-{
-    std::string current = text.toStdString();
-    for (const inkturn::Hop &hop : inkturn::levels().at(std::size_t(level - 1)).chain().hops)
-        current = standin::translateText(current, hop.to);
-    return QString::fromStdString(current);
-}
+// What the stand-in makes of it round any level's chain: its synonyms swapped on the way back.
+const QString reworded = QStringLiteral("咱们觉得这个办法挺关键");
 
 struct Run {
     int status = -1;
@@ -81,8 +76,7 @@ private:
 
 void CliTerminalTest::init()
 {
-    server = std::make_unique<TestServer>(
-        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    server = std::make_unique<TestServer>(testPairs());
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
 }
@@ -102,10 +96,7 @@ Run CliTerminalTest::run(const QStringList &args, const QByteArray &input,
 
 QString CliTerminalTest::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir->filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return file.fileName();
+    return writeFile(dir->filePath(name), bytes);
 }
 
 QByteArray CliTerminalTest::contents(const QString &name)
@@ -175,7 +166,7 @@ void CliTerminalTest::terminalShowsProgressLine()
     QVERIFY2(shown.contains("已完成 1/1　高级去重"), qPrintable(shown));
     QVERIFY2(shown.endsWith("\r\x1b[K"), qPrintable(shown));
     QCOMPARE(shown.contains("中文>>>英文完成："), verbose);
-    QCOMPARE(QString::fromUtf8(contents("a.reworded.txt")), roundTrip(3, sentence));
+    QCOMPARE(QString::fromUtf8(contents("a.reworded.txt")), reworded);
 }
 
 void CliTerminalTest::terminalHintForStandardInput()
@@ -188,7 +179,7 @@ void CliTerminalTest::terminalHintForStandardInput()
     const QString shown = QString::fromUtf8(done.out);
     QVERIFY2(shown.contains("请输入要去重的文本，结束后按 Ctrl+D\n"), qPrintable(shown));
     // The result starts a line of its own, after the progress line was cleared.
-    QVERIFY2(shown.contains("\r\x1b[K" + roundTrip(1, sentence)), qPrintable(shown));
+    QVERIFY2(shown.contains("\r\x1b[K" + reworded), qPrintable(shown));
 }
 
 void CliTerminalTest::encodings_data()
@@ -224,7 +215,7 @@ void CliTerminalTest::encodings()
     QCOMPARE(done.status, 0);
     QCOMPARE(QString::fromUtf8(done.err).contains("in.txt 不是UTF-8文本，已按GB18030读入"),
              saysGb18030);
-    const QString expected = roundTrip(1, sentence) + "\n";
+    const QString expected = reworded + "\n";
     QByteArray bytes;
     if (codec == "UTF-16LE-BOM")
         bytes = utf16le(expected);
@@ -252,7 +243,7 @@ void CliTerminalTest::outputFolder()
     write("two/a.txt", "他们很好");
     Run done = run({"--level", "1", "-o", "out/deep", "one/a.txt", "two/a.txt"});
     QCOMPARE(done.status, 1);
-    QCOMPARE(QString::fromUtf8(contents("out/deep/a.reworded.txt")), roundTrip(1, sentence));
+    QCOMPARE(QString::fromUtf8(contents("out/deep/a.reworded.txt")), reworded);
     QVERIFY2(QString::fromUtf8(done.err).contains(
                  "out/deep/a.reworded.txt 已存在，没有覆盖（加 --force 可以覆盖）"),
              done.err.constData());
@@ -260,7 +251,7 @@ void CliTerminalTest::outputFolder()
 
     done = run({"--level", "1", "--force", "--output-dir", "out/deep", "one/a.txt", "two/a.txt"});
     QCOMPARE(done.status, 0);
-    QCOMPARE(QString::fromUtf8(contents("out/deep/a.reworded.txt")), roundTrip(1, "他们很好"));
+    QCOMPARE(QString::fromUtf8(contents("out/deep/a.reworded.txt")), QStringLiteral("他们挺好"));
 }
 
 void CliTerminalTest::helpIsChinese()
@@ -322,8 +313,8 @@ void CliTerminalTest::docx()
     const QMap<QString, QByteArray> parts =
         docxfixture::parts(contents("out/thesis.reworded.docx"));
     const QString main = QString::fromUtf8(parts.value("word/document.xml"));
-    QVERIFY2(main.contains(roundTrip(1, sentence)), qPrintable(main));
-    QVERIFY2(main.contains(roundTrip(1, "他们很好")), qPrintable(main));
+    QVERIFY2(main.contains(reworded), qPrintable(main));
+    QVERIFY2(main.contains(QStringLiteral("他们挺好")), qPrintable(main));
     // Every other part as it was.
     const QMap<QString, QByteArray> before = docxfixture::parts(contents("thesis.docx"));
     for (const QString &name : before.keys()) {
@@ -357,16 +348,13 @@ void CliTerminalTest::docxReadByLibreOffice()
         QSKIP("soffice not found: install libreoffice-writer-nogui for the LibreOffice check");
     write("thesis.docx", docxfixture::package(paragraph(sentence) + paragraph("他们很好")));
     QCOMPARE(run({"--level", "1", "thesis.docx"}).status, 0);
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.start(soffice, {"-env:UserInstallation=file://" + dir->filePath("profile"), "--headless",
-                           "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
-                           dir->filePath("text"), dir->filePath("thesis.reworded.docx")});
-    QVERIFY(office.waitForFinished(180000));
-    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    const QString failed = convertWithOffice(soffice, "txt:Text (encoded):UTF8",
+                                             {dir->filePath("thesis.reworded.docx")},
+                                             dir->filePath("text"), dir->filePath("profile"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QString read = QString::fromUtf8(contents("text/thesis.reworded.txt"));
     read.remove(QChar(0xFEFF)).remove('\r');
-    QCOMPARE(read.trimmed(), roundTrip(1, sentence) + "\n" + roundTrip(1, "他们很好"));
+    QCOMPARE(read.trimmed(), reworded + "\n" + QStringLiteral("他们挺好"));
 }
 
 QTEST_GUILESS_MAIN(CliTerminalTest)

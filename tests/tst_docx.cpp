@@ -5,13 +5,13 @@
 #include "docx/docx.h"
 
 #include "docxfixture.h"
+#include "office.h"
 
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
 #include <QBuffer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -647,14 +647,9 @@ void DocxTest::libreOfficeReadsResults()
     }
 
     // One start of LibreOffice for all of them, in a profile of its own.
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.start(soffice, QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"),
-                                      "--headless", "--convert-to", "txt:Text (encoded):UTF8",
-                                      "--outdir", dir.filePath("text")} +
-                              files);
-    QVERIFY(office.waitForFinished(180000));
-    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    const QString failed = convertWithOffice(soffice, "txt:Text (encoded):UTF8", files,
+                                             dir.filePath("text"), dir.filePath("profile"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     // Every difference at once: one start of LibreOffice is slow enough.
     QStringList differences;

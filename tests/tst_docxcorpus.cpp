@@ -6,12 +6,13 @@
 #include "docx/docx.h"
 
 #include "docxfixture.h"
+#include "office.h"
+#include "programrun.h"
 #include "testserver.h"
-#include "testwindow.h"
+#include "testsetup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -108,7 +109,7 @@ void DocxCorpusTest::corpusThroughCommandLine()
     const QVector<Entry> entries = manifest();
     QVERIFY2(!entries.isEmpty(), "no manifest");
     QVERIFY(QDir(corpus).entryList(QDir::Files).size() == entries.size() + 1);
-    TestServer server(standin::Config{{{defaultAppid, defaultSecret}}});
+    TestServer server(testPairs());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QDir(dir.path()).mkpath(QStringLiteral("out"));
@@ -117,15 +118,14 @@ void DocxCorpusTest::corpusThroughCommandLine()
     for (const Entry &entry : entries) {
         const QString input = dir.filePath(entry.file);
         QVERIFY(QFile::copy(corpus + QLatin1Char('/') + entry.file, input));
-        QProcess program;
-        program.setProcessEnvironment(commandLineEnvironment(server, dir.filePath("cache")));
-        program.setWorkingDirectory(dir.path());
         QElapsedTimer timer;
         timer.start();
-        program.start(INKTURN_EXE, {"--level", "1", "-o", "out", "--", entry.file});
-        QVERIFY(program.waitForFinished(60000));
+        const ProgramRun ran =
+            runProgram(INKTURN_EXE, {"--level", "1", "-o", "out", "--", entry.file}, {},
+                       commandLineEnvironment(server, dir.filePath("cache")), dir.path());
+        QVERIFY2(ran.status != -1, qPrintable(entry.file)); // crashed or hung
         const double seconds = double(timer.elapsed()) / 1000;
-        const QString said = QString::fromUtf8(program.readAllStandardError());
+        const QString &said = ran.err;
         const QFileInfo info(entry.file);
         const QString result = dir.filePath(
             QStringLiteral("out/%1.reworded.%2").arg(info.completeBaseName(), info.suffix()));
@@ -143,16 +143,16 @@ void DocxCorpusTest::corpusThroughCommandLine()
                               : 0;
         // The corpus run's table, for whoever reads the log.
         qInfo("%s | %s | %d lines | %.2f s", qPrintable(entry.file),
-              program.exitCode() == 0 ? "reworded" : "refused", lines, seconds);
+              ran.status == 0 ? "reworded" : "refused", lines, seconds);
 
         if (!said.contains(entry.said))
             problem(QStringLiteral("standard error does not say %1").arg(entry.said));
         if (!entry.reworded) {
-            if (program.exitCode() == 0 || written)
+            if (ran.status == 0 || written)
                 problem(QStringLiteral("expected a refusal and no result"));
             continue;
         }
-        if (program.exitCode() != 0 || !written) {
+        if (ran.status != 0 || !written) {
             problem(QStringLiteral("expected a result"));
             continue;
         }
@@ -185,14 +185,9 @@ void DocxCorpusTest::corpusThroughCommandLine()
         QSKIP("soffice not found: install libreoffice-writer-nogui for the LibreOffice check");
     }
     // One start of LibreOffice for every input and result.
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.start(soffice, QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"),
-                                      "--headless", "--convert-to", "txt:Text (encoded):UTF8",
-                                      "--outdir", dir.filePath("text")} +
-                              toRead);
-    QVERIFY(office.waitForFinished(300000));
-    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    const QString failed = convertWithOffice(soffice, "txt:Text (encoded):UTF8", toRead,
+                                             dir.filePath("text"), dir.filePath("profile"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     for (int i = 0; i < toRead.size(); i += 2) {
         const auto text = [&](const QString &path) {
             return officeText(dir.filePath(

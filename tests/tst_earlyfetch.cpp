@@ -47,7 +47,7 @@ void EarlyFetchTest::gateTimeLimit()
                                       "/inkturn/version.json"));
     EarlyFetch versionFile = requestVersionFile(w.window.settings().updateUrl);
     const bool goesOn = w.window.passVersionGate(versionFile);
-    qputenv("INKTURN_TIMEOUT_MS", "5000");
+    qputenv("INKTURN_TIMEOUT_MS", QByteArray::number(quickTimeoutMs));
     QVERIFY(!goesOn);
     QCOMPARE(w.log(),
              QStringList({"检查更新失败：服务器在限定时间内没有应答", "请检查网络连接！"}));

@@ -7,6 +7,7 @@
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "testserver.h"
+#include "testsetup.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -24,10 +25,9 @@ Q_DECLARE_METATYPE(inkturn::Verdict)
 
 namespace {
 
-const char *const sharedAppid = "20260000000000001";
-const char *const sharedSecret = "DefaultKey0123456789";
-const char *const ownAppid = "20269999999999999";
-const char *const ownSecret = "UserKey9876543210abc";
+const char *const sharedAppid = defaultAppid;
+const char *const ownAppid = userAppid;
+const char *const ownSecret = userSecret;
 const char *const otherAppid = "20268888888888888";
 
 const QString text = QStringLiteral("今天天气很好，我们一起去公园散步。\n"
@@ -35,7 +35,7 @@ const QString text = QStringLiteral("今天天气很好，我们一起去公园�
 
 standin::Config bothPairs(int qps = 0)
 {
-    standin::Config config{{{sharedAppid, sharedSecret}, {ownAppid, ownSecret}}};
+    standin::Config config = testPairs();
     config.qps = qps;
     return config;
 }
@@ -43,12 +43,8 @@ standin::Config bothPairs(int qps = 0)
 // The shared pair, no pauses, a short time limit, the line cache in folder.
 Settings settingsFor(const TestServer &server, const QTemporaryDir &folder)
 {
-    Settings settings;
-    settings.defaultAppid = QString::fromLatin1(sharedAppid);
-    settings.defaultSecret = QString::fromLatin1(sharedSecret);
-    settings.baseUrl = QString::fromLatin1(server.url("/api/trans/vip/translate"));
-    settings.timeoutMs = 10000;
-    settings.pauseMs = 0;
+    Settings settings = testSettings(server.url("/api/trans/vip/translate"));
+    settings.cacheOn = true;
     settings.cachePath = folder.filePath(QStringLiteral("linecache.sqlite"));
     return settings;
 }

@@ -28,11 +28,7 @@ QByteArray utf16Le(const QString &text)
 
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
-    QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture");
-    return path;
+    return writeFile(dir.filePath(name), bytes);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "client/request.h"
 #include "reword/job.h"
 #include "testserver.h"
+#include "testsetup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,32 +22,9 @@ using namespace inkturn;
 
 namespace {
 
-const char *const sharedAppid = "20260000000000001";
-const char *const sharedSecret = "DefaultKey0123456789";
-const char *const ownAppid = "20269999999999999";
-const char *const ownSecret = "UserKey9876543210abc";
-
-standin::Config bothPairs()
-{
-    return standin::Config{{{sharedAppid, sharedSecret}, {ownAppid, ownSecret}}};
-}
-
 Service serviceOf(const TestServer &server, bool shared)
 {
-    return {QString::fromLatin1(shared ? sharedAppid : ownAppid),
-            QString::fromLatin1(shared ? sharedSecret : ownSecret),
-            QString::fromLatin1(server.url("/api/trans/vip/translate")), shared};
-}
-
-// Short pauses: the tests count them rather than sit through them.
-Limits quick(int maxChars = 1000, int qps = 0)
-{
-    Limits limits;
-    limits.maxChars = maxChars;
-    limits.timeoutMs = 10000;
-    limits.pauseMs = 0;
-    limits.qps = qps;
-    return limits;
+    return testService(server.url("/api/trans/vip/translate"), shared);
 }
 
 struct Ran {
@@ -102,7 +80,7 @@ struct RateLimitedServer {
     }
     static standin::Config withRate(int qps, int latencyMs)
     {
-        standin::Config config = bothPairs();
+        standin::Config config = testPairs();
         config.qps = qps;
         config.latencyMs = latencyMs;
         config.refuseAtOnce = true;
@@ -216,9 +194,9 @@ void JobTest::levelLogs()
     QFETCH(int, level);
     QFETCH(bool, shared);
     QFETCH(QStringList, log);
-    TestServer server(bothPairs());
+    TestServer server(testPairs());
     const Chain &chain = levels().at(std::size_t(level - 1)).chain();
-    const Ran ran = runText(serviceOf(server, shared), quick(), chain, oneLine, &pool);
+    const Ran ran = runText(serviceOf(server, shared), quickLimits(), chain, oneLine, &pool);
     QCOMPARE(ran.log, log);
     QCOMPARE(ran.finishedCount, 1);
     QVERIFY(ran.result.ok());
@@ -256,15 +234,15 @@ void JobTest::sameAsOneAtATime()
     // pieces side by side. The log (but for the shared pair's pauses) and the result agree.
     QFETCH(QString, text);
     QFETCH(int, maxChars);
-    standin::Config config = bothPairs();
+    standin::Config config = testPairs();
     config.maxChars = maxChars; // refuses any longer request
     config.dropEmptyLines = true;
     TestServer oneAtATime(config);
     TestServer sideBySide(config, TestServer::SideBySide);
     const Ran sequential =
-        runText(serviceOf(oneAtATime, true), quick(maxChars), chain3(), text, &pool);
+        runText(serviceOf(oneAtATime, true), quickLimits(maxChars), chain3(), text, &pool);
     const Ran parallel =
-        runText(serviceOf(sideBySide, false), quick(maxChars), chain3(), text, &pool);
+        runText(serviceOf(sideBySide, false), quickLimits(maxChars), chain3(), text, &pool);
     QVERIFY2(sequential.result.ok(), qPrintable(sequential.log.join('\n')));
     QVERIFY2(parallel.result.ok(), qPrintable(parallel.log.join('\n')));
     QStringList withoutPauses = sequential.log;
@@ -283,7 +261,7 @@ void JobTest::sharedPairOneAtATime()
     // Three pieces, level 1: every hop's pieces in order, never two requests out at once.
     std::atomic<int> out{0};
     std::atomic<int> most{0};
-    standin::Service service(bothPairs());
+    standin::Service service(testPairs());
     TestServer server(
         [&](const standin::Request &request) {
             most = std::max(most.load(), ++out);
@@ -292,8 +270,8 @@ void JobTest::sharedPairOneAtATime()
             return answer;
         },
         TestServer::SideBySide);
-    const Ran ran =
-        runText(serviceOf(server, true), quick(linePerPiece), chain1(), markedLines(3), &pool);
+    const Ran ran = runText(serviceOf(server, true), quickLimits(linePerPiece), chain1(),
+                            markedLines(3), &pool);
     QVERIFY(ran.result.ok());
     QCOMPARE(most.load(), 1);
     QStringList sent;
@@ -311,7 +289,7 @@ void JobTest::cancelWithRequestsOut()
 {
     // Six pieces out at once, every answer held: cancel ends the job at once, once, and nothing
     // more reaches the server.
-    standin::Service service(bothPairs());
+    standin::Service service(testPairs());
     HeldAnswers held;
     std::atomic<int> arrived{0};
     TestServer holding(
@@ -324,7 +302,7 @@ void JobTest::cancelWithRequestsOut()
     const auto release = qScopeGuard([&] { held.release(); });
     JobInput input;
     input.service = serviceOf(holding, false);
-    input.limits = quick(linePerPiece);
+    input.limits = quickLimits(linePerPiece);
     input.chain = &chain3();
     input.text = markedLines(6);
     input.pool = &pool;
@@ -347,7 +325,7 @@ void JobTest::cancelWithRequestsOut()
 
     // A job run afterwards on the same server goes through; by then the cancelled job's replies
     // have come and gone.
-    const Ran probe = runText(serviceOf(holding, false), quick(), chain1(), oneLine, &pool);
+    const Ran probe = runText(serviceOf(holding, false), quickLimits(), chain1(), oneLine, &pool);
     QVERIFY(probe.result.ok());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(log, QStringList{"已停止"});
@@ -378,7 +356,7 @@ void JobTest::failingPiece()
     QFETCH(QByteArray, body);
     QFETCH(int, kind);
     QFETCH(QString, message);
-    standin::Service service(bothPairs());
+    standin::Service service(testPairs());
     TestServer failing(
         [&](const standin::Request &request) {
             const bool marked = request.params.at("q").find("第丙行") != std::string::npos;
@@ -387,8 +365,8 @@ void JobTest::failingPiece()
             return service.handle(request);
         },
         TestServer::SideBySide);
-    const Ran ran =
-        runText(serviceOf(failing, false), quick(linePerPiece), chain2(), markedLines(5), &pool);
+    const Ran ran = runText(serviceOf(failing, false), quickLimits(linePerPiece), chain2(),
+                            markedLines(5), &pool);
     QCOMPARE(ran.finishedCount, 1);
     QCOMPARE(int(ran.result.failure.kind), kind);
     const QString stopped = QStringLiteral("英文>>>德语失败，去重已中止");
@@ -406,10 +384,10 @@ void JobTest::emptyTextAndBadAppid_data()
     QTest::addColumn<QString>("appid");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("log");
-    QTest::newRow("empty text") << QString() << ownAppid << int(Failure::Input)
-                                << QStringList{"翻译内容为空！"};
+    QTest::newRow("empty text") << QString() << QString::fromLatin1(userAppid)
+                                << int(Failure::Input) << QStringList{"翻译内容为空！"};
     QTest::newRow("appid with a space")
-        << oneLine << "20269999999999999 " << int(Failure::Credentials)
+        << oneLine << QString::fromLatin1(userAppid) + " " << int(Failure::Credentials)
         << QStringList{"appid中含有空格、换行或符号，无法发送请求，请检查填写的appid",
                        "中文>>>英文失败，去重已中止"};
 }
@@ -420,10 +398,10 @@ void JobTest::emptyTextAndBadAppid()
     QFETCH(QString, appid);
     QFETCH(int, kind);
     QFETCH(QStringList, log);
-    TestServer server(bothPairs());
+    TestServer server(testPairs());
     Service service = serviceOf(server, false);
     service.appid = appid;
-    const Ran ran = runText(service, quick(), chain1(), text, &pool);
+    const Ran ran = runText(service, quickLimits(), chain1(), text, &pool);
     QCOMPARE(ran.finishedCount, 1);
     QCOMPARE(int(ran.result.failure.kind), kind);
     QCOMPARE(ran.result.failure.message, log.join('\n'));
@@ -437,8 +415,8 @@ void JobTest::knownRateMeetsNoRefusal()
     RateLimitedServer limited(10);
     std::atomic<int> &refusals = limited.refusals;
     RateLimiter rate(10);
-    const Ran ran = runText(serviceOf(limited.server, false), quick(linePerPiece, 10), chain1(),
-                            markedLines(12), &pool, &rate);
+    const Ran ran = runText(serviceOf(limited.server, false), quickLimits(linePerPiece, 10),
+                            chain1(), markedLines(12), &pool, &rate);
     QVERIFY2(ran.result.ok(), qPrintable(ran.log.join('\n')));
     QCOMPARE(refusals.load(), 0);
     QCOMPARE(limited.server.translations().size(), std::size_t(36));
@@ -453,8 +431,8 @@ void JobTest::learnedRateLosesNothing()
     std::atomic<int> &refusals = limited.refusals;
     RateLimiter rate(0);
     const QString text = markedLines(12);
-    const Ran ran = runText(serviceOf(limited.server, false), quick(linePerPiece), chain1(), text,
-                            &pool, &rate);
+    const Ran ran = runText(serviceOf(limited.server, false), quickLimits(linePerPiece), chain1(),
+                            text, &pool, &rate);
     QVERIFY2(ran.result.ok(), qPrintable(ran.log.join('\n')));
     QVERIFY(refusals.load() >= 1);
     QVERIFY2(refusals.load() <= 12, qPrintable(QString::number(refusals.load())));
@@ -464,8 +442,8 @@ void JobTest::learnedRateLosesNothing()
 
     // The same text, the pair's rate now known: not one refusal more.
     const int before = refusals.load();
-    const Ran again = runText(serviceOf(limited.server, false), quick(linePerPiece), chain1(), text,
-                              &pool, &rate);
+    const Ran again = runText(serviceOf(limited.server, false), quickLimits(linePerPiece), chain1(),
+                              text, &pool, &rate);
     QVERIFY(again.result.ok());
     QCOMPARE(refusals.load(), before);
     QCOMPARE(again.result.text, ran.result.text);
@@ -488,7 +466,7 @@ void JobTest::instantRefusalsTeachTheRate()
     RateLimitedServer limited(qps, 300);
     RateLimiter rate(0);
     const Chain oneHop{{{"zh", "en", false}}, ""};
-    const Ran ran = runText(serviceOf(limited.server, false), quick(linePerPiece), oneHop,
+    const Ran ran = runText(serviceOf(limited.server, false), quickLimits(linePerPiece), oneHop,
                             markedLines(pieces), &pool, &rate);
     QVERIFY2(ran.result.ok(), qPrintable(ran.log.join('\n')));
     // A later second miscounted by the network's jitter may take one off; the fault took it to 1.
@@ -582,11 +560,12 @@ void JobTest::cachedTextSendsNothing()
     CacheFile file(keepLines);
     LineCache &cache = file.cache;
     QVERIFY(cache.open());
-    TestServer server(bothPairs(), TestServer::SideBySide);
+    TestServer server(testPairs(), TestServer::SideBySide);
     const QString text = markedLines(4) + QStringLiteral("\n\n") + oneLine;
     const Service service = serviceOf(server, shared);
 
-    const Ran first = runText(service, quick(linePerPiece), chain2(), text, &pool, nullptr, &cache);
+    const Ran first =
+        runText(service, quickLimits(linePerPiece), chain2(), text, &pool, nullptr, &cache);
     QVERIFY(first.result.ok());
     const auto sent = server.translations();
     QCOMPARE(first.result.requests, int(sent.size()));
@@ -596,7 +575,7 @@ void JobTest::cachedTextSendsNothing()
     QCOMPARE(cache.monthUsage(service.appid, QDateTime::currentDateTime()), receivedChars(sent));
 
     const Ran second =
-        runText(service, quick(linePerPiece), chain2(), text, &pool, nullptr, &cache);
+        runText(service, quickLimits(linePerPiece), chain2(), text, &pool, nullptr, &cache);
     QVERIFY(second.result.ok());
     const int sentAgain = int(server.translations().size() - sent.size());
     if (!keepLines) {
@@ -624,7 +603,7 @@ void JobTest::resumeSendsOnlyLaterHops()
     CacheFile file;
     LineCache &cache = file.cache;
     QVERIFY(cache.open());
-    standin::Service service(bothPairs());
+    standin::Service service(testPairs());
     std::atomic<bool> failing{true};
     TestServer server(
         [&](const standin::Request &request) {
@@ -634,15 +613,15 @@ void JobTest::resumeSendsOnlyLaterHops()
         },
         TestServer::SideBySide);
     const QString text = markedLines(3);
-    const Ran failed = runText(serviceOf(server, true), quick(linePerPiece), chain2(), text, &pool,
-                               nullptr, &cache);
+    const Ran failed = runText(serviceOf(server, true), quickLimits(linePerPiece), chain2(), text,
+                               &pool, nullptr, &cache);
     QVERIFY(!failed.result.ok());
     const std::size_t before = server.translations().size();
     QCOMPARE(before, std::size_t(3 + 1)); // the first hop, and the failed request
 
     failing = false;
-    const Ran resumed = runText(serviceOf(server, true), quick(linePerPiece), chain2(), text, &pool,
-                                nullptr, &cache);
+    const Ran resumed = runText(serviceOf(server, true), quickLimits(linePerPiece), chain2(), text,
+                                &pool, nullptr, &cache);
     QVERIFY(resumed.result.ok());
     const auto all = server.translations();
     QCOMPARE(all.size() - before, std::size_t(3 * (chain2().hops.size() - 1)));
@@ -660,22 +639,22 @@ void JobTest::editedLineAloneIsSent()
     CacheFile file;
     LineCache &cache = file.cache;
     QVERIFY(cache.open());
-    TestServer server(bothPairs(), TestServer::SideBySide);
+    TestServer server(testPairs(), TestServer::SideBySide);
     const QString text = markedLines(4);
     const Service service = serviceOf(server, false);
-    QVERIFY(runText(service, quick(), chain1(), text, &pool, nullptr, &cache).result.ok());
+    QVERIFY(runText(service, quickLimits(), chain1(), text, &pool, nullptr, &cache).result.ok());
     const std::size_t before = server.translations().size();
     QString edited = text;
     edited.replace(QStringLiteral("第丙行"), QStringLiteral("第丙句"));
-    const Ran again = runText(service, quick(), chain1(), edited, &pool, nullptr, &cache);
+    const Ran again = runText(service, quickLimits(), chain1(), edited, &pool, nullptr, &cache);
     QVERIFY(again.result.ok());
     const auto all = server.translations();
     QCOMPARE(all.size() - before, chain1().hops.size());
     const QString firstSent = QString::fromStdString(all[before].params.at("q"));
     QCOMPARE(firstSent, edited.split('\n').at(2));
 
-    TestServer fresh(bothPairs(), TestServer::SideBySide);
-    const Ran whole = runText(serviceOf(fresh, false), quick(), chain1(), edited, &pool);
+    TestServer fresh(testPairs(), TestServer::SideBySide);
+    const Ran whole = runText(serviceOf(fresh, false), quickLimits(), chain1(), edited, &pool);
     QCOMPARE(again.result.text.split('\n').size(), whole.result.text.split('\n').size());
     QCOMPARE(again.result.cachedLines, 3 * int(chain1().hops.size()));
 }
@@ -694,17 +673,18 @@ void JobTest::editedParagraphCostsWhatItWouldAlone()
     CacheFile file;
     LineCache &cache = file.cache;
     QVERIFY(cache.open());
-    TestServer server(bothPairs(), TestServer::SideBySide);
+    TestServer server(testPairs(), TestServer::SideBySide);
     const Service service = serviceOf(server, false);
-    QVERIFY(
-        runText(service, quick(20), chain1(), textWith("乙"), &pool, nullptr, &cache).result.ok());
+    QVERIFY(runText(service, quickLimits(20), chain1(), textWith("乙"), &pool, nullptr, &cache)
+                .result.ok());
     const std::size_t before = server.translations().size();
     const Ran edited =
-        runText(service, quick(20), chain1(), textWith("丁"), &pool, nullptr, &cache);
+        runText(service, quickLimits(20), chain1(), textWith("丁"), &pool, nullptr, &cache);
     QVERIFY(edited.result.ok());
 
-    TestServer fresh(bothPairs(), TestServer::SideBySide);
-    const Ran alone = runText(serviceOf(fresh, false), quick(20), chain1(), paragraph("丁"), &pool);
+    TestServer fresh(testPairs(), TestServer::SideBySide);
+    const Ran alone =
+        runText(serviceOf(fresh, false), quickLimits(20), chain1(), paragraph("丁"), &pool);
     QVERIFY(alone.result.ok());
     QCOMPARE(server.translations().size() - before, fresh.translations().size());
     QVERIFY(edited.result.text.contains(alone.result.text));
@@ -749,13 +729,13 @@ void JobTest::lineFeedInTranslation()
     if (cache)
         QVERIFY(cache->open());
     const Service service = serviceOf(echo.server, false);
-    const Ran first = runText(service, quick(), chain1(), text, &pool, nullptr, cache);
+    const Ran first = runText(service, quickLimits(), chain1(), text, &pool, nullptr, cache);
     QVERIFY2(first.result.ok(), qPrintable(first.log.join('\n')));
     QCOMPARE(first.result.text, text);
     if (!cache)
         return;
     const std::size_t sent = echo.server.translations().size();
-    const Ran again = runText(service, quick(), chain1(), text, &pool, nullptr, cache);
+    const Ran again = runText(service, quickLimits(), chain1(), text, &pool, nullptr, cache);
     QVERIFY(again.result.ok());
     QCOMPARE(again.result.text, text);
     QCOMPARE(echo.server.translations().size(), sent);
@@ -785,8 +765,8 @@ void JobTest::emptyTranslation()
     CacheFile file;
     QVERIFY(file.cache.open());
     const QString text = QStringLiteral("第一行我们认为\n第二行很重要\n第三行");
-    const Ran ran = runText(serviceOf(echo.server, false), quick(), chain1(), text, &pool, nullptr,
-                            &file.cache);
+    const Ran ran = runText(serviceOf(echo.server, false), quickLimits(), chain1(), text, &pool,
+                            nullptr, &file.cache);
     const int repeats = ok ? faults : maxRepeats;
     QCOMPARE(ran.log.count(pauseLine), repeats);
     QCOMPARE(ran.result.ok(), ok);
@@ -797,7 +777,10 @@ void JobTest::emptyTranslation()
         return;
     }
     QCOMPARE(ran.result.failure.kind, Failure::Malformed);
-    QVERIFY2(ran.result.failure.message.startsWith(emptyLineMessage(maxRepeats) + '\n'),
+    QVERIFY2(ran.result.failure.message.startsWith(
+                 QStringLiteral("翻译结果中有一行是空的，而原文这一行有字，重试%1次后仍然如此，"
+                                "服务器的应答无法使用\n")
+                     .arg(maxRepeats)),
              qPrintable(ran.result.failure.message));
     QCOMPARE(ran.log.last(), QStringLiteral("中文>>>英文失败，去重已中止"));
     QCOMPARE(echo.server.translations().size(), std::size_t(1 + maxRepeats));
@@ -825,15 +808,15 @@ void JobTest::blankLinesComeBackAsSent()
     QVERIFY(file.cache.open());
     const QString text = QStringLiteral("第一行我们认为\n    \n第三行\r\n\t\r\n第五行");
     const Service service = serviceOf(echo.server, false);
-    const Ran first = runText(service, quick(), chain1(), text, &pool, nullptr, &file.cache);
+    const Ran first = runText(service, quickLimits(), chain1(), text, &pool, nullptr, &file.cache);
     QVERIFY(first.result.ok());
     QCOMPARE(first.result.text, text);
     const std::size_t sent = echo.server.translations().size();
-    const Ran again = runText(service, quick(), chain1(), text, &pool, nullptr, &file.cache);
+    const Ran again = runText(service, quickLimits(), chain1(), text, &pool, nullptr, &file.cache);
     QVERIFY(again.result.ok());
     QCOMPARE(again.result.text, text);
     QCOMPARE(echo.server.translations().size(), sent);
-    const Ran uncached = runText(service, quick(), chain1(), text, &pool);
+    const Ran uncached = runText(service, quickLimits(), chain1(), text, &pool);
     QCOMPARE(uncached.result.text, text);
 }
 

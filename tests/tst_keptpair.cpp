@@ -2,7 +2,6 @@
 // The user's own pair kept between runs. Run by tests/keyring-run.sh, once with each keyring;
 // each test runs where it has the keyring it needs and is skipped elsewhere, so a run outside the
 // script never reaches the developer's own keyring.
-#include "app/shell.h"
 #include "app/startup.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -126,8 +125,11 @@ const QString keepQuestion = QStringLiteral("记住这个appid和密钥吗？密
 void KeptPairTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true); // as the test windows have it
-    server = std::make_unique<TestServer>(standin::Config{
-        {{defaultAppid, defaultSecret}, {userAppid, userSecret}, {otherAppid, otherSecret}}});
+    server = std::make_unique<TestServer>([] {
+        standin::Config config = testPairs();
+        config.pairs.emplace(otherAppid, otherSecret);
+        return config;
+    }());
     // The script's private home holds the settings, away from the developer's own.
     QVERIFY(QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"))
                 .fileName()
@@ -168,7 +170,8 @@ void KeptPairTest::keptPairInForceAtNextStart()
     QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
     QCOMPARE(w->form.textEdit_4->text(), QString::fromLatin1(userSecret));
     QCOMPARE(w->window.appid(), QString::fromLatin1(userAppid));
-    QCOMPARE(w->form.label_6->text(), pairPanelText(true, PairState::Kept));
+    QCOMPARE(w->form.label_6->text(),
+             QStringLiteral("已填入上次记住的appid和密钥，去重将使用它们"));
     const std::size_t before = server->translations().size();
     QVERIFY(command(*w));
     const auto sent = server->translations();
@@ -225,7 +228,7 @@ void KeptPairTest::forgetEntryClearsBoth()
     QCOMPARE(keptAppid(), QString());
     auto next = start();
     QVERIFY(next);
-    QCOMPARE(next->log(), lines({readyLog[0], credentialsAdvice(), readyLog[1], readyLog[2]}));
+    QCOMPARE(next->log(), lines({readyLog[0], sharedPairAdvice, readyLog[1], readyLog[2]}));
 }
 
 void KeptPairTest::keepingAsksFirst_data()
@@ -297,7 +300,7 @@ void KeptPairTest::keyNotKeptWithoutKeyring()
     QVERIFY(w);
     QCOMPARE(w->log(),
              lines({readyLog[0], "未能载入上次保存的密钥：系统钥匙环无法使用。请重新填写密钥。",
-                    credentialsAdvice(), readyLog[1], readyLog[2]}));
+                    sharedPairAdvice, readyLog[1], readyLog[2]}));
     // The app ID is kept outside the keyring: only the key is to be typed again.
     QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
     QVERIFY(w->form.textEdit_4->text().isEmpty());
@@ -318,7 +321,7 @@ void KeptPairTest::hangingKeyringDoesNotHoldStartUp()
     // Only the bounded wait gives this reason: the silent service never answers.
     QCOMPARE(w->log(), lines({readyLog[0],
                               "未能载入上次保存的密钥：系统钥匙环2秒内没有应答。请重新填写密钥。",
-                              credentialsAdvice(), readyLog[1], readyLog[2]}));
+                              sharedPairAdvice, readyLog[1], readyLog[2]}));
     QCOMPARE(w->form.textEdit_3->toPlainText(), QString::fromLatin1(userAppid));
     QCOMPARE(w->window.appid(), QString::fromLatin1(defaultAppid));
 }
@@ -336,14 +339,16 @@ void KeptPairTest::offeredOnlyWhenTheServiceAccepted()
     settings.cachePath = cacheFolder.filePath(QStringLiteral("linecache.sqlite"));
     TestWindow w(settings);
     QVERIFY(w.window.startUp());
-    QCOMPARE(w.form.label_6->text(), pairPanelText(true, PairState::None));
+    QCOMPARE(w.form.label_6->text(), QStringLiteral("我的appid调用人数过多，经常出现异常"));
     const QString cached = QStringLiteral("我们认为这个方法很重要");
     QVERIFY(command(w, nullptr, nullptr, cached)); // the shared pair fills the cache
 
     // A wrong key, pasted with spaces, on lines all in the cache: nothing was sent with it.
-    QVERIFY(command(w, "  20269999999999999 ", " WrongKey000000000000\t", cached));
+    QVERIFY(command(w, QByteArray("  " + QByteArray(userAppid) + " ").constData(),
+                    " WrongKey000000000000\t", cached));
     QCOMPARE(w.window.appid(), QString::fromLatin1(userAppid));
-    QCOMPARE(w.form.label_6->text(), pairPanelText(true, PairState::Typed));
+    QCOMPARE(w.form.label_6->text(),
+             QStringLiteral("去重将使用你填写的appid和密钥，服务接受后会询问是否记住"));
     QCOMPARE(answerer->asked, QStringList());
 
     // Sent, it is refused, and the status bar says why in words.
@@ -354,7 +359,8 @@ void KeptPairTest::offeredOnlyWhenTheServiceAccepted()
 
     // The right pair, as pasted, is accepted by the service: now it is offered, trimmed.
     const std::size_t before = server->translations().size();
-    QVERIFY(command(w, " 20269999999999999", "UserKey9876543210abc  ",
+    QVERIFY(command(w, QByteArray(" " + QByteArray(userAppid)).constData(),
+                    QByteArray(QByteArray(userSecret) + "  ").constData(),
                     QStringLiteral("这一句不在缓存里")));
     QVERIFY(server->translations().size() > before);
     QCOMPARE(server->translations().back().params.at("appid"), std::string(userAppid));

@@ -347,7 +347,10 @@ void PiecesTest::linesMadeWhole()
     const LinesRead read = readLines(sent, segments);
     QCOMPARE(read.lines, lines.isEmpty() ? std::nullopt : std::optional<QStringList>(lines));
     QCOMPARE(read.emptyLine, lines.isEmpty());
-    QCOMPARE(read.failure, lines.isEmpty() ? emptyLineMessage() : QString());
+    QCOMPARE(read.failure,
+             lines.isEmpty()
+                 ? QStringLiteral("翻译结果中有一行是空的，而原文这一行有字，服务器的应答无法使用")
+                 : QString());
 }
 
 void PiecesTest::hopLength_data()

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The start button: the chosen level's chain of hops, its log and the output box.
-#include "app/shell.h"
 #include "app/startup.h"
 #include "app/status.h"
 #include "reword/job.h"
@@ -40,7 +39,7 @@ const QString paragraphs =
 // A service that takes at most 50 characters a request and leaves blank lines out of its answer.
 standin::Config limitedService(int qps = 0)
 {
-    standin::Config config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}};
+    standin::Config config = testPairs();
     config.qps = qps;
     config.maxChars = 50;
     config.dropEmptyLines = true;
@@ -154,8 +153,7 @@ private:
 
 void RewordTest::init()
 {
-    server = std::make_unique<TestServer>(
-        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    server = std::make_unique<TestServer>(testPairs());
     rebuild(*server);
 }
 
@@ -163,27 +161,55 @@ void RewordTest::levels_data()
 {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QString>("choice");
-    QTest::addColumn<int>("level");
     QTest::addColumn<bool>("ownPair");
+    QTest::addColumn<QStringList>("languages"); // the text's language before and after each hop
+    QTest::addColumn<QStringList>("names");     // those languages as the log names them
+    QTest::addColumn<int>("logged");            // the hops, from the first, whose result is logged
+    QTest::addColumn<QString>("completion");
     const struct {
         const char *radio, *choice;
         int level;
-    } levels[] = {{"easy", "选择了简单去重", 1},
-                  {"radioButton", "选择了中级去重", 2},
-                  {"radioButton_2", "选择了高级去重", 3}};
+        QStringList languages, names;
+        int logged;
+        const char *completion;
+    } levels[] = {{"easy",
+                   "选择了简单去重",
+                   1,
+                   {"zh", "en", "de", "zh"},
+                   {"中文", "英文", "德语", "中文"},
+                   3,
+                   "简单去重已完成！请查看输出窗口"},
+                  {"radioButton",
+                   "选择了中级去重",
+                   2,
+                   {"zh", "en", "de", "jp", "pt", "zh"},
+                   {"中文", "英文", "德语", "日语", "葡萄牙语", "中文"},
+                   4,
+                   "中级去重已完成！请查看输出窗口"},
+                  {"radioButton_2",
+                   "选择了高级去重",
+                   3,
+                   {"zh", "en", "de", "jp", "pt", "it", "pl", "bul", "est", "zh"},
+                   {"中文", "英文", "德语", "日语", "葡萄牙语", "意大利语", "波兰语", "保加利亚语",
+                    "爱沙尼亚语", "中文"},
+                   8,
+                   "超级去重已完成！请查看输出窗口"}};
     for (const auto &level : levels)
         for (bool ownPair : {false, true})
             QTest::addRow("level %d, %s", level.level, ownPair ? "own pair" : "default pair")
-                << level.radio << level.choice << level.level << ownPair;
+                << level.radio << level.choice << ownPair << level.languages << level.names
+                << level.logged << level.completion;
 }
 
 void RewordTest::levels()
 {
     QFETCH(QString, radio);
     QFETCH(QString, choice);
-    QFETCH(int, level);
     QFETCH(bool, ownPair);
-    const Chain &chain = level == 1 ? chain1() : level == 2 ? chain2() : chain3();
+    QFETCH(QStringList, languages);
+    QFETCH(QStringList, names);
+    QFETCH(int, logged);
+    QFETCH(QString, completion);
     if (ownPair)
         typeOwnPair();
     w->window.findChild<QRadioButton *>(radio)->setChecked(true);
@@ -192,24 +218,26 @@ void RewordTest::levels()
     // What the chain must have sent and logged, hop by hop.
     QStringList expected;
     if (!ownPair)
-        expected << credentialsAdvice();
+        expected << sharedPairAdvice;
     expected << choice;
     const auto sent = server->translations();
-    QCOMPARE(sent.size(), chain.hops.size());
+    const int hops = languages.size() - 1;
+    QCOMPARE(int(sent.size()), hops);
     QString text = sourceText;
-    for (std::size_t i = 0; i < chain.hops.size(); ++i) {
-        const Hop &hop = chain.hops[i];
-        QCOMPARE(sent[i].params.at("from"), std::string(hop.from));
-        QCOMPARE(sent[i].params.at("to"), std::string(hop.to));
-        QCOMPARE(QString::fromStdString(sent[i].params.at("q")), text);
-        QCOMPARE(sent[i].params.at("appid"), std::string(ownPair ? userAppid : defaultAppid));
-        text = QString::fromStdString(standin::translateText(text.toStdString(), hop.to));
-        if (hop.logged)
-            expected << languageName(hop.from) + ">>>" + languageName(hop.to) + "完成：" + text;
-        if (i + 1 < chain.hops.size() && !ownPair)
+    for (int i = 0; i < hops; ++i) {
+        const standin::Request &request = sent[std::size_t(i)];
+        QCOMPARE(QString::fromStdString(request.params.at("from")), languages[i]);
+        QCOMPARE(QString::fromStdString(request.params.at("to")), languages[i + 1]);
+        QCOMPARE(QString::fromStdString(request.params.at("q")), text);
+        QCOMPARE(request.params.at("appid"), std::string(ownPair ? userAppid : defaultAppid));
+        text = QString::fromStdString(
+            standin::translateText(text.toStdString(), languages[i + 1].toStdString()));
+        if (i < logged)
+            expected << names[i] + ">>>" + names[i + 1] + "完成：" + text;
+        if (i + 1 < hops && !ownPair)
             expected << "延时1s后继续，稍等...";
     }
-    expected << QString::fromUtf8(chain.completion);
+    expected << completion;
     QCOMPARE(w->log(), lines(expected));
     QCOMPARE(w->form.textEdit_2->toPlainText(), text);
     QVERIFY(text != sourceText); // the round trip changed the wording
@@ -220,7 +248,7 @@ void RewordTest::levelOneLogLiterally()
     // The log of one level as the user reads it, line for line, with the shared pair's pauses.
     w->form.easy->setChecked(true);
     press();
-    QCOMPARE(w->log(), lines({credentialsAdvice(), "选择了简单去重",
+    QCOMPARE(w->log(), lines({sharedPairAdvice, "选择了简单去重",
                               "中文>>>英文完成：[en] 我们认为这个方法很重要\n[en] 第二行 a+b&c=d",
                               "延时1s后继续，稍等...",
                               "英文>>>德语完成：[de] 我们认为这个方法很重要\n[de] 第二行 a+b&c=d",
@@ -249,7 +277,7 @@ void RewordTest::nothingSent()
     w->form.textEdit->setPlainText(source);
     w->form.easy->setChecked(chooseLevel);
     press();
-    QCOMPARE(w->log(), lines({credentialsAdvice(), logged}));
+    QCOMPARE(w->log(), lines({sharedPairAdvice, logged}));
     QVERIFY(server->requests().empty());
     QCOMPARE(w->form.textEdit_2->toPlainText(), QStringLiteral("earlier result"));
     QCOMPARE(stage()->text(), logged);
@@ -269,7 +297,7 @@ void RewordTest::spacesOnlyAreSent()
 
 void RewordTest::hopFailureStopsChain()
 {
-    standin::Service service(standin::Config{{{defaultAppid, defaultSecret}}});
+    standin::Service service(testPairs());
     int hop = 0;
     TestServer failing([&](const standin::Request &request) {
         return ++hop == 4 ? reply(502, "bad gateway") : service.handle(request);
@@ -297,16 +325,20 @@ void RewordTest::longTextInPieces()
 
     QStringList expected{"选择了高级去重"};
     QString text = paragraphs;
-    for (const Hop &hop : chain3().hops) {
-        text = translatedLines(text, hop.to);
-        if (hop.logged)
-            expected << languageName(hop.from) + ">>>" + languageName(hop.to) + "完成：" + text;
+    // Level 3's hops; the last one's result is the output, not logged.
+    const QStringList languages{"zh", "en", "de", "jp", "pt", "it", "pl", "bul", "est", "zh"};
+    const QStringList names{"中文",     "英文",   "德语",       "日语",      "葡萄牙语",
+                            "意大利语", "波兰语", "保加利亚语", "爱沙尼亚语"};
+    for (int i = 1; i < languages.size(); ++i) {
+        text = translatedLines(text, languages[i].toUtf8().constData());
+        if (i < names.size())
+            expected << names[i - 1] + ">>>" + names[i] + "完成：" + text;
     }
     expected << "超级去重已完成！请查看输出窗口";
     QCOMPARE(w->log(), lines(expected));
     QCOMPARE(w->form.textEdit_2->toPlainText(), text);
     const auto sent = limited.translations();
-    QVERIFY(sent.size() > chain3().hops.size());
+    QVERIFY(sent.size() > std::size_t(languages.size() - 1));
     for (const standin::Request &request : sent)
         QVERIFY(QString::fromStdString(request.params.at("q")).size() <= 50);
 }
@@ -338,7 +370,7 @@ void RewordTest::pieceFailureStopsChain()
     QCOMPARE(failing.requests().size(), std::size_t(4));
     QCOMPARE(progress, QStringList({"hop 1: 1 of 2", "pause", "hop 1: 2 of 2", "pause",
                                     "hop 2: 1 of 3", "pause", "hop 2: 2 of 3"}));
-    QCOMPARE(w->log(), lines({credentialsAdvice(), "选择了高级去重",
+    QCOMPARE(w->log(), lines({sharedPairAdvice, "选择了高级去重",
                               "中文>>>英文完成：" + translatedLines(paragraphs, "en"),
                               "延时1s后继续，稍等...",
                               "翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）",
@@ -471,8 +503,7 @@ void RewordTest::stop()
                 stopButton()->click();
         });
     };
-    standin::Service service(
-        standin::Config{{{defaultAppid, defaultSecret}, {userAppid, userSecret}}});
+    standin::Service service(testPairs());
     HeldAnswers held;
     int requests = 0;
     TestServer holding([&](const standin::Request &request) {
@@ -602,7 +633,7 @@ void RewordTest::statusAfterSuccessAndFailure()
     const QString original =
         QStringLiteral("我们认为这个方法非常重要，因为它可以迅速提高工作效率。");
     const QString result = QStringLiteral("咱们觉得这个办法很关键，因为它可以迅速提高工作效率。");
-    standin::Service service(standin::Config{{{userAppid, userSecret}}});
+    standin::Service service(testPairs());
     bool failing = false;
     TestServer mixing([&](const standin::Request &request) {
         if (failing)
@@ -659,7 +690,7 @@ void RewordTest::quitDuringCommandEndsEventLoop()
     // The program's event loop with a level running; the first request's answer is held for a
     // minute. Quitting stops the command there: the request is aborted, and the loop, whose
     // end ends the program, returns at once.
-    standin::Service service(standin::Config{{{userAppid, userSecret}}});
+    standin::Service service(testPairs());
     HeldAnswers held;
     TestServer holding([&](const standin::Request &request) {
         later(&w->window, [this] { // as the menu's "退出" does
@@ -752,10 +783,13 @@ void RewordTest::roundsButton_data()
     QTest::addColumn<bool>("editOriginal");
     QTest::addColumn<bool>("stop");
     QTest::addColumn<bool>("nothingToImprove"); // only a sentence that never changes
-    QTest::newRow("rounds run") << false << false << false;
-    QTest::newRow("original edited since") << true << false << false;
-    QTest::newRow("stopped") << false << true << false;
-    QTest::newRow("no sentence improves") << false << false << true;
+    // What a round sends: the sentences still matching, 19 characters with 〇 and the other's
+    // 20, over the round chain's three hops.
+    QTest::addColumn<int>("roundChars");
+    QTest::newRow("rounds run") << false << false << false << 117;
+    QTest::newRow("original edited since") << true << false << false << 117;
+    QTest::newRow("stopped") << false << true << false << 117;
+    QTest::newRow("no sentence improves") << false << false << true << 57;
 }
 
 void RewordTest::roundsButton()
@@ -763,7 +797,8 @@ void RewordTest::roundsButton()
     QFETCH(bool, editOriginal);
     QFETCH(bool, stop);
     QFETCH(bool, nothingToImprove);
-    standin::Config config{{{defaultAppid, defaultSecret}}};
+    QFETCH(int, roundChars);
+    standin::Config config = testPairs();
     config.transform = standin::Transform::Chains;
     server = std::make_unique<TestServer>(config);
     rebuild(*server);
@@ -788,8 +823,8 @@ void RewordTest::roundsButton()
     QVERIFY(button->isVisibleTo(&w->window));
     const QString result = w->form.textEdit_2->toPlainText();
     QVERIFY(measureOverlap(original, result, 13).percent() > 5.0);
-    QCOMPARE(button->toolTip(), QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符")
-                                    .arg(RoundsJob::estimateRound(original, result, 13)));
+    QCOMPARE(button->toolTip(),
+             QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符").arg(roundChars));
     if (editOriginal) {
         w->form.textEdit->setPlainText(original + QStringLiteral("再加一句。"));
         QVERIFY(!button->isEnabled());
@@ -832,22 +867,16 @@ void RewordTest::roundsButton()
     QVERIFY(after != result);
     QVERIFY(after.startsWith(QStringLiteral("这一句里有〇所以它无论如何都不会改变。\n")));
     // Short of the target after a round that improved nothing: said so, with what is left to do.
-    const bool met = rounds.after.percent() <= 5.0;
-    QCOMPARE(stage()->text(),
-             QStringLiteral("2轮后：相同比例 %1% → %2%　%3　%4")
-                 .arg(rounds.before.percent(), 0, 'f', 1)
-                 .arg(rounds.after.percent(), 0, 'f', 1)
-                 .arg(lengthText(rounds.after))
-                 .arg(met ? QStringLiteral("已达到目标（不超过5.0%）")
-                          : QStringLiteral("最后一轮没有一句改得更好　未达到目标（不超过5.0%）："
-                                           "可手动修改标出的句子")));
+    // The sentence with 〇, 18 of the 42 characters counted, still matches.
+    QCOMPARE(stage()->text(), QStringLiteral("2轮后：相同比例 100.0% → 42.9%　结果42字／原文37字　"
+                                             "最后一轮没有一句改得更好　未达到目标（不超过5.0%）："
+                                             "可手动修改标出的句子"));
     QVERIFY(!button->isVisible());
     QCOMPARE(w->form.textEdit_2->extraSelections().size(), rounds.after.spans.size());
     QCOMPARE(w->log().filter(QRegularExpression(QStringLiteral("^第\\d轮："))).size(), 2);
     QVERIFY(w->log().filter(QStringLiteral("第2轮：改写0句")).size() == 1);
 }
 
-QTEST_MAIN(RewordTest)
 void RewordTest::cacheAndEstimate()
 {
     // The status bar tells the cost while the user types; the same text again sends nothing, and
@@ -895,4 +924,5 @@ void RewordTest::cacheAndEstimate()
     QVERIFY2(!stage()->text().endsWith(QStringLiteral("已用0字符")), qPrintable(stage()->text()));
 }
 
+QTEST_MAIN(RewordTest)
 #include "tst_reword.moc"

@@ -5,7 +5,7 @@
 #include "reword/roundsjob.h"
 #include "standin/transform.h"
 #include "testserver.h"
-#include "testwindow.h"
+#include "testsetup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,7 +66,7 @@ struct Fixture {
     }
     static standin::Config config()
     {
-        standin::Config config{{{userAppid, userSecret}}};
+        standin::Config config = testPairs();
         config.transform = standin::Transform::Chains;
         return config;
     }
@@ -89,8 +89,7 @@ struct Fixture {
     RoundsInput input(const QString &original, const QString &result, int rounds, double target)
     {
         RoundsInput in;
-        in.service = {QString::fromUtf8(userAppid), QString::fromUtf8(userSecret),
-                      QString::fromUtf8(server.url("/api/trans/vip/translate")), false};
+        in.service = testService(server.url("/api/trans/vip/translate"));
         in.limits.pauseMs = 1;
         in.original = original;
         in.result = result;

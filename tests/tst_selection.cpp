@@ -3,6 +3,7 @@
 // it (menu and context menu) against a test server, and the command line's --only-lines.
 #include "docx/docx.h"
 #include "docxfixture.h"
+#include "programrun.h"
 #include "reword/sentencesjob.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,21 +35,7 @@ QByteArray threeParagraphs()
         paragraph(run(own2)));
 }
 
-// The first hop's texts: what went round.
-QStringList sentOut(const TestServer &server)
-{
-    QStringList sent;
-    for (const standin::Request &request : server.translations())
-        if (request.params.at("from") == "zh")
-            sent << QString::fromStdString(request.params.at("q"));
-    return sent;
-}
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
+using Run = ProgramRun;
 
 } // namespace
 
@@ -78,32 +64,18 @@ private:
 void SelectionTest::init()
 {
     dir = std::make_unique<QTemporaryDir>();
-    server = std::make_unique<TestServer>(standin::Config{{{defaultAppid, defaultSecret}}});
+    server = std::make_unique<TestServer>(testPairs());
 }
 
 Run SelectionTest::run(const QStringList &args, const QByteArray &input)
 {
-    QProcess program;
-    program.setProcessEnvironment(commandLineEnvironment(*server, dir->filePath("cache")));
-    program.setWorkingDirectory(dir->path());
-    program.start(QStringLiteral(INKTURN_EXE), args);
-    program.write(input);
-    program.closeWriteChannel();
-    Run result;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = program.exitCode();
-    result.out = program.readAllStandardOutput();
-    result.err = QString::fromUtf8(program.readAllStandardError());
-    return result;
+    return runProgram(QStringLiteral(INKTURN_EXE), args, input,
+                      commandLineEnvironment(*server, dir->filePath("cache")), dir->path());
 }
 
 QString SelectionTest::write(const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir->filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return file.fileName();
+    return writeFile(dir->filePath(name), bytes);
 }
 
 void SelectionTest::widenedToSentences_data()
@@ -174,7 +146,7 @@ void SelectionTest::windowRewordsTheSelection()
     QVERIFY(!entry->isEnabled()); // a run is going
     QVERIFY(ended.wait(30000));
     QVERIFY(entry->isEnabled());
-    QCOMPARE(sentOut(*server), QStringList{copied});
+    QCOMPARE(server->sentFromChinese(), QStringList{copied});
 
     // The whole text, with just that sentence changed: the rest byte for byte.
     // (Plain text in the box: the line ends are the box's.)
@@ -199,7 +171,7 @@ void SelectionTest::windowRewordsTheSelection()
     w.form.textEdit->setTextCursor(cursor);
     entry->trigger();
     QVERIFY(ended.wait(30000));
-    QCOMPARE(sentOut(*server), (QStringList{copied, own2}));
+    QCOMPARE(server->sentFromChinese(), (QStringList{copied, own2}));
     const QString second = w.form.textEdit_2->toPlainText();
     QVERIFY2(second.startsWith(own1 + firstWording), qPrintable(second));
 
@@ -238,7 +210,7 @@ void SelectionTest::onlyLines()
     const Run result =
         run({"--level", "1", "--only-lines", ranges}, (lines.join("\r\n") + "\r\n").toUtf8());
     QVERIFY2(result.status == 0, qPrintable(result.err));
-    QCOMPARE(sentOut(*server), sent);
+    QCOMPARE(server->sentFromChinese(), sent);
     const QString out = QString::fromUtf8(result.out);
     QVERIFY2(out.endsWith(QStringLiteral("\r\n")), qPrintable(out));
     const QStringList outLines = out.chopped(2).split(QStringLiteral("\r\n"));
@@ -301,7 +273,7 @@ void SelectionTest::documentSelection()
     w.window.rewordSelection();
     QVERIFY(w.window.job());
     QVERIFY(ended.wait(30000));
-    QCOMPARE(sentOut(*server), QStringList{copied});
+    QCOMPARE(server->sentFromChinese(), QStringList{copied});
     const QStringList result = w.form.textEdit_2->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(result.size(), 3);
     QCOMPARE(result[0], own1);
@@ -317,7 +289,7 @@ void SelectionTest::onlyLinesDocumentAndDryRun()
     const QString path = write("thesis.docx", threeParagraphs());
     const Run result = run({"--level", "1", "--only-lines", "2", path});
     QVERIFY2(result.status == 0, qPrintable(result.err));
-    QCOMPARE(sentOut(*server), QStringList{copied});
+    QCOMPARE(server->sentFromChinese(), QStringList{copied});
     QVERIFY2(result.err.contains(QStringLiteral("只改写了第2段的1句")), qPrintable(result.err));
     QFile written(dir->filePath("thesis.reworded.docx"));
     QVERIFY(written.open(QIODevice::ReadOnly));

@@ -6,7 +6,7 @@
 #include "sources/sourceset.h"
 #include "standin/transform.h"
 #include "testserver.h"
-#include "testwindow.h"
+#include "testsetup.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -46,7 +46,7 @@ const QString ownB = QStringLiteral("学者早就于诸多试验里验证了此�
 struct Fixture {
     Fixture()
         : server([] {
-              standin::Config config{{{userAppid, userSecret}}};
+              standin::Config config = testPairs();
               config.transform = standin::Transform::Chains;
               return config;
           }())
@@ -55,8 +55,7 @@ struct Fixture {
     SentencesInput input(const QString &text)
     {
         SentencesInput in;
-        in.service = {QString::fromUtf8(userAppid), QString::fromUtf8(userSecret),
-                      QString::fromUtf8(server.url("/api/trans/vip/translate")), false};
+        in.service = testService(server.url("/api/trans/vip/translate"));
         in.limits.pauseMs = 1;
         in.chain = &chain1();
         in.text = text;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // Start-up, the credentials in force, the log and the menu entries.
-#include "app/shell.h"
 #include "app/startup.h"
 #include "app/status.h"
 #include "base/settings.h"
@@ -52,7 +51,7 @@ private:
 
 void ShellTest::initTestCase()
 {
-    server = std::make_unique<TestServer>(standin::Config{{{defaultAppid, defaultSecret}}});
+    server = std::make_unique<TestServer>(testPairs());
 }
 
 void ShellTest::startUpLogsUntilReady()
@@ -61,7 +60,7 @@ void ShellTest::startUpLogsUntilReady()
     QCOMPARE(w->window.newUrl(), QStringLiteral("#"));
     QVERIFY(w->window.startUp());
     QCOMPARE(w->log(),
-             lines({"即将开始检查更新...", credentialsAdvice(), "已经是最新版本！", "准备就绪！"}));
+             lines({"即将开始检查更新...", sharedPairAdvice, "已经是最新版本！", "准备就绪！"}));
     QCOMPARE(w->window.appid(), QString::fromLatin1(defaultAppid));
     QCOMPARE(w->window.appseceret(), QString::fromLatin1(defaultSecret));
     QCOMPARE(w->window.newUrl(), QStringLiteral("https://inkturn.example.org/download"));
@@ -161,17 +160,16 @@ void ShellTest::textsTrueInEveryBuild_data()
     const QString free = QStringLiteral("完全免费");
     QTest::newRow("default pair, gate")
         << true << true
-        << lines({"即将开始检查更新...", credentialsAdvice(true), "已经是最新版本！", "准备就绪！"})
+        << lines({"即将开始检查更新...", sharedPairAdvice, "已经是最新版本！", "准备就绪！"})
         << shared << checks;
     QTest::newRow("default pair, no gate")
-        << true << false << lines({credentialsAdvice(true), "准备就绪！"}) << shared << free;
+        << true << false << lines({sharedPairAdvice, "准备就绪！"}) << shared << free;
     QTest::newRow("no default pair, gate")
         << false << true
-        << lines(
-               {"即将开始检查更新...", credentialsAdvice(false), "已经是最新版本！", "准备就绪！"})
-        << own << checks;
+        << lines({"即将开始检查更新...", ownPairAdvice, "已经是最新版本！", "准备就绪！"}) << own
+        << checks;
     QTest::newRow("no default pair, no gate")
-        << false << false << lines({credentialsAdvice(false), "准备就绪！"}) << own << free;
+        << false << false << lines({ownPairAdvice, "准备就绪！"}) << own << free;
 }
 
 void ShellTest::textsTrueInEveryBuild()
@@ -214,7 +212,7 @@ void ShellTest::noPairInForceSendsNothing()
     QVERIFY(!w.window.job());
     QCOMPARE(server->requests().size(), before);
     QCOMPARE(w.log().mid(w.log().size() - 4),
-             lines({credentialsAdvice(false), "请先在右侧填入自己的appid和密钥"}));
+             lines({ownPairAdvice, "请先在右侧填入自己的appid和密钥"}));
     QCOMPARE(w.window.findChild<QLabel *>("commandStage")->text(),
              QStringLiteral("请先在右侧填入自己的appid和密钥"));
     QVERIFY(w.form.pushButton->isEnabled());
@@ -263,7 +261,7 @@ void ShellTest::refreshCredentials()
     w.window.refreshCredentials();
     QCOMPARE(w.window.appid(), taken ? usedAppid : QString::fromLatin1(defaultAppid));
     QCOMPARE(w.window.appseceret(), taken ? usedSecret : QString::fromLatin1(defaultSecret));
-    QCOMPARE(w.form.textBrowser->toPlainText(), taken ? QString() : credentialsAdvice());
+    QCOMPARE(w.form.textBrowser->toPlainText(), taken ? QString() : sharedPairAdvice);
 }
 
 void ShellTest::clearedFieldKeepsEarlierPair()
@@ -277,7 +275,7 @@ void ShellTest::clearedFieldKeepsEarlierPair()
     w.window.refreshCredentials();
     QCOMPARE(w.window.appid(), QStringLiteral("20261"));
     QCOMPARE(w.window.appseceret(), QStringLiteral("k1"));
-    QCOMPARE(w.log(), lines({credentialsAdvice(), credentialsAdvice()}));
+    QCOMPARE(w.log(), lines({sharedPairAdvice, sharedPairAdvice}));
 }
 
 void ShellTest::logShowsMarkupAsText()

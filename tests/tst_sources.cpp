@@ -2,6 +2,7 @@
 // The measure against sources as a duplicate checker makes it, the sources' indexes and their
 // reuse, and the formats sources are read from (a PDF made here by LibreOffice).
 #include "docxfixture.h"
+#include "office.h"
 #include "reword/sentences.h"
 #include "sources/fold.h"
 #include "sources/report.h"
@@ -10,7 +11,6 @@
 #include "sources/sourceset.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -267,13 +267,9 @@ void SourcesTest::pdfPagesFromLibreOffice()
               QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>"
                              "<w:p><w:r><w:br w:type=\"page\"/><w:t>%2</w:t></w:r></w:p>")
                   .arg(wrapped, third)));
-    QProcess office;
-    office.setProcessChannelMode(QProcess::MergedChannels);
-    office.start(soffice,
-                 {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                  "--convert-to", "pdf", "--outdir", dir.path(), dir.filePath("paper.docx")});
-    QVERIFY(office.waitForFinished(180000));
-    QVERIFY2(office.exitCode() == 0, office.readAll().constData());
+    const QString failed = convertWithOffice(soffice, "pdf", {dir.filePath("paper.docx")},
+                                             dir.path(), dir.filePath("profile"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QFile pdf(dir.filePath("paper.pdf"));
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     const auto read = readSource(pdf.fileName(), pdf.readAll());
@@ -351,8 +347,9 @@ void SourcesTest::reportEscapesEverything()
     QVERIFY(!html.contains(QStringLiteral("<img")));
     QVERIFY(!html.contains(QStringLiteral("<b>论文")));
     QVERIFY(!html.contains(QStringLiteral("<i>a")));
-    QVERIFY(html.contains(QStringLiteral("改写前：") + sourceShareText(input.measuredBefore)));
     QCOMPARE(input.measuredBefore.matchedChars, 20);
+    // 20 of the 27 characters counted: "img", "src" and "x" count too.
+    QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：74.1%（来自1篇）")));
     QVERIFY(html.contains(QStringLiteral("改写后：与对照文献相同：0.0%（来自0篇）")));
     QVERIFY(html.contains(QStringLiteral("<mark>") + first + QStringLiteral("</mark>")));
 }

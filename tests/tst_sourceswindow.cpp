@@ -62,12 +62,7 @@ void SourcesWindowTest::init()
 
 QString SourcesWindowTest::write(const QString &name, const QString &text)
 {
-    QString path = dir->filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text.toUtf8());
-    return path;
+    return writeFile(dir->filePath(name), text.toUtf8());
 }
 
 void SourcesWindowTest::add(const QStringList &paths)
@@ -149,23 +144,19 @@ void SourcesWindowTest::originalMarkedBeforeAnyRequest()
     w->form.textEdit->setPlainText(text);
     w->form.easy->setChecked(true);
     add({write("paper.txt", QStringLiteral("前人的论文。") + copied + QStringLiteral("其他。"))});
-    SourceSet set(13);
-    set.add(dir->filePath("paper.txt"));
-    const SourceMeasure expected = set.measure(text);
-    QVERIFY(expected.matchedChars > 0);
 
     // The share in the status bar, each source's in the list, the passage marked in the box.
     QTRY_VERIFY(share()->isVisible());
-    QCOMPARE(share()->text(), sourceShareText(expected));
-    QCOMPARE(share()->text().left(8), QStringLiteral("与对照文献相同："));
+    // The copied sentence's 24 characters of the 50 counted (punctuation is not counted).
+    QCOMPARE(share()->text(), QStringLiteral("与对照文献相同：48.0%（来自1篇）"));
     QVERIFY2(share()->toolTip().startsWith(QStringLiteral("只改写与文献相同的1句约")),
              qPrintable(share()->toolTip()));
-    QCOMPARE(sourcesList()->topLevelItem(0)->text(1),
-             QString::number(expected.percent(), 'f', 1) + QLatin1Char('%'));
+    QCOMPARE(sourcesList()->topLevelItem(0)->text(1), QStringLiteral("48.0%"));
     const QList<QTextEdit::ExtraSelection> marks = w->form.textEdit->extraSelections();
     QCOMPARE(marks.size(), 1);
+    // The passage ends at its last character; the full stop is not counted.
     QCOMPARE(marks[0].cursor.selectedText(),
-             text.mid(expected.passages[0].start, expected.passages[0].length));
+             QStringLiteral("我们认为这个方法非常重要，因为它可以提高研究的效率"));
 
     // Hovering the passage names its source.
     QTextCursor inside(w->form.textEdit->document());
@@ -200,7 +191,7 @@ void SourcesWindowTest::reportIsWrittenAndEscaped()
 
 void SourcesWindowTest::rewordOnlyMatching()
 {
-    TestServer server(standin::Config{{{defaultAppid, defaultSecret}}});
+    TestServer server(testPairs());
     w = std::make_unique<TestWindow>(testSettings(server.url("/api/trans/vip/translate")));
     QuestionAnswerer answerer(QStringLiteral("这次不"));
     QVERIFY(w->window.startUp());
@@ -227,26 +218,20 @@ void SourcesWindowTest::rewordOnlyMatching()
     QVERIFY(result.endsWith(QStringLiteral("\n\n") + own2 + QStringLiteral("  ")));
     QVERIFY(!result.contains(copied));
 
-    // The result's share against the source, its passages marked; no rounds against the original.
-    SourceSet set(13);
-    set.add(dir->filePath("paper.txt"));
-    const SourceMeasure after = set.measure(result);
-    QCOMPARE(share()->text(), QStringLiteral("与对照文献相同：%1% → %2%（来自1篇）")
-                                  .arg(set.measure(text).percent(), 0, 'f', 1)
-                                  .arg(after.percent(), 0, 'f', 1));
-    QCOMPARE(w->form.textEdit_2->extraSelections().size(), after.passages.size());
-
-    // Rounds, offered while it is above the target, work on what still matches the source only.
+    // The result's share against the source: nothing matches it any more, so nothing is marked;
+    // no rounds against the original, and none against the source either, being at the target.
+    QCOMPARE(share()->text(), QStringLiteral("与对照文献相同：48.0% → 0.0%（来自1篇）"));
+    QVERIFY(w->form.textEdit_2->extraSelections().isEmpty());
     auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
     QVERIFY(rounds);
-    QCOMPARE(rounds->isVisible(), after.percent() > w->window.settings().targetShare);
+    QVERIFY(!rounds->isVisible());
 }
 
 void SourcesWindowTest::roundsOnWhatStillMatches()
 {
     // A copied sentence holding 〇 comes back as it was, whatever chain it goes round.
     const QString fixed = QStringLiteral("〇这一句话来自前人的论文所以无论如何都不会改变。");
-    standin::Config config{{{defaultAppid, defaultSecret}}};
+    standin::Config config = testPairs();
     config.transform = standin::Transform::Chains;
     TestServer server(config);
     w = std::make_unique<TestWindow>(testSettings(server.url("/api/trans/vip/translate")));

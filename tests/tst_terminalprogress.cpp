@@ -25,6 +25,14 @@ RunProgress midRun(int requestsDone)
     now.msLeft = 80000;
     return now;
 }
+
+// midRun's line, as the terminal shows it.
+QByteArray midRunLine(int requestsDone)
+{
+    return QStringLiteral("已完成 1/3　高级去重　第 4/9 步　请求 %1/40　剩余约 1分20秒")
+        .arg(requestsDone)
+        .toUtf8();
+}
 } // namespace
 
 class TerminalProgressTest : public QObject {
@@ -189,8 +197,7 @@ void TerminalProgressTest::redrawnInPlace()
     TerminalProgress progress(into(), 0, 0);
     progress.update(midRun(12));
     progress.update(midRun(13));
-    QCOMPARE(written_, "\r" + progressLine(midRun(12)).toUtf8() + clearToEnd + "\r" +
-                           progressLine(midRun(13)).toUtf8() + clearToEnd);
+    QCOMPARE(written_, "\r" + midRunLine(12) + clearToEnd + "\r" + midRunLine(13) + clearToEnd);
 }
 
 void TerminalProgressTest::printAboveTheLine()
@@ -200,7 +207,7 @@ void TerminalProgressTest::printAboveTheLine()
     written_.clear();
     progress.print(QStringLiteral("完成：请求 9 次"));
     QCOMPARE(written_, "\r" + clearToEnd + QStringLiteral("完成：请求 9 次\n").toUtf8() + "\r" +
-                           progressLine(midRun(12)).toUtf8() + clearToEnd);
+                           midRunLine(12) + clearToEnd);
 }
 
 void TerminalProgressTest::printBeforeAnyProgress()
@@ -234,7 +241,7 @@ void TerminalProgressTest::atMostOnceAnInterval()
         progress.update(midRun(done));
     const qint64 spent = clock.elapsed();
     QVERIFY2(written_.count('\r') <= spent / intervalMs + 1, written_.constData());
-    const QByteArray last = progressLine(midRun(updates)).toUtf8() + clearToEnd;
+    const QByteArray last = midRunLine(updates) + clearToEnd;
     QTRY_VERIFY(written_.endsWith(last));
 }
 

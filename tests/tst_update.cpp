@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The version gate at start-up: which version files let the program run, and what the user is
 // told and shown when they do not.
-#include "app/shell.h"
 #include "app/startup.h"
 #include "client/fetch.h"
 #include "endlessserver.h"
+#include "programrun.h"
 #include "testserver.h"
 #include "testwindow.h"
 #include "update/update.h"
 
 #include <QMessageBox>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -94,7 +93,7 @@ void UpdateTest::gate()
     BrowserRecorder browser;
     TestWindow w(testSettings({}, server.url("/inkturn/version.json")));
     QCOMPARE(w.window.startUp(), goesOn);
-    QCOMPARE(w.log(), lines(QStringList{"即将开始检查更新...", credentialsAdvice()} + logged));
+    QCOMPARE(w.log(), lines(QStringList{"即将开始检查更新...", sharedPairAdvice} + logged));
     QCOMPARE(browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     QCOMPARE(server.requests().size(), std::size_t(1));
 
@@ -134,15 +133,13 @@ void UpdateTest::closedGateEndsExecutable()
     // A failed check makes the real program end with status 0 at once: were it to enter the
     // event loop, it would keep running with its window open.
     TestServer server([](const standin::Request &) { return reply(500, "{}"); });
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("INKTURN_UPDATE_URL", server.url("/inkturn/version.json"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(INKTURN_EXE), QStringList());
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    const ProgramRun ran =
+        runProgram(QStringLiteral(INKTURN_EXE), {}, {},
+                   withEntries(QProcessEnvironment::systemEnvironment(),
+                               {"QT_QPA_PLATFORM=offscreen",
+                                "INKTURN_UPDATE_URL=" + server.url("/inkturn/version.json")}),
+                   QDir::currentPath());
+    QCOMPARE(ran.status, 0);
     QCOMPARE(server.requests().size(), std::size_t(1));
 }
 
@@ -200,7 +197,7 @@ void UpdateTest::noGateWithoutAddress()
     TestWindow w(settings);
     QVERIFY(w.window.startUp());
     // Nothing is checked, so nothing says it is.
-    QCOMPARE(w.log(), lines({credentialsAdvice(), "准备就绪！"}));
+    QCOMPARE(w.log(), lines({sharedPairAdvice, "准备就绪！"}));
     QCOMPARE(server.requests().size(), std::size_t(0));
     QVERIFY(browser.opened.isEmpty());
     QVERIFY(w.window.isVisible());
@@ -227,7 +224,7 @@ void UpdateTest::endlessVersionFile()
     TestWindow w(testSettings({}, server.url("/inkturn/version.json")));
     EarlyFetch versionFile = requestVersionFile(w.window.settings().updateUrl);
     const bool goesOn = w.window.passVersionGate(versionFile);
-    qputenv("INKTURN_TIMEOUT_MS", "5000");
+    qputenv("INKTURN_TIMEOUT_MS", QByteArray::number(quickTimeoutMs));
     QVERIFY(!goesOn);
     QCOMPARE(w.log(), lines({failure, "请检查网络连接！"}));
     // Cut off while arriving: no further than the bound and the socket buffers.

@@ -2,11 +2,9 @@
 // The window's commands on a Word document (open, start, rounds, save, an edit that leaves plain
 // text), the line cache switched or cleared while rounds run, and a result that never outlives
 // its original or goes unsaved at quitting.
-#include "client/estimate.h"
 #include "docx/docx.h"
 #include "docxfixture.h"
 #include "engine/engine.h"
-#include "reword/levels.h"
 #include "reword/roundsjob.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -37,7 +35,7 @@ const QString references = QStringLiteral("\n参考文献\n[1] 张三. 植被分
 // offered.
 standin::Config service()
 {
-    standin::Config config{{{defaultAppid, defaultSecret}}};
+    standin::Config config = testPairs();
     config.transform = standin::Transform::Chains;
     return config;
 }
@@ -109,12 +107,8 @@ void WindowRunsTest::documentFlow()
 
     // The estimate counts the stretches sent, not the text kept around them.
     w->form.easy->setChecked(true);
-    const qint64 sent =
-        estimateCost(lines.join('\n'), hopPairs(levels().at(0).chain()),
-                     w->window.settings().baseUrl, w->window.settings().maxChars, nullptr)
-            .chars;
     // It names the hops it adds up and the lines the cache holds, and breaks them down.
-    QTRY_COMPARE(stage()->text(), QStringLiteral("预计计费约%1字符（3步，已缓存0行）").arg(sent));
+    QTRY_COMPARE(stage()->text(), QStringLiteral("预计计费约394字符（3步，已缓存0行）"));
     QVERIFY2(stage()->toolTip().contains(QStringLiteral("\n第3步：约")),
              qPrintable(stage()->toolTip()));
     QVERIFY(stage()->toolTip().contains(
