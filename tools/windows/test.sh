@@ -56,7 +56,7 @@ fresh_prefix() {
 winpath() { echo "Z:${1//\//\\}"; }
 
 echo "== 在 Wine 下运行核心与命令行的测试"
-# A test that fails is run once more: under Wine on a loaded machine the client's network test
+# A test that fails is run up to twice more: under Wine on a loaded machine the client's network test
 # has missed its time now and then, and passed alone every time.
 fresh_prefix "$build/wine/tests"
 runtime=("$build/qt/bin" "$build/deps/current/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix
@@ -64,7 +64,7 @@ runtime=("$build/qt/bin" "$build/deps/current/bin" /usr/lib/gcc/x86_64-w64-mingw
 WINEPATH=$(for dir in "${runtime[@]}"; do printf '%s;' "$(winpath "$(realpath "$dir")")"; done)
 export WINEPATH
 WINEPREFIX=$build/wine/tests QT_PLUGIN_PATH=$(winpath "$build/qt/plugins") \
-    ctest --test-dir "$build/cmake" --output-on-failure -j"$(nproc)" --repeat until-pass:2
+    ctest --test-dir "$build/cmake" --output-on-failure -j"$(nproc)" --repeat until-pass:3
 unset WINEPATH
 took "Wine 前缀与 Wine 下的测试"
 
