@@ -56,8 +56,8 @@ fresh_prefix() {
 winpath() { echo "Z:${1//\//\\}"; }
 
 echo "== 在 Wine 下运行核心与命令行的测试"
-# A test that fails is run up to twice more: under Wine on a loaded machine the client's network test
-# has missed its time now and then, and passed alone every time.
+# A test that fails is run up to twice more: under Wine on a loaded machine the client's network
+# test has missed its time now and then, and passed alone every time.
 fresh_prefix "$build/wine/tests"
 runtime=("$build/qt/bin" "$build/deps/current/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix
     /usr/x86_64-w64-mingw32/lib)
