@@ -10,4 +10,4 @@ cmake --build "$build" -j"$(nproc)" --target inkturn_window_autogen >/dev/null 2
 # Qt's QSKIP passes its message as the sole argument of a variadic macro: clang's -pedantic flags
 # that use of Qt's own header in every test that skips; g++ builds it clean.
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" -extra-arg=-Wno-gnu-zero-variadic-macro-arguments \
-    "^$root/(app|base|cli|client|reword|update|docx|sources|standin|tests|bench)/.*\.cpp$"
+    "^$root/(app|base|cli|client|reword|update|docx|sources|engine|standin|tests|bench)/.*\.cpp$"
