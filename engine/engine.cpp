@@ -25,7 +25,14 @@ Engine::Engine(Settings settings, QObject *parent)
 {
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    // Jobs parented here go before the network pool and the rates their requests give their
+    // connections and turns back to, which as older children would otherwise go first.
+    qDeleteAll(findChildren<RewordJob *>(QString(), Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<RoundsJob *>(QString(), Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<SentencesJob *>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 Service Engine::pair() const
 {
@@ -147,26 +154,35 @@ MonthCheck Engine::monthCheck(const QString &appid, qint64 planned)
     return check;
 }
 
+template <typename Input> void Engine::fill(Input &input)
+{
+    input.service = pair();
+    input.limits = limits();
+    input.pool = pool_;
+    input.rate = rateFor(input.service.appid);
+    input.cache = openCache();
+}
+
+template <typename Job> Job *Engine::launch(Job *job, const std::function<void(Job &)> &wire)
+{
+    track(job);
+    connect(job, &Job::finished, this, [this, job] { ended(job); });
+    if (wire)
+        wire(*job);
+    job->start();
+    return job;
+}
+
 RewordJob *Engine::startJob(const Chain &chain, const QString &text, QObject *parent,
                             const std::function<void(RewordJob &)> &wire)
 {
     if (!gatePassed())
         return nullptr;
     JobInput input;
-    input.service = pair();
-    input.limits = limits();
     input.chain = &chain;
     input.text = text;
-    input.pool = pool_;
-    input.rate = rateFor(input.service.appid);
-    input.cache = openCache();
-    auto *job = new RewordJob(std::move(input), parent);
-    track(job);
-    connect(job, &RewordJob::finished, this, [this, job] { ended(job); });
-    if (wire)
-        wire(*job);
-    job->start();
-    return job;
+    fill(input);
+    return launch(new RewordJob(std::move(input), parent), wire);
 }
 
 RoundsJob *Engine::startRounds(const QString &original, const QString &result, QObject *parent,
@@ -177,23 +193,13 @@ RoundsJob *Engine::startRounds(const QString &original, const QString &result, Q
         return nullptr;
     const RoundsPlan going = plan.value_or(RoundsPlan{settings_.targetShare, settings_.rounds});
     RoundsInput input;
-    input.service = pair();
-    input.limits = limits();
     input.original = original;
     input.result = result;
     input.runChars = settings_.runChars;
     input.targetPercent = going.target;
     input.maxRounds = going.rounds;
-    input.pool = pool_;
-    input.rate = rateFor(input.service.appid);
-    input.cache = openCache();
-    auto *job = new RoundsJob(std::move(input), parent);
-    track(job);
-    connect(job, &RoundsJob::finished, this, [this, job] { ended(job); });
-    if (wire)
-        wire(*job);
-    job->start();
-    return job;
+    fill(input);
+    return launch(new RoundsJob(std::move(input), parent), wire);
 }
 
 SentencesJob *Engine::startSentences(SentencesInput input, QObject *parent,
@@ -201,19 +207,9 @@ SentencesJob *Engine::startSentences(SentencesInput input, QObject *parent,
 {
     if (!gatePassed())
         return nullptr;
-    input.service = pair();
-    input.limits = limits();
     input.network = nullptr;
-    input.pool = pool_;
-    input.rate = rateFor(input.service.appid);
-    input.cache = openCache();
-    auto *job = new SentencesJob(std::move(input), parent);
-    track(job);
-    connect(job, &SentencesJob::finished, this, [this, job] { ended(job); });
-    if (wire)
-        wire(*job);
-    job->start();
-    return job;
+    fill(input);
+    return launch(new SentencesJob(std::move(input), parent), wire);
 }
 
 void Engine::cancel()

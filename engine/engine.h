@@ -127,6 +127,11 @@ signals:
     void cacheNoticed(const QString &line, bool opening);
 
 private:
+    // The pair in force, the limits, the network, the pair's rate and the cache, into a job's
+    // input.
+    template <typename Input> void fill(Input &input);
+    // Tracks a new job until it finishes, lets the front end wire it, and starts it.
+    template <typename Job> Job *launch(Job *job, const std::function<void(Job &)> &wire);
     void track(QObject *job);
     void ended(QObject *job);
 

@@ -25,7 +25,6 @@ Q_DECLARE_METATYPE(inkturn::Verdict)
 
 namespace {
 
-const char *const sharedAppid = defaultAppid;
 const char *const ownAppid = userAppid;
 const char *const ownSecret = userSecret;
 const char *const otherAppid = "20268888888888888";
