@@ -25,7 +25,10 @@ void SettingsTest::readOnce_data()
     QTest::newRow("kept, traced") << QByteArray("1") << QByteArray("1") << 1 << true;
     QTest::newRow("reworded") << QByteArray("0") << QByteArray("0") << 0 << false;
     QTest::newRow("a word is no switch") << QByteArray("yes") << QByteArray("true") << -1 << false;
+#ifndef Q_OS_WIN
+    // Windows has no empty variable: setting one to nothing removes it.
     QTest::newRow("empty") << QByteArray("") << QByteArray("") << -1 << false;
+#endif
 }
 
 void SettingsTest::readOnce()
