@@ -13,9 +13,10 @@ export DISPLAY=:$display
 # A wineserver still running for the command lines started before, with no display, would keep
 # this window off the virtual one: the window starts once that server has gone.
 wineserver -w
-wine "$exe" >/dev/null 2>&1 &
+output=$(mktemp)
+wine "$exe" >"$output" 2>&1 &
 program=$!
-trap 'kill "$program" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill "$xvfb"' EXIT
+trap 'kill "$program" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill "$xvfb"; rm -f "$output"' EXIT
 # Screenshots for finding out what went wrong (xwd and netpbm, not installed by the project).
 shot() { [ -z "$shots" ] || { xwd -root -silent | xwdtopnm | pnmtopng >"$shots/$1.png"; } 2>/dev/null || true; }
 
@@ -33,6 +34,12 @@ find_window() {
         sleep 0.2
     done
     echo "窗口“$pattern”在 $2 秒内没有出现" >&2
+    # What there is to go on: the program's state and words, and the windows that are shown.
+    kill -0 "$program" 2>/dev/null && echo "程序仍在运行" >&2 || echo "程序已经退出" >&2
+    tail -20 "$output" >&2
+    for shown in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
+        echo "可见的窗口：$(xdotool getwindowname "$shown" 2>/dev/null || true)" >&2
+    done
     return 1
 }
 
