@@ -62,12 +62,6 @@ bool SourcesFlow::startRounds()
     return true;
 }
 
-void SourcesFlow::stop()
-{
-    if (rounds_)
-        rounds_->cancel();
-}
-
 void SourcesFlow::roundsEnded(const SentencesResult &result)
 {
     rounds_->deleteLater();

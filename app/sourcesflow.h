@@ -43,8 +43,6 @@ public:
     // chains until the share reaches the target, nothing changes or the rounds run out. False
     // (nothing started) when the output box's result came otherwise.
     bool startRounds();
-    bool running() const { return rounds_ != nullptr; }
-    void stop();
     // Writes the comparison report of the original and the output box's result; logs the outcome.
     bool exportReport(const QString &path);
 
