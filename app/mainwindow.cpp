@@ -14,6 +14,7 @@
 #include "client/estimate.h"
 #include "client/linecache.h"
 #include "engine/engine.h"
+#include "engine/words.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -395,6 +396,12 @@ bool MainWindow::monthAllows(const Level &level, const QString &text)
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+void MainWindow::logEvent(const JobEvent &event)
+{
+    for (const LogEntry &entry : logEntries(event))
+        log(entry.text, entry.kind);
+}
+
 void MainWindow::log(const QString &text, LogKind)
 {
     QTextBrowser *view = form_->textBrowser;
@@ -527,7 +534,7 @@ void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
         const QStringList lines = result.text.split(QLatin1Char('\n'));
         if (lines.size() != int(chosen.size())) {
             JobResult failed = result;
-            failed.failure = {Failure::Malformed, sentenceCountMismatch()};
+            failed.failure = {Failure::Malformed, Failure::SentenceCountMismatch};
             commandEnded(failed, text, shown, document);
             return;
         }
@@ -550,7 +557,7 @@ void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
     engine_->startJob(level.chain(), sent, this, [this, &ended](RewordJob &job) {
         job_ = &job;
         updateSelectionEntry();
-        connect(job_, &RewordJob::logged, this, &MainWindow::log);
+        connect(job_, &RewordJob::happened, this, &MainWindow::logEvent);
         connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
         connect(job_, &RewordJob::finished, this, ended);
         emit commandStarting(job_);
@@ -585,7 +592,7 @@ void MainWindow::commandEnded(const JobResult &result, const QString &source, co
         if (result.failure.kind == Failure::Cancelled)
             status_->stopped(shownOverlap_ ? &*shownOverlap_ : nullptr);
         else
-            status_->failed(result.failure.message);
+            status_->failed(failureText(result.failure));
     }
     emit commandFinished(result);
 }
@@ -917,7 +924,7 @@ void MainWindow::startRounds()
     engine_->startRounds(madeFrom_, resultText_, this, [this](RoundsJob &rounds) {
         rounds_ = &rounds;
         updateSelectionEntry();
-        connect(rounds_, &RoundsJob::logged, this, &MainWindow::log);
+        connect(rounds_, &RoundsJob::happened, this, &MainWindow::logEvent);
         connect(rounds_, &RoundsJob::progressed, status_, &CommandStatus::report);
         connect(rounds_, &RoundsJob::roundStarted, status_, &CommandStatus::roundStarted);
         connect(rounds_, &RoundsJob::finished, this, &MainWindow::roundsEnded);
@@ -946,7 +953,7 @@ void MainWindow::roundsEnded(const RoundsResult &result)
                                         resultLineStarts_)
                            : result.after.spans);
     if (!result.ok() && result.failure.kind != Failure::Cancelled && result.rounds == 0)
-        status_->failed(result.failure.message);
+        status_->failed(failureText(result.failure));
     else
         status_->roundsEnded(result.before, result.after, result.rounds,
                              result.failure.kind == Failure::Cancelled, settings().targetShare,

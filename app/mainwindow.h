@@ -31,6 +31,7 @@ struct Level;
 class RewordJob;
 class RoundsJob;
 class SourcesFlow;
+struct JobEvent;
 struct JobResult;
 struct OpenedDocument;
 struct RoundsResult;
@@ -73,6 +74,8 @@ public:
 
     // Appends one message, always as plain text, to the live log.
     void log(const QString &text, LogKind kind = LogKind::Progress);
+    // What a command tells, in the log's words.
+    void logEvent(const inkturn::JobEvent &event);
     // Takes the pair from the two fields when both are filled; logs the advice otherwise.
     void refreshCredentials();
 

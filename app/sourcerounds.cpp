@@ -6,6 +6,7 @@
 #include "app/sourcespanel.h"
 #include "app/status.h"
 #include "engine/engine.h"
+#include "engine/words.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
 #include "reword/rounds.h"
@@ -55,7 +56,7 @@ bool SourcesFlow::startRounds()
         rounds_ = &rounds;
         w.updateSelectionEntry();
         updateMatchingEntry();
-        connect(rounds_, &SentencesJob::logged, &w, &MainWindow::log);
+        connect(rounds_, &SentencesJob::happened, &w, &MainWindow::logEvent);
         connect(rounds_, &SentencesJob::progressed, &w.status(), &CommandStatus::report);
         connect(rounds_, &SentencesJob::finished, this, &SourcesFlow::roundsEnded);
     });
@@ -82,7 +83,7 @@ void SourcesFlow::roundsEnded(const SentencesResult &result)
         if (result.failure.kind == Failure::Cancelled)
             w.status().stopped();
         else
-            w.status().failed(result.failure.message);
+            w.status().failed(failureText(result.failure));
         emit roundsFinished();
         return;
     }

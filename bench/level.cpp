@@ -12,6 +12,7 @@
 #include "client/network.h"
 #include "client/rate.h"
 #include "client/request.h"
+#include "engine/words.h"
 #include "reword/job.h"
 #include "standin/httpserver.h"
 #include "standin/service.h"
@@ -156,8 +157,9 @@ int main(int argc, char **argv)
                        &rate,   nullptr};
         RewordJob job(input);
         QString logText;
-        QObject::connect(&job, &RewordJob::logged, [&logText](const QString &line, LogKind) {
-            logText += line + QLatin1Char('\n');
+        QObject::connect(&job, &RewordJob::happened, [&logText](const JobEvent &event) {
+            for (const LogEntry &entry : logEntries(event))
+                logText += entry.text + QLatin1Char('\n');
         });
         JobResult result;
         bool ended = false;

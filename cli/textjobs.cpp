@@ -7,6 +7,7 @@
 #include "cli/terminalprogress.h"
 #include "client/linecache.h"
 #include "engine/engine.h"
+#include "engine/words.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
@@ -16,13 +17,13 @@
 namespace inkturn {
 namespace {
 
-// The chains' completion lines point at the window's output box, which the terminal has not.
-QString withoutWindowHint(QString line)
+// What a job tells, in the terminal's words: the log's, but that a chain's end does not point at
+// an output box, which the terminal has not.
+std::vector<LogEntry> terminalEntries(const JobEvent &event)
 {
-    const QString hint = QStringLiteral("请查看输出窗口");
-    if (line.endsWith(hint))
-        line.chop(hint.size());
-    return line;
+    if (event.kind == JobEvent::Completed)
+        return {{QString::fromUtf8(event.chain->done)}};
+    return logEntries(event);
 }
 
 } // namespace
@@ -36,7 +37,8 @@ void TextJobs::reword(int group, const QString &text, const Done &given,
     const Done done = run_.sources ? withSources(group, text, given) : given;
     if (text.isEmpty()) {
         JobResult empty;
-        empty.failure = {Failure::Input, run_.fail(group, QStringLiteral("翻译内容为空！"))};
+        empty.failure = {Failure::Input, Failure::EmptyText};
+        run_.fail(group, causeText(empty.failure));
         done(empty, QString(), std::nullopt);
         return;
     }
@@ -56,11 +58,8 @@ void TextJobs::reword(int group, const QString &text, const Done &given,
     const auto wire = [this, group, text, done](RewordJob &started) {
         RewordJob *const job = &started;
         // The hops' texts are the window's log; on the command line only when asked for.
-        QObject::connect(job, &RewordJob::logged, [this, group](const QString &line, LogKind kind) {
-            // Its faults were told as they happened.
-            if (!run_.cacheNotices.contains(line))
-                logLine(group, line, kind);
-        });
+        QObject::connect(job, &RewordJob::happened,
+                         [this, group](const JobEvent &event) { tell(group, event); });
         QObject::connect(job, &RewordJob::progressed,
                          [this, job](const Progress &now) { run_.status.progressed(job, now); });
         QObject::connect(job, &RewordJob::finished,
@@ -94,21 +93,28 @@ void TextJobs::levelDone(int group, const QString &text, const JobResult &result
         // Without the hops' lines, a failure's lines are one line.
         if (!run_.options.verbose)
             run_.log.write(
-                group,
-                QString(result.failure.message).replace(QLatin1Char('\n'), QStringLiteral("；")),
+                group, failureText(result.failure).replace(QLatin1Char('\n'), QStringLiteral("；")),
                 LogKind::Failure);
     }
     done(result, summary, std::nullopt);
     jobEnded();
 }
 
-// A job's own log line: the hops' texts only when asked for; where the cache keeps the user's
-// lines is said once, asked or not.
-void TextJobs::logLine(int group, const QString &line, LogKind kind)
+// What a job tells: the hops' texts only when asked for, with failures too when failuresAlways;
+// where the cache keeps the user's lines is said once, asked or not, and the cache's faults were
+// told as they happened.
+void TextJobs::tell(int group, const JobEvent &event, bool failuresAlways)
 {
     const LineCache *const cache = run_.engine.cache();
-    if (run_.options.verbose || (cache && line == LineCache::whereNotice(cache->path())))
-        run_.log.write(group, withoutWindowHint(line), kind);
+    bool where = false;
+    if (event.kind == JobEvent::CacheNotice) {
+        if (run_.cacheNotices.contains(event.text))
+            return;
+        where = cache && event.text == LineCache::whereNotice(cache->path());
+    }
+    for (const LogEntry &entry : terminalEntries(event))
+        if (run_.options.verbose || where || (failuresAlways && entry.kind == LogKind::Failure))
+            run_.log.write(group, entry.text, entry.kind);
 }
 
 // The text's summary, with the target: the rounds' when they ran, else INKTURN_TARGET_SHARE;
@@ -140,12 +146,8 @@ void TextJobs::runRounds(int group, const QString &original, const JobResult &le
     // As the window's rounds: their lines are cached and their characters in the month's use.
     const auto wire = [this, group, original, level, levelOverlap, done](RoundsJob &started) {
         RoundsJob *const job = &started;
-        QObject::connect(job, &RoundsJob::logged, [this, group](const QString &line, LogKind kind) {
-            if (run_.cacheNotices.contains(line))
-                return;
-            if (run_.options.verbose || kind == LogKind::Failure)
-                run_.log.write(group, line, kind);
-        });
+        QObject::connect(job, &RoundsJob::happened,
+                         [this, group](const JobEvent &event) { tell(group, event, true); });
         QObject::connect(
             job, &RoundsJob::finished,
             [this, job, group, original, level, levelOverlap, done](const RoundsResult &rounds) {
@@ -252,24 +254,24 @@ void TextJobs::runSentences(int group, SentencesInput input, const Done &done,
     run_.status.textAdded();
     const auto wire = [this, group, done, summary](SentencesJob &started) {
         SentencesJob *const job = &started;
-        QObject::connect(
-            job, &SentencesJob::logged,
-            [this, group](const QString &line, LogKind kind) { logLine(group, line, kind); });
+        QObject::connect(job, &SentencesJob::happened,
+                         [this, group](const JobEvent &event) { tell(group, event); });
         QObject::connect(job, &SentencesJob::progressed,
                          [this, job](const Progress &now) { run_.status.progressed(job, now); });
-        QObject::connect(job, &SentencesJob::finished,
-                         [this, job, group, done, summary](const SentencesResult &sent) {
-                             job->deleteLater();
-                             run_.status.jobEnded(job);
-                             run_.status.textEnded();
-                             if (!sent.ok())
-                                 run_.fail(group,
-                                           QString(sent.failure.message)
-                                               .replace(QLatin1Char('\n'), QStringLiteral("；")));
-                             done(SourcesOption::asJobResult(sent),
-                                  sent.ok() ? summary(sent) : QString(), std::nullopt);
-                             jobEnded();
-                         });
+        QObject::connect(
+            job, &SentencesJob::finished,
+            [this, job, group, done, summary](const SentencesResult &sent) {
+                job->deleteLater();
+                run_.status.jobEnded(job);
+                run_.status.textEnded();
+                if (!sent.ok())
+                    run_.fail(
+                        group,
+                        failureText(sent.failure).replace(QLatin1Char('\n'), QStringLiteral("；")));
+                done(SourcesOption::asJobResult(sent), sent.ok() ? summary(sent) : QString(),
+                     std::nullopt);
+                jobEnded();
+            });
     };
     startInTurn([this, input = std::move(input), wire] {
         run_.engine.startSentences(input, nullptr, wire);

@@ -17,6 +17,7 @@
 
 namespace inkturn {
 
+struct JobEvent;
 struct JobResult;
 struct Overlap;
 struct RunShared;
@@ -57,7 +58,7 @@ private:
     void runSentences(int group, SentencesInput input, const Done &done,
                       const std::function<QString(const SentencesResult &)> &summary);
     Done withSources(int group, const QString &text, const Done &done);
-    void logLine(int group, const QString &line, LogKind kind);
+    void tell(int group, const JobEvent &event, bool failuresAlways = false);
     // Starts a job now, or after the others when the shared pair sends one text at a time.
     void startInTurn(const std::function<void()> &start);
     void jobEnded();

@@ -8,6 +8,7 @@
 #include "cli/sourcesoption.h"
 #include "client/linecache.h"
 #include "docx/docx.h"
+#include "engine/words.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/sentencesjob.h"
@@ -128,7 +129,7 @@ void TextRuns::records(const QByteArray &bytes, RecordFlow::Sink sink,
                     run_.log.write(group, QStringLiteral("第%1行　").arg(number) + summary,
                                    LogKind::Progress);
                 } else {
-                    output = recordWithError(line, number, result.failure.message);
+                    output = recordWithError(line, number, failureText(result.failure));
                     run_.log.write(group, QStringLiteral("第%1行去重失败").arg(number),
                                    LogKind::Failure);
                 }

@@ -129,11 +129,6 @@ bool hopLengthPlausible(const QString &original, const QString &text)
     return text.size() <= qint64(maxHopGrowth) * original.size() + hopGrowthFloor;
 }
 
-QString hopTooLongMessage()
-{
-    return QStringLiteral("翻译结果远长于原文，服务器的应答无法识别");
-}
-
 QString asOneLine(const QString &translation)
 {
     if (!translation.contains(QLatin1Char('\n')))
@@ -154,20 +149,12 @@ QString asOneLine(const QString &translation)
     return joined;
 }
 
-QString emptyLineMessage(int repeats)
-{
-    const QString said = QStringLiteral("翻译结果中有一行是空的，而原文这一行有字");
-    if (repeats > 0)
-        return said + QStringLiteral("，重试%1次后仍然如此，服务器的应答无法使用").arg(repeats);
-    return said + QStringLiteral("，服务器的应答无法使用");
-}
-
 LinesRead readLines(const QStringList &sentLines, const std::vector<Segment> &segments)
 {
     LinesRead read;
     std::optional<QStringList> lines = matchAnswer(sentLines, segments);
     if (!lines) {
-        read.failure = QStringLiteral("翻译结果的行数与原文不符，服务器的应答无法识别");
+        read.failure = Failure::LineCountMismatch;
         return read;
     }
     for (int i = 0; i < lines->size(); ++i) {
@@ -178,12 +165,11 @@ LinesRead readLines(const QStringList &sentLines, const std::vector<Segment> &se
         }
         line = asOneLine(line);
         if (isBlank(line)) {
-            read.failure = emptyLineMessage();
-            read.emptyLine = true;
+            read.failure = Failure::EmptyLine;
             return read;
         }
         if (!lineLengthPlausible(sentLines[i], line)) {
-            read.failure = QStringLiteral("翻译结果中有一行远长于原文，服务器的应答无法识别");
+            read.failure = Failure::LineTooLong;
             return read;
         }
     }

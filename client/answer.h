@@ -2,6 +2,7 @@
 // What one answer of the translation service says, read from its status and bytes alone.
 #pragma once
 
+#include "client/failure.h"
 #include "client/pieces.h"
 
 #include <QByteArray>
@@ -50,8 +51,6 @@ constexpr int hopGrowthFloor = 2000;
 [[nodiscard]] bool lineLengthPlausible(const QString &sent, const QString &translation);
 // Whether text, the result of a hop, is no longer than a translation of original can be.
 [[nodiscard]] bool hopLengthPlausible(const QString &original, const QString &text);
-// Why a hop fails when hopLengthPlausible does not hold, in Chinese.
-QString hopTooLongMessage();
 
 // One line's translation as one line: a translation never moves the lines after it. Each line end
 // in it ("\n", "\r\n") is taken out; the parts it stood between join with nothing where either
@@ -60,18 +59,13 @@ QString hopTooLongMessage();
 // between two words stood for one.
 [[nodiscard]] QString asOneLine(const QString &translation);
 
-// Why a hop fails when a line with text came back as nothing, in Chinese; with repeats, after
-// that many repeats of the request.
-QString emptyLineMessage(int repeats = 0);
-
 // The translation of a request's lines read from an answer: one line per sent line, or why the
 // answer cannot be one.
 struct LinesRead {
     std::optional<QStringList> lines; // one line each, plausibly long
-    QString failure;                  // in Chinese, when there are no lines
-    // The failure is a line with text translated to nothing: the service may answer it when the
-    // request is repeated.
-    bool emptyLine = false;
+    // Why there are none. EmptyLine, a line with text translated to nothing, may be answered
+    // when the request is repeated.
+    Failure::Cause failure = Failure::Unstated;
 };
 // The one way to read a translation: matchAnswer(), then every line made one line and checked.
 // A blank sent line comes back as it was sent, whatever the service made of it, so that it is

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Why a request or a command ended without its text: a kind for the code that reacts to it, and
-// the Chinese lines the user read in the log.
+// the cause with its particulars, which each front end puts into its own words.
 #pragma once
 
 #include <QString>
@@ -17,8 +17,45 @@ struct Failure {
         Input,       // the text itself (empty, too long)
         Cancelled,   // the user stopped it
     };
+    // What exactly happened; the fields each cause uses are named beside it.
+    enum Cause {
+        Unstated,
+        Told,                  // detail: a front end's own words
+        EmptyText,             // nothing to translate
+        UnsendableAppid,       // the app ID would break the request's address
+        BadAddress,            // the request's address is not one
+        NoAnswer,              // detail: the network's fault, in words
+        AnswerTooLarge,        // count: the bound, in bytes
+        KeptDropping,          // detail: the fault; count: the repeats
+        ServiceRefusal,        // code, detail: the service's error code and message; of kind
+                               // Credentials when it names the app ID or key as wrong
+        ServiceKeptRefusing,   // code, detail; count: the repeats
+        HttpStatus,            // code: the status
+        UnreadableAnswer,      // not a translation
+        LineCountMismatch,     // not a line for each line sent
+        LineTooLong,           // a line far longer than the one sent
+        EmptyLine,             // a line with text came back empty; count: the repeats, if any
+        HopTooLong,            // a hop far longer than the original
+        SentenceCountMismatch, // a wording without a line for each sentence sent
+        RoundCountMismatch,    // the same, within a round of rounds
+        Stopped,               // the user stopped it
+    };
+
+    Failure() = default;
+    // A failure in a front end's own words.
+    Failure(Kind k, QString told) : kind(k), cause(Told), detail(std::move(told)) {}
+    Failure(Kind k, Cause c, QString codeGiven = {}, QString detailGiven = {}, qint64 n = 0)
+        : kind(k), cause(c), code(std::move(codeGiven)), detail(std::move(detailGiven)), count(n)
+    {
+    }
+
     Kind kind = None;
-    QString message; // one Chinese sentence (or a few lines), as the log shows it
+    Cause cause = Unstated;
+    QString code;
+    QString detail;
+    qint64 count = 0;
+    // The hop a command stopped at, as language codes; empty when it stopped before one.
+    QString from, to;
 };
 
 } // namespace inkturn

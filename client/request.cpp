@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "client/request.h"
 
+#include "base/log.h"
 #include "client/answer.h"
 #include "client/fetch.h"
 #include "client/network.h"
@@ -8,37 +9,12 @@
 #include "client/rate.h"
 
 #include <QCryptographicHash>
-#include <QHash>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 
 #include <algorithm>
 
 namespace inkturn {
-namespace {
-
-// A refusal by HTTP status, named: the network is not to blame for it.
-QString statusRefusal(int status)
-{
-    static const QHash<int, QString> meanings{
-        {404, QStringLiteral("找不到翻译接口，请检查接口地址")},
-        {405, QStringLiteral("不接受这种请求方式")},
-        {413, QStringLiteral("请求内容太长")},
-        {414, QStringLiteral("请求地址太长")},
-        {429, QStringLiteral("请求太频繁")},
-    };
-    QString meaning = meanings.value(status);
-    if (meaning.isEmpty() && status >= 500 && status < 600)
-        meaning = QStringLiteral("服务器出错，请稍后再试");
-    if (meaning.isEmpty() && status >= 300 && status < 400)
-        meaning = QStringLiteral("要求跳转到别的地址，已拒绝");
-    if (status < 300)
-        return QStringLiteral("请求错误,请检查网络连接");
-    return QStringLiteral("翻译服务拒绝了请求：HTTP状态%1").arg(status) +
-           (meaning.isEmpty() ? QString() : QStringLiteral("（%1）").arg(meaning));
-}
-
-} // namespace
 
 int drawSalt()
 {
@@ -161,15 +137,12 @@ void TranslationRequest::send()
     // Said when the turn comes rather than when held: by then the rate learned from a burst of
     // refusals has taken them all into account.
     if (heldBack_ && rate_->firstHold())
-        emit logged(QStringLiteral("翻译服务限制了请求频率，此后这个appid每秒最多发送%1个请求")
-                        .arg(rate_->perSecond()),
-                    LogKind::Progress);
+        emit rateLearned(rate_->perSecond());
     heldBack_ = false;
     const std::optional<QNetworkRequest> request =
         requestFor(outgoing_.address, !outgoing_.form.isNull());
     if (!request) {
-        fail(Failure::Network,
-             QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(QStringLiteral("地址无效")));
+        fail({Failure::Network, Failure::BadAddress});
         return;
     }
     body_.clear();
@@ -213,26 +186,24 @@ void TranslationRequest::parse()
     reply->disconnect(this);
     reply->deleteLater();
 
-    const auto networkFailure = [this](const QString &why) {
-        fail(Failure::Network, QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(why));
-    };
     if (rate_ && (tooLarge_ || timedOut_ || !isAnswer(status, error)))
         rate_->withdraw(this);
     if (tooLarge_)
-        return networkFailure(
-            QStringLiteral("服务器的应答超过%1，已停止接收").arg(sizeText(maxAnswerBytes)));
+        return fail({Failure::Network, Failure::AnswerTooLarge, {}, {}, maxAnswerBytes});
     // A connection closed before the answer is a passing fault of the network or the server:
     // the request goes again, a bounded number of times.
     if (!timedOut_ && !isAnswer(status, error) && error == QNetworkReply::RemoteHostClosedError) {
         if (drops_ == maxDropRepeats)
-            return networkFailure(QStringLiteral("%1，重试%2次后仍然如此")
-                                      .arg(describeFault(error, false))
-                                      .arg(maxDropRepeats));
+            return fail({Failure::Network,
+                         Failure::KeptDropping,
+                         {},
+                         describeFault(error, false),
+                         maxDropRepeats});
         ++drops_;
         return repeatAfterPause();
     }
     if (timedOut_ || !isAnswer(status, error))
-        return networkFailure(describeFault(error, timedOut_));
+        return fail({Failure::Network, Failure::NoAnswer, {}, describeFault(error, timedOut_)});
 
     const Answer answer = readAnswer(status.toInt(), body_);
     body_.clear();
@@ -244,34 +215,28 @@ void TranslationRequest::parse()
         rate_->answered(this);
 
     switch (answer.kind) {
-    case Answer::Refused: {
-        QString refusal =
-            QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）").arg(answer.code, answer.message);
-        if (answer.badCredentials)
-            refusal += QStringLiteral("\n请检查appid和密钥是否填写正确");
-        return fail(answer.badCredentials ? Failure::Credentials : Failure::Refused, refusal);
-    }
+    case Answer::Refused:
+        return fail({answer.badCredentials ? Failure::Credentials : Failure::Refused,
+                     Failure::ServiceRefusal, answer.code, answer.message});
     case Answer::Repeatable:
         if (repeats_ == maxRepeats)
-            return fail(Failure::Refused,
-                        QStringLiteral("翻译服务拒绝了请求：重试%1次后仍然出错，错误码%2（%3）")
-                            .arg(maxRepeats)
-                            .arg(answer.code, answer.message));
+            return fail({Failure::Refused, Failure::ServiceKeptRefusing, answer.code,
+                         answer.message, maxRepeats});
         ++repeats_;
         // Refused for its rate, the request waits for the rate's next turn, which the refusal
         // has just set; a fixed pause on top would only leave that turn unused.
         if (rate_ && answer.rateRefusal) {
-            emit logged(QStringLiteral("延时1s后继续，稍等..."), LogKind::Progress);
             emit pausing(limits_.pauseMs);
             return awaitTurn();
         }
         return repeatAfterPause();
     case Answer::HttpError: {
         const int code = status.toInt();
-        return fail(code < 300 ? Failure::Network : Failure::Refused, statusRefusal(code));
+        return fail({code < 300 ? Failure::Network : Failure::Refused, Failure::HttpStatus,
+                     QString::number(code)});
     }
     case Answer::Malformed:
-        return fail(Failure::Malformed, QStringLiteral("翻译结果格式错误，服务器的应答无法识别"));
+        return fail({Failure::Malformed, Failure::UnreadableAnswer});
     case Answer::Translated:
         break;
     }
@@ -279,13 +244,16 @@ void TranslationRequest::parse()
     const LinesRead read = readLines(lines_, answer.segments);
     // A line with text that came back as nothing may come back whole when asked again, as the
     // service's other passing faults do.
-    if (read.emptyLine && emptyRepeats_ < maxRepeats) {
+    if (read.failure == Failure::EmptyLine && emptyRepeats_ < maxRepeats) {
         ++emptyRepeats_;
         return repeatAfterPause();
     }
     if (!read.lines)
-        return fail(Failure::Malformed,
-                    read.emptyLine ? emptyLineMessage(maxRepeats) : read.failure);
+        return fail({Failure::Malformed,
+                     read.failure,
+                     {},
+                     {},
+                     read.failure == Failure::EmptyLine ? maxRepeats : 0});
     Translated result;
     result.text = read.lines->join(QLatin1Char('\n'));
     result.answered = 1;
@@ -296,15 +264,14 @@ void TranslationRequest::parse()
 
 void TranslationRequest::repeatAfterPause()
 {
-    emit logged(QStringLiteral("延时1s后继续，稍等..."), LogKind::Progress);
     emit pausing(limits_.pauseMs);
     pause_.start(limits_.pauseMs);
 }
 
-void TranslationRequest::fail(Failure::Kind kind, const QString &message)
+void TranslationRequest::fail(const Failure &failure)
 {
     Translated result;
-    result.failure = {kind, message};
+    result.failure = failure;
     finish(result);
 }
 

@@ -3,7 +3,6 @@
 // the reply's signals drive it, a timer keeps its time limit and spaces its repeats.
 #pragma once
 
-#include "base/log.h"
 #include "client/failure.h"
 #include "client/service.h"
 
@@ -84,12 +83,12 @@ public:
     void cancel();
 
 signals:
-    // Its repeat lines and the rate's notice, in order.
-    void logged(const QString &text, inkturn::LogKind kind);
     // Each time it goes on the wire, a repeat included.
     void sending(bool repeat);
     // Before each pause ahead of a repeat.
     void pausing(int ms);
+    // The first time the service's refusals held it back: the app ID's rate as learned.
+    void rateLearned(int perSecond);
     // Exactly once, unless cancelled.
     void finished(const inkturn::Translated &result);
 
@@ -99,7 +98,7 @@ private:
     void take(qint64 more);
     void parse();
     void repeatAfterPause();
-    void fail(Failure::Kind kind, const QString &message);
+    void fail(const Failure &failure);
     void finish(const Translated &result);
     void dropReply();
 

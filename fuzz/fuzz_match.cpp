@@ -41,7 +41,8 @@ void checkAny(const QStringList &sent, const std::vector<inkturn::Segment> &segm
     const std::optional<QStringList> matched = inkturn::matchAnswer(sent, segments);
     const inkturn::LinesRead read = inkturn::readLines(sent, segments);
     require(!read.lines || matched, "lines read only from a match");
-    require(read.lines || !read.failure.isEmpty(), "no lines read, and a reason");
+    require(read.lines || read.failure != inkturn::Failure::Unstated,
+            "no lines read, and a reason");
     if (!matched)
         return;
     for (int i = 0; read.lines && i < sent.size(); ++i) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "reword/job.h"
 
+#include "base/log.h"
 #include "client/answer.h"
 #include "client/estimate.h"
 #include "client/linecache.h"
@@ -51,11 +52,12 @@ RewordJob::~RewordJob()
     stopAll();
 }
 
-QString RewordJob::route(int hop) const
+Failure RewordJob::atHop(int hop, Failure failure) const
 {
     const Hop &step = in_.chain->hops[std::size_t(hop)];
-    return languageName(QString::fromLatin1(step.from)) + QStringLiteral(">>>") +
-           languageName(QString::fromLatin1(step.to));
+    failure.from = QString::fromLatin1(step.from);
+    failure.to = QString::fromLatin1(step.to);
+    return failure;
 }
 
 void RewordJob::start()
@@ -63,31 +65,21 @@ void RewordJob::start()
     if (started_ || ended_)
         return;
     started_ = true;
-    if (in_.text.isEmpty()) {
-        const QString empty = QStringLiteral("翻译内容为空！");
-        emit logged(empty, LogKind::Failure);
-        return finish({QString(), {Failure::Input, empty}});
-    }
-    if (!sendableAppid(in_.service.appid)) {
-        const QString message =
-            QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid");
-        emit logged(message, LogKind::Failure);
-        const QString stopped = route(0) + QStringLiteral("失败，去重已中止");
-        emit logged(stopped, LogKind::Failure);
-        return finish({QString(), {Failure::Credentials, message + '\n' + stopped}});
-    }
+    if (in_.text.isEmpty())
+        return stopWith({Failure::Input, Failure::EmptyText});
+    if (!sendableAppid(in_.service.appid))
+        return stopWith(atHop(0, {Failure::Credentials, Failure::UnsendableAppid}));
     if (in_.cache) {
         // Where the cache is, or what went wrong with it: with the hop being kept, or at once for
         // a look-up. What it says while another job of the same cache uses it is that job's.
         connect(in_.cache, &LineCache::noticed, this, [this](const QString &line) {
-            const LogKind kind = line == LineCache::whereNotice(in_.cache->path())
-                                     ? LogKind::Progress
-                                     : LogKind::Failure;
+            JobEvent notice = JobEvent::of(JobEvent::CacheNotice);
+            notice.text = line;
+            notice.failed = line != LineCache::whereNotice(in_.cache->path());
             if (keepingHop_ >= 0)
-                notes_[std::size_t(keepingHop_)][std::size_t(keepingPiece_)].push_back(
-                    {line, kind});
+                notes_[std::size_t(keepingHop_)][std::size_t(keepingPiece_)].push_back(notice);
             else if (askingCache_ && !ended_)
-                emit logged(line, kind);
+                emit happened(notice);
         });
     }
     // Lines the cache knows for the first hop are packed apart from those it lacks, so that an
@@ -245,18 +237,23 @@ void RewordJob::ask(int piece, int sub, const QStringList &lines, const Lookup &
     auto *const sent = new TranslationRequest(in_.service, in_.limits, lookup.ask, from, to,
                                               in_.pool, in_.network, rate, this);
     at.step.requests.emplace_back(sent);
-    connect(sent, &TranslationRequest::logged, this,
-            [this, hopIndex, piece](const QString &text, LogKind kind) {
-                note(hopIndex, piece, text, kind);
-            });
+    connect(sent, &TranslationRequest::rateLearned, this, [this, hopIndex, piece](int perSecond) {
+        JobEvent learned = JobEvent::of(JobEvent::RateLearned);
+        learned.count = perSecond;
+        note(hopIndex, piece, learned);
+    });
     connect(sent, &TranslationRequest::sending, this, [this, hopIndex](bool repeat) {
         if (repeat)
             return;
         ++sentInHop_[std::size_t(hopIndex)];
         report(Progress::Request);
     });
-    connect(sent, &TranslationRequest::pausing, this,
-            [this](int ms) { report(Progress::Pause, ms); });
+    connect(sent, &TranslationRequest::pausing, this, [this, hopIndex, piece](int ms) {
+        JobEvent repeating = JobEvent::of(JobEvent::Repeating);
+        repeating.ms = ms;
+        note(hopIndex, piece, repeating);
+        report(Progress::Pause, ms);
+    });
     connect(sent, &TranslationRequest::finished, this,
             [this, piece, sub, hopIndex, lines, lookup, from, to](const Translated &result) {
                 if (result.failure.kind != Failure::None || !in_.cache || !in_.cache->isOn())
@@ -288,8 +285,7 @@ void RewordJob::answered(int piece, int sub, const Translated &result)
     // A request's lines come back as as many lines, or the lines after them would move.
     if (result.text.count(QLatin1Char('\n')) !=
         at.step.cut.pieces[std::size_t(sub)].text.count(QLatin1Char('\n')))
-        return failed(piece, {Failure::Malformed,
-                              QStringLiteral("翻译结果的行数与原文不符，服务器的应答无法识别")});
+        return failed(piece, {Failure::Malformed, Failure::LineCountMismatch});
     at.step.results[sub] = result.text;
     const bool hopDone = ++at.step.answered == at.step.results.size();
     const Hop &hop = in_.chain->hops[std::size_t(at.hop)];
@@ -357,8 +353,8 @@ void RewordJob::walkLog()
         for (; logPiece_ < count; ++logPiece_) {
             const auto said = std::move(notes_[std::size_t(logHop_)][std::size_t(logPiece_)]);
             notes_[std::size_t(logHop_)][std::size_t(logPiece_)].clear();
-            for (const auto &line : said)
-                emit logged(line.first, line.second);
+            for (const JobEvent &event : said)
+                emit happened(event);
             if (ended_)
                 return;
             if (pieces_[std::size_t(logPiece_)].hop <= logHop_)
@@ -374,30 +370,41 @@ void RewordJob::walkLog()
         // A hop far longer than the text could grow by translation is a broken answer: going on
         // would cut it into ever more requests.
         if (!hopLengthPlausible(in_.text, text_))
-            return stopHop(logHop_, {Failure::Malformed, hopTooLongMessage()});
-        if (hop.logged)
-            emit logged(route(logHop_) + QStringLiteral("完成：") + text_, LogKind::Progress);
+            return stopHop(logHop_, {Failure::Malformed, Failure::HopTooLong});
+        JobEvent done = JobEvent::of(JobEvent::HopDone);
+        done.hop = logHop_;
+        done.from = QString::fromLatin1(hop.from);
+        done.to = QString::fromLatin1(hop.to);
+        done.text = text_;
+        done.shown = hop.logged;
+        emit happened(done);
         ++logHop_;
         logPiece_ = 0;
         // The pause is for the service's rate: a hop that sends nothing needs none.
-        if (logHop_ < hops_ && in_.service.shared && !hopSendsNothing(logHop_))
-            emit logged(QStringLiteral("延时1s后继续，稍等..."), LogKind::Progress);
+        if (logHop_ < hops_ && in_.service.shared && !hopSendsNothing(logHop_)) {
+            JobEvent waiting = JobEvent::of(JobEvent::Waiting);
+            waiting.ms = in_.limits.pauseMs;
+            emit happened(waiting);
+        }
     }
     if (logHop_ < hops_)
         return;
     if (ended_)
         return;
     // The round chains end quietly: the rounds write their own line.
-    if (*in_.chain->completion)
-        emit logged(QString::fromUtf8(in_.chain->completion), LogKind::Progress);
+    if (*in_.chain->done) {
+        JobEvent completed = JobEvent::of(JobEvent::Completed);
+        completed.chain = in_.chain;
+        emit happened(completed);
+    }
     JobResult done = result_;
     done.text = text_;
     finish(done);
 }
 
-void RewordJob::note(int hop, int piece, const QString &text, LogKind kind)
+void RewordJob::note(int hop, int piece, const JobEvent &event)
 {
-    notes_[std::size_t(hop)][std::size_t(piece)].push_back({text, kind});
+    notes_[std::size_t(hop)][std::size_t(piece)].push_back(event);
     if (!ended_)
         runChain();
 }
@@ -410,21 +417,26 @@ void RewordJob::failed(int piece, const Failure &failure)
     ended_ = true; // nothing else is written meanwhile
     stopAll();
     const auto said = std::move(notes_[std::size_t(hop)][std::size_t(piece)]);
-    for (const auto &line : said)
-        emit logged(line.first, line.second);
+    for (const JobEvent &event : said)
+        emit happened(event);
     stopHop(hop, failure);
 }
 
 void RewordJob::stopHop(int hop, const Failure &failure)
 {
+    // Stop here: a failure must neither reach the output box nor read as success.
+    stopWith(atHop(hop, failure));
+}
+
+void RewordJob::stopWith(const Failure &failure)
+{
     ended_ = true;
     stopAll();
-    // Stop here: a failure must neither reach the output box nor read as success.
-    const QString stopped = route(hop) + QStringLiteral("失败，去重已中止");
-    emit logged(failure.message, LogKind::Failure);
-    emit logged(stopped, LogKind::Failure);
+    JobEvent stopped = JobEvent::of(JobEvent::Failed);
+    stopped.failure = failure;
+    emit happened(stopped);
     JobResult result = result_;
-    result.failure = {failure.kind, failure.message + QLatin1Char('\n') + stopped};
+    result.failure = failure;
     emit finished(result);
 }
 
@@ -433,10 +445,9 @@ void RewordJob::cancel()
     if (ended_)
         return;
     stopAll();
-    const QString stopped = QStringLiteral("已停止");
-    emit logged(stopped, LogKind::Progress);
+    emit happened(JobEvent::of(JobEvent::Stopped));
     JobResult result = result_;
-    result.failure = {Failure::Cancelled, stopped};
+    result.failure = {Failure::Cancelled, Failure::Stopped};
     finish(result);
 }
 

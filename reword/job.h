@@ -3,11 +3,11 @@
 // by signals and ends with one typed result. The caller owns it.
 #pragma once
 
-#include "base/log.h"
 #include "base/progress.h"
 #include "client/failure.h"
 #include "client/pieces.h"
 #include "client/service.h"
+#include "reword/events.h"
 #include "reword/levels.h"
 
 #include <QObject>
@@ -62,8 +62,8 @@ public:
     void cancel();
 
 signals:
-    // The live log's lines, in the order the log shows them.
-    void logged(const QString &text, inkturn::LogKind kind);
+    // What the live log tells, in the order it tells it.
+    void happened(const inkturn::JobEvent &event);
     void progressed(const inkturn::Progress &now);
     // Exactly once.
     void finished(const inkturn::JobResult &result);
@@ -87,12 +87,15 @@ private:
     void failed(int piece, const Failure &failure);
     // Ends the job on a failure at the given hop: the failure's lines and the hop's.
     void stopHop(int hop, const Failure &failure);
-    void note(int hop, int piece, const QString &text, LogKind kind);
+    // Ends the job on a failure, which the log tells first.
+    void stopWith(const Failure &failure);
+    void note(int hop, int piece, const JobEvent &event);
     void pauseThen(std::function<void()> next, int shownHop = -1);
     void report(Progress::Stage stage, int pauseMs = 0, int shownHop = -1);
     void stopAll();
     void finish(const JobResult &result);
-    QString route(int hop) const;
+    // A failure as it stops the command at the given hop.
+    Failure atHop(int hop, Failure failure) const;
 
     JobInput in_;
     int hops_ = 0;
@@ -101,7 +104,7 @@ private:
     // The pieces' results of each hop, until the hop's line is written.
     std::vector<std::vector<QString>> hopResults_;
     // What each piece had to say on each hop, until the log reaches it.
-    std::vector<std::vector<std::vector<std::pair<QString, LogKind>>>> notes_;
+    std::vector<std::vector<std::vector<JobEvent>>> notes_;
     int logHop_ = 0, logPiece_ = 0; // where the log stands
     // Of each hop: requests sent (a repeat not counted), requests of the pieces that began it,
     // and those pieces.

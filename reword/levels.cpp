@@ -8,7 +8,7 @@ namespace inkturn {
 const Chain &chain1()
 {
     static const Chain chain{{{"zh", "en", true}, {"en", "de", true}, {"de", "zh", true}},
-                             "简单去重已完成！请查看输出窗口"};
+                             "简单去重已完成！"};
     return chain;
 }
 
@@ -19,7 +19,7 @@ const Chain &chain2()
                               {"de", "jp", true},
                               {"jp", "pt", true},
                               {"pt", "zh", false}},
-                             "中级去重已完成！请查看输出窗口"};
+                             "中级去重已完成！"};
     return chain;
 }
 
@@ -34,7 +34,7 @@ const Chain &chain3()
                               {"pl", "bul", true},
                               {"bul", "est", true},
                               {"est", "zh", false}},
-                             "超级去重已完成！请查看输出窗口"};
+                             "超级去重已完成！"};
     return chain;
 }
 

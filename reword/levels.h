@@ -18,7 +18,7 @@ struct Hop {
 
 struct Chain {
     std::vector<Hop> hops;
-    const char *completion;
+    const char *done; // "简单去重已完成！"…; empty for a chain that ends quietly
 };
 
 const Chain &chain1();

@@ -242,13 +242,4 @@ RoundText::Outcome RoundText::apply(const QString &original, int runChars,
     return outcome;
 }
 
-QString roundLine(int round, const RoundText::Outcome &outcome)
-{
-    return QStringLiteral("第%1轮：改写%2句，相同比例 %3% → %4%")
-        .arg(round)
-        .arg(outcome.taken)
-        .arg(outcome.before.percent(), 0, 'f', 1)
-        .arg(outcome.after.percent(), 0, 'f', 1);
-}
-
 } // namespace inkturn

@@ -63,7 +63,4 @@ private:
     std::vector<int> sentences_; // indices into parts_
 };
 
-// "第1轮：改写12句，相同比例 38.5% → 9.2%"
-QString roundLine(int round, const RoundText::Outcome &outcome);
-
 } // namespace inkturn

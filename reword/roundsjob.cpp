@@ -75,7 +75,7 @@ bool RoundsJob::startRound()
         job.rate = input_.rate;
         job.cache = input_.cache;
         group.job = new RewordJob(std::move(job), this);
-        connect(group.job, &RewordJob::logged, this, &RoundsJob::logged);
+        connect(group.job, &RewordJob::happened, this, &RoundsJob::happened);
         connect(group.job, &RewordJob::progressed, this, &RoundsJob::progressed);
         connect(group.job, &RewordJob::finished, this,
                 [this, i](const JobResult &result) { jobEnded(i, result); });
@@ -126,8 +126,7 @@ void RoundsJob::roundEnded()
         }
         const QStringList lines = group.result.text.split(QLatin1Char('\n'));
         if (lines.size() != int(group.sentences.size())) {
-            finish({Failure::Malformed,
-                    QStringLiteral("改写后的句数与发送的句数不符，本轮未采用，请重试。")});
+            finish({Failure::Malformed, Failure::RoundCountMismatch});
             return;
         }
         sent.insert(sent.end(), group.sentences.begin(), group.sentences.end());
@@ -135,7 +134,7 @@ void RoundsJob::roundEnded()
     }
     groups_.clear();
     if (cancelled_) {
-        finish({Failure::Cancelled, QStringLiteral("已停止")});
+        finish({Failure::Cancelled, Failure::Stopped});
         return;
     }
     const RoundText::Outcome outcome =
@@ -143,7 +142,12 @@ void RoundsJob::roundEnded()
     ++result_.rounds;
     result_.text = text_.text();
     result_.after = outcome.after;
-    emit logged(roundLine(result_.rounds, outcome), LogKind::Progress);
+    JobEvent round = JobEvent::of(JobEvent::RoundDone);
+    round.round = result_.rounds;
+    round.count = outcome.taken;
+    round.before = outcome.before.percent();
+    round.after = outcome.after.percent();
+    emit happened(round);
     if (outcome.after.percent() <= input_.targetPercent || outcome.taken == 0 ||
         result_.rounds >= input_.maxRounds || !startRound())
         finish();

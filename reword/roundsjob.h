@@ -56,7 +56,7 @@ public:
     static qint64 estimateRound(const QString &original, const QString &result, int runChars);
 
 signals:
-    void logged(const QString &text, inkturn::LogKind kind); // hop lines and "第1轮：…" lines
+    void happened(const inkturn::JobEvent &event); // the jobs' events and each round's outcome
     void progressed(const inkturn::Progress &now);
     void roundStarted(int round, int rounds); // for "第r/R轮"
     void finished(const inkturn::RoundsResult &result);

@@ -50,10 +50,4 @@ struct SentenceSpan {
                                                       const std::vector<SentenceSpan> &sentences,
                                                       const std::vector<int> &chosen,
                                                       const QString &reworded);
-// Why a wording could not be put back: not a line for each sentence sent.
-[[nodiscard]] inline QString sentenceCountMismatch()
-{
-    return QStringLiteral("改写后的句数与发送的句数不符，结果未采用，请重试。");
-}
-
 } // namespace inkturn

@@ -75,7 +75,7 @@ bool SentencesJob::startPass(const QVector<QPair<int, int>> &ranges)
     job.rate = input_.rate;
     job.cache = input_.cache;
     job_ = new RewordJob(std::move(job), this);
-    connect(job_, &RewordJob::logged, this, &SentencesJob::logged);
+    connect(job_, &RewordJob::happened, this, &SentencesJob::happened);
     connect(job_, &RewordJob::progressed, this, &SentencesJob::progressed);
     connect(job_, &RewordJob::finished, this, &SentencesJob::passEnded);
     job_->start();
@@ -97,14 +97,14 @@ void SentencesJob::passEnded(const JobResult &result)
     }
     std::optional<QString> spliced = putBackSentences(text_, spans_, chosen_, result.text);
     if (!spliced) {
-        finish({Failure::Malformed, sentenceCountMismatch()});
+        finish({Failure::Malformed, Failure::SentenceCountMismatch});
         return;
     }
     const QString before = text_;
     text_ = *std::move(spliced);
     ++result_.passes;
     if (cancelled_) {
-        finish({Failure::Cancelled, QStringLiteral("已停止")});
+        finish({Failure::Cancelled, Failure::Stopped});
         return;
     }
     // Another pass only on what still matches, and only while passes change something.

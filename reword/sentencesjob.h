@@ -64,7 +64,7 @@ public:
     static QString linesFor(const QString &text, const QVector<QPair<int, int>> &ranges);
 
 signals:
-    void logged(const QString &text, inkturn::LogKind kind);
+    void happened(const inkturn::JobEvent &event);
     void progressed(const inkturn::Progress &now);
     void finished(const inkturn::SentencesResult &result);
 

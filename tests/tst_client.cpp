@@ -6,6 +6,7 @@
 #include "client/network.h"
 #include "client/request.h"
 #include "endlessserver.h"
+#include "engine/words.h"
 #include "reword/job.h"
 #include "testserver.h"
 #include "testsetup.h"
@@ -181,8 +182,10 @@ std::optional<QString> ClientTest::translate(const QString &words, const QString
     input.text = words;
     input.pool = on ? on : &pool;
     RewordJob job(input);
-    QObject::connect(&job, &RewordJob::logged,
-                     [this](const QString &text, LogKind) { log << lines({text}); });
+    QObject::connect(&job, &RewordJob::happened, [this](const JobEvent &event) {
+        for (const LogEntry &entry : logEntries(event))
+            log << lines({entry.text});
+    });
     QSignalSpy finished(&job, &RewordJob::finished);
     job.start();
     if (finished.isEmpty() && !finished.wait(30000))

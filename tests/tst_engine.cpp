@@ -4,6 +4,7 @@
 #include "client/linecache.h"
 #include "client/rate.h"
 #include "engine/engine.h"
+#include "engine/words.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "testserver.h"
@@ -106,7 +107,7 @@ void EngineTest::cacheOpensAtFirstUseAndServesLaterJobs()
     QVERIFY(!QFileInfo::exists(settings.cachePath));
 
     const JobResult first = run(engine);
-    QVERIFY2(first.ok(), qPrintable(first.failure.message));
+    QVERIFY2(first.ok(), qPrintable(failureText(first.failure)));
     LineCache *cache = engine.cache();
     QVERIFY(cache);
     QVERIFY(QFileInfo::exists(settings.cachePath));
@@ -176,7 +177,7 @@ void EngineTest::readOnlyWritesNothing()
     engine.setReadOnly(true);
     useOwnPair(engine);
     const JobResult result = run(engine);
-    QVERIFY2(result.ok(), qPrintable(result.failure.message));
+    QVERIFY2(result.ok(), qPrintable(failureText(result.failure)));
     QVERIFY(!QFileInfo::exists(settings.cachePath));
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), {});
 }
@@ -237,7 +238,7 @@ void EngineTest::ratePerAppid()
     RateLimiter *own = engine.rateFor(QString::fromLatin1(ownAppid));
     QCOMPARE(own->perSecond(), 0);
     const JobResult result = run(engine);
-    QVERIFY2(result.ok(), qPrintable(result.failure.message));
+    QVERIFY2(result.ok(), qPrintable(failureText(result.failure)));
     QCOMPARE(own->perSecond(), 1);
     // The same app ID's rate is the one its jobs taught; another app ID starts afresh.
     QCOMPARE(engine.rateFor(QString::fromLatin1(ownAppid)), own);

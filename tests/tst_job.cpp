@@ -6,6 +6,7 @@
 #include "client/network.h"
 #include "client/rate.h"
 #include "client/request.h"
+#include "engine/words.h"
 #include "reword/job.h"
 #include "testserver.h"
 #include "testsetup.h"
@@ -38,9 +39,11 @@ struct Ran {
 Ran run(RewordJob &job)
 {
     Ran ran;
-    QObject::connect(&job, &RewordJob::logged, [&ran](const QString &text, LogKind kind) {
-        ran.log << text;
-        ran.kinds << kind;
+    QObject::connect(&job, &RewordJob::happened, [&ran](const JobEvent &event) {
+        for (const LogEntry &entry : logEntries(event)) {
+            ran.log << entry.text;
+            ran.kinds << entry.kind;
+        }
     });
     QSignalSpy finished(&job, &RewordJob::finished);
     job.start();
@@ -308,8 +311,10 @@ void JobTest::cancelWithRequestsOut()
     input.pool = &pool;
     RewordJob job(input);
     QStringList log;
-    QObject::connect(&job, &RewordJob::logged,
-                     [&log](const QString &text, LogKind) { log << text; });
+    QObject::connect(&job, &RewordJob::happened, [&log](const JobEvent &event) {
+        for (const LogEntry &entry : logEntries(event))
+            log << entry.text;
+    });
     QSignalSpy finished(&job, &RewordJob::finished);
     job.start();
     QTRY_COMPARE_WITH_TIMEOUT(arrived.load(), 6, 20000);
@@ -317,7 +322,7 @@ void JobTest::cancelWithRequestsOut()
     QCOMPARE(finished.count(), 1);
     const JobResult result = finished.first().first().value<JobResult>();
     QCOMPARE(result.failure.kind, Failure::Cancelled);
-    QCOMPARE(result.failure.message, QStringLiteral("已停止"));
+    QCOMPARE(failureText(result.failure), QStringLiteral("已停止"));
     QVERIFY(result.text.isEmpty());
     QCOMPARE(log, QStringList{"已停止"});
     job.cancel(); // a second cancel says nothing more
@@ -370,7 +375,7 @@ void JobTest::failingPiece()
     QCOMPARE(ran.finishedCount, 1);
     QCOMPARE(int(ran.result.failure.kind), kind);
     const QString stopped = QStringLiteral("英文>>>德语失败，去重已中止");
-    QCOMPARE(ran.result.failure.message, message + '\n' + stopped);
+    QCOMPARE(failureText(ran.result.failure), message + '\n' + stopped);
     QVERIFY(ran.result.text.isEmpty());
     QCOMPARE(ran.log.mid(ran.log.size() - 2), (QStringList{message, stopped}));
     QCOMPARE(ran.kinds.mid(ran.kinds.size() - 2),
@@ -404,7 +409,7 @@ void JobTest::emptyTextAndBadAppid()
     const Ran ran = runText(service, quickLimits(), chain1(), text, &pool);
     QCOMPARE(ran.finishedCount, 1);
     QCOMPARE(int(ran.result.failure.kind), kind);
-    QCOMPARE(ran.result.failure.message, log.join('\n'));
+    QCOMPARE(failureText(ran.result.failure), log.join('\n'));
     QCOMPARE(ran.log, log);
     QVERIFY(server.requests().empty());
 }
@@ -777,11 +782,12 @@ void JobTest::emptyTranslation()
         return;
     }
     QCOMPARE(ran.result.failure.kind, Failure::Malformed);
-    QVERIFY2(ran.result.failure.message.startsWith(
-                 QStringLiteral("翻译结果中有一行是空的，而原文这一行有字，重试%1次后仍然如此，"
-                                "服务器的应答无法使用\n")
-                     .arg(maxRepeats)),
-             qPrintable(ran.result.failure.message));
+    QVERIFY2(failureText(ran.result.failure)
+                 .startsWith(
+                     QStringLiteral("翻译结果中有一行是空的，而原文这一行有字，重试%1次后仍然如此，"
+                                    "服务器的应答无法使用\n")
+                         .arg(maxRepeats)),
+             qPrintable(failureText(ran.result.failure)));
     QCOMPARE(ran.log.last(), QStringLiteral("中文>>>英文失败，去重已中止"));
     QCOMPARE(echo.server.translations().size(), std::size_t(1 + maxRepeats));
     const auto found =

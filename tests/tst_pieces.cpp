@@ -274,36 +274,36 @@ void PiecesTest::linesRead_data()
 {
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QStringList>("answered");
-    QTest::addColumn<QString>("failure");
-    const QString tooLong = "翻译结果中有一行远长于原文，服务器的应答无法识别";
+    QTest::addColumn<int>("failure");
+    const int fine = Failure::Unstated, tooLong = Failure::LineTooLong;
     // The longest English a line of Chinese of this length plausibly becomes.
     const QString chinese(100, QChar(0x4e2d));
     QTest::newRow("a line grown four times")
-        << QStringList{chinese} << QStringList{QString(400, 'a')} << QString();
+        << QStringList{chinese} << QStringList{QString(400, 'a')} << fine;
     QTest::newRow("a short line grown to the floor")
-        << QStringList{"好"} << QStringList{QString(maxLineGrowth + lineGrowthFloor, 'a')}
-        << QString();
+        << QStringList{"好"} << QStringList{QString(maxLineGrowth + lineGrowthFloor, 'a')} << fine;
     QTest::newRow("a short line past the floor")
         << QStringList{"好"} << QStringList{QString(maxLineGrowth + lineGrowthFloor + 1, 'a')}
         << tooLong;
     QTest::newRow("200,000 characters for a line")
         << QStringList{"我们", "很好"} << QStringList{"we", QString(200000, 'a')} << tooLong;
-    QTest::newRow("lines that do not match") << QStringList{"我们", "很好"} << QStringList{"we"}
-                                             << "翻译结果的行数与原文不符，服务器的应答无法识别";
+    QTest::newRow("lines that do not match")
+        << QStringList{"我们", "很好"} << QStringList{"we"} << int(Failure::LineCountMismatch);
 }
 
 void PiecesTest::linesRead()
 {
     QFETCH(QStringList, sent);
     QFETCH(QStringList, answered);
-    QFETCH(QString, failure);
+    QFETCH(int, failure);
     std::vector<Segment> segments;
     segments.reserve(std::size_t(answered.size()));
     for (int i = 0; i < answered.size(); ++i)
         segments.push_back({sent.value(i), answered[i], true});
     const LinesRead read = readLines(sent, segments);
-    QCOMPARE(read.failure, failure);
-    QCOMPARE(read.lines, failure.isEmpty() ? std::optional<QStringList>(answered) : std::nullopt);
+    QCOMPARE(int(read.failure), failure);
+    QCOMPARE(read.lines,
+             failure == Failure::Unstated ? std::optional<QStringList>(answered) : std::nullopt);
 }
 
 void PiecesTest::linesMadeWhole_data()
@@ -346,11 +346,7 @@ void PiecesTest::linesMadeWhole()
         segments.push_back({sent.value(i), answered[i], true});
     const LinesRead read = readLines(sent, segments);
     QCOMPARE(read.lines, lines.isEmpty() ? std::nullopt : std::optional<QStringList>(lines));
-    QCOMPARE(read.emptyLine, lines.isEmpty());
-    QCOMPARE(read.failure,
-             lines.isEmpty()
-                 ? QStringLiteral("翻译结果中有一行是空的，而原文这一行有字，服务器的应答无法使用")
-                 : QString());
+    QCOMPARE(read.failure, lines.isEmpty() ? Failure::EmptyLine : Failure::Unstated);
 }
 
 void PiecesTest::hopLength_data()

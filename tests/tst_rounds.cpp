@@ -111,8 +111,6 @@ void RoundsTest::wordingTakenOnlyWhenBetter()
     // Everything else, the spaces and line ends included, stays byte for byte.
     QCOMPARE(text.text(), expected);
     QCOMPARE(outcome.after.percent() < outcome.before.percent(), taken);
-    QVERIFY(roundLine(1, outcome)
-                .startsWith(QStringLiteral("第1轮：改写%1句，相同比例 ").arg(taken ? 1 : 0)));
 }
 
 void RoundsTest::chainsRunOut()
@@ -179,7 +177,6 @@ void RoundsTest::roundNeverRaisesTheShare()
         QVERIFY(outcome.after.percent() < outcome.before.percent());
     else
         QCOMPARE(outcome.after.percent(), outcome.before.percent());
-    QVERIFY(roundLine(1, outcome).startsWith(QStringLiteral("第1轮：改写%1句").arg(taken)));
 }
 
 void RoundsTest::rewordedSentenceGoesAgainForItsOwnRun_data()

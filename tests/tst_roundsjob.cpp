@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The rounds as one command, against the stand-in whose chains reword differently: what goes on
 // the wire, what stays byte for byte, which wording is kept and when the rounds end.
+#include "engine/words.h"
 #include "finishedonce.h"
 #include "reword/roundsjob.h"
 #include "standin/transform.h"
@@ -102,8 +103,10 @@ struct Fixture {
     RoundsResult run(RoundsInput in, const std::function<void(RoundsJob &, int)> &onRound = {})
     {
         RoundsJob job(std::move(in));
-        QObject::connect(&job, &RoundsJob::logged,
-                         [this](const QString &text, LogKind) { log << text; });
+        QObject::connect(&job, &RoundsJob::happened, [this](const JobEvent &event) {
+            for (const LogEntry &entry : logEntries(event))
+                log << entry.text;
+        });
         if (onRound)
             QObject::connect(&job, &RoundsJob::roundStarted,
                              [&job, onRound](int round, int) { onRound(job, round); });
@@ -136,7 +139,7 @@ void RoundsJobTest::onlyFlaggedSentencesSent()
     const QString result = freshA + b + "\r\n\r\n" + c + " " + freshB + "\n";
     Fixture f;
     const RoundsResult done = f.run(f.input(original, result, 1, 0.0));
-    QVERIFY2(done.ok(), qPrintable(done.failure.message));
+    QVERIFY2(done.ok(), qPrintable(failureText(done.failure)));
     QCOMPARE(f.server.sentFromChinese(), QStringList{b + "\n" + c});
     QCOMPARE(done.rounds, 1);
     QCOMPARE(done.requests, 3);
@@ -168,7 +171,7 @@ void RoundsJobTest::worseWordingKept()
                                                : standin::returnSentence(sentence, firstChain);
     });
     const RoundsResult done = f.run(f.input(original, result, 1, 0.0));
-    QVERIFY2(done.ok(), qPrintable(done.failure.message));
+    QVERIFY2(done.ok(), qPrintable(failureText(done.failure)));
     QCOMPARE(done.rounds, 1);
     const QString newA =
         QString::fromStdString(standin::returnSentence(a.toStdString(), firstChain));
@@ -202,7 +205,7 @@ void RoundsJobTest::ending()
     const int maxRounds = tag == "limit of rounds" ? 1 : tag == "no rounds asked" ? 0 : 3;
     Fixture f;
     const RoundsResult done = f.run(f.input(result, result, maxRounds, target));
-    QVERIFY2(done.ok(), qPrintable(done.failure.message));
+    QVERIFY2(done.ok(), qPrintable(failureText(done.failure)));
     QCOMPARE(done.rounds, rounds);
     QCOMPARE(f.server.sentFromChinese().size(), sendings);
     QCOMPARE(f.log.filter(QStringLiteral("轮：")).size(), rounds);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Rewording chosen sentences only, against the stand-in whose chains reword differently: what
 // goes on the wire, what stays byte for byte, and the further passes on what still matches.
+#include "engine/words.h"
 #include "finishedonce.h"
 #include "reword/sentencesjob.h"
 #include "sources/sourceset.h"
@@ -94,7 +95,7 @@ void SentencesJobTest::chosenRangesOnly()
     SentencesInput in = fixture.input(text);
     in.ranges = {{text.indexOf(chosen) + 3, 2}};
     const SentencesResult result = fixture.run(std::move(in));
-    QVERIFY2(result.ok(), qPrintable(result.failure.message));
+    QVERIFY2(result.ok(), qPrintable(failureText(result.failure)));
     QCOMPARE(fixture.server.sentFromChinese(), QStringList{chosen});
     QCOMPARE(result.sentences, 1);
     QCOMPARE(result.passes, 1);
@@ -131,7 +132,7 @@ void SentencesJobTest::passesUntilNothingMatches()
     in.targetPercent = 0;
     in.maxRounds = 3;
     const SentencesResult result = fixture.run(std::move(in));
-    QVERIFY2(result.ok(), qPrintable(result.failure.message));
+    QVERIFY2(result.ok(), qPrintable(failureText(result.failure)));
     QCOMPARE(result.sentences, 2);
     QVERIFY(result.passes >= 2);
     QCOMPARE(fixture.server.sentFromChinese().first(), changed + QStringLiteral("\n") + kept);

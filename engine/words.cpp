@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "engine/words.h"
+
+#include "client/fetch.h"
+#include "reword/levels.h"
+
+#include <QHash>
+
+namespace inkturn {
+namespace {
+
+// A refusal by HTTP status, named: the network is not to blame for it.
+QString statusRefusal(int status)
+{
+    static const QHash<int, QString> meanings{
+        {404, QStringLiteral("找不到翻译接口，请检查接口地址")},
+        {405, QStringLiteral("不接受这种请求方式")},
+        {413, QStringLiteral("请求内容太长")},
+        {414, QStringLiteral("请求地址太长")},
+        {429, QStringLiteral("请求太频繁")},
+    };
+    QString meaning = meanings.value(status);
+    if (meaning.isEmpty() && status >= 500 && status < 600)
+        meaning = QStringLiteral("服务器出错，请稍后再试");
+    if (meaning.isEmpty() && status >= 300 && status < 400)
+        meaning = QStringLiteral("要求跳转到别的地址，已拒绝");
+    if (status < 300)
+        return QStringLiteral("请求错误,请检查网络连接");
+    return QStringLiteral("翻译服务拒绝了请求：HTTP状态%1").arg(status) +
+           (meaning.isEmpty() ? QString() : QStringLiteral("（%1）").arg(meaning));
+}
+
+QString networkText(const QString &why)
+{
+    return QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(why);
+}
+
+QString emptyLineText(qint64 repeats)
+{
+    const QString said = QStringLiteral("翻译结果中有一行是空的，而原文这一行有字");
+    if (repeats > 0)
+        return said + QStringLiteral("，重试%1次后仍然如此，服务器的应答无法使用").arg(repeats);
+    return said + QStringLiteral("，服务器的应答无法使用");
+}
+
+} // namespace
+
+QString routeText(const QString &from, const QString &to)
+{
+    return languageName(from) + QStringLiteral(">>>") + languageName(to);
+}
+
+QString causeText(const Failure &failure)
+{
+    switch (failure.cause) {
+    case Failure::Unstated:
+        return QString();
+    case Failure::Told:
+        return failure.detail;
+    case Failure::EmptyText:
+        return QStringLiteral("翻译内容为空！");
+    case Failure::UnsendableAppid:
+        return QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid");
+    case Failure::BadAddress:
+        return networkText(QStringLiteral("地址无效"));
+    case Failure::NoAnswer:
+        return networkText(failure.detail);
+    case Failure::AnswerTooLarge:
+        return networkText(
+            QStringLiteral("服务器的应答超过%1，已停止接收").arg(sizeText(failure.count)));
+    case Failure::KeptDropping:
+        return networkText(
+            QStringLiteral("%1，重试%2次后仍然如此").arg(failure.detail).arg(failure.count));
+    case Failure::ServiceRefusal:
+        return QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）")
+                   .arg(failure.code, failure.detail) +
+               (failure.kind == Failure::Credentials
+                    ? QStringLiteral("\n请检查appid和密钥是否填写正确")
+                    : QString());
+    case Failure::ServiceKeptRefusing:
+        return QStringLiteral("翻译服务拒绝了请求：重试%1次后仍然出错，错误码%2（%3）")
+            .arg(failure.count)
+            .arg(failure.code, failure.detail);
+    case Failure::HttpStatus:
+        return statusRefusal(failure.code.toInt());
+    case Failure::UnreadableAnswer:
+        return QStringLiteral("翻译结果格式错误，服务器的应答无法识别");
+    case Failure::LineCountMismatch:
+        return QStringLiteral("翻译结果的行数与原文不符，服务器的应答无法识别");
+    case Failure::LineTooLong:
+        return QStringLiteral("翻译结果中有一行远长于原文，服务器的应答无法识别");
+    case Failure::EmptyLine:
+        return emptyLineText(failure.count);
+    case Failure::HopTooLong:
+        return QStringLiteral("翻译结果远长于原文，服务器的应答无法识别");
+    case Failure::SentenceCountMismatch:
+        return QStringLiteral("改写后的句数与发送的句数不符，结果未采用，请重试。");
+    case Failure::RoundCountMismatch:
+        return QStringLiteral("改写后的句数与发送的句数不符，本轮未采用，请重试。");
+    case Failure::Stopped:
+        return QStringLiteral("已停止");
+    }
+    return QString();
+}
+
+QString stoppedText(const Failure &failure)
+{
+    if (failure.from.isEmpty())
+        return QString();
+    return routeText(failure.from, failure.to) + QStringLiteral("失败，去重已中止");
+}
+
+QString failureText(const Failure &failure)
+{
+    const QString stopped = stoppedText(failure);
+    return stopped.isEmpty() ? causeText(failure) : causeText(failure) + '\n' + stopped;
+}
+
+QString roundText(int round, int taken, double before, double after)
+{
+    return QStringLiteral("第%1轮：改写%2句，相同比例 %3% → %4%")
+        .arg(round)
+        .arg(taken)
+        .arg(before, 0, 'f', 1)
+        .arg(after, 0, 'f', 1);
+}
+
+std::vector<LogEntry> logEntries(const JobEvent &event)
+{
+    switch (event.kind) {
+    case JobEvent::HopDone:
+        if (!event.shown)
+            return {};
+        return {{routeText(event.from, event.to) + QStringLiteral("完成：") + event.text}};
+    case JobEvent::Waiting:
+    case JobEvent::Repeating:
+        // The words the log has always had, whatever the pause; the status bar tells its length.
+        return {{QStringLiteral("延时1s后继续，稍等...")}};
+    case JobEvent::RateLearned:
+        return {{QStringLiteral("翻译服务限制了请求频率，此后这个appid每秒最多发送%1个请求")
+                     .arg(event.count)}};
+    case JobEvent::CacheNotice:
+        return {{event.text, event.failed ? LogKind::Failure : LogKind::Progress}};
+    case JobEvent::Completed:
+        return {{QString::fromUtf8(event.chain->done) + QStringLiteral("请查看输出窗口")}};
+    case JobEvent::Failed: {
+        std::vector<LogEntry> lines{{causeText(event.failure), LogKind::Failure}};
+        const QString stopped = stoppedText(event.failure);
+        if (!stopped.isEmpty())
+            lines.push_back({stopped, LogKind::Failure});
+        return lines;
+    }
+    case JobEvent::Stopped:
+        return {{QStringLiteral("已停止")}};
+    case JobEvent::RoundDone:
+        return {{roundText(event.round, event.count, event.before, event.after)}};
+    }
+    return {};
+}
+
+} // namespace inkturn

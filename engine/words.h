@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// The live log's words for what a command tells: the window shows them as they are, and the
+// command line takes them but where its terminal has no output box to point at.
+#pragma once
+
+#include "base/log.h"
+#include "client/failure.h"
+#include "reword/events.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace inkturn {
+
+struct LogEntry {
+    QString text;
+    LogKind kind = LogKind::Progress;
+};
+
+// "中文>>>英文": a hop between two languages, by their names.
+[[nodiscard]] QString routeText(const QString &from, const QString &to);
+// What went wrong, without the hop it stopped.
+[[nodiscard]] QString causeText(const Failure &failure);
+// The line that says which hop it stopped, or nothing when it stopped before one.
+[[nodiscard]] QString stoppedText(const Failure &failure);
+// The whole failure: its cause, then the hop it stopped, a line each.
+[[nodiscard]] QString failureText(const Failure &failure);
+// "第1轮：改写3句，相同比例 40.0% → 12.5%".
+[[nodiscard]] QString roundText(int round, int taken, double before, double after);
+// The paragraphs the live log adds for one event, in order; none for a hop the chain keeps
+// quiet.
+[[nodiscard]] std::vector<LogEntry> logEntries(const JobEvent &event);
+
+} // namespace inkturn

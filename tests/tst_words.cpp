@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+// The live log's words for what a command tells: every cause of a failure and every event, as the
+// user reads them.
+#include "engine/words.h"
+#include "reword/levels.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace inkturn;
+
+Q_DECLARE_METATYPE(inkturn::Failure)
+Q_DECLARE_METATYPE(inkturn::JobEvent)
+
+namespace {
+
+Failure atHop(Failure failure, const char *from, const char *to)
+{
+    failure.from = QString::fromLatin1(from);
+    failure.to = QString::fromLatin1(to);
+    return failure;
+}
+
+JobEvent hopDone(bool shown)
+{
+    JobEvent event = JobEvent::of(JobEvent::HopDone);
+    event.hop = 1;
+    event.from = QStringLiteral("en");
+    event.to = QStringLiteral("de");
+    event.text = QStringLiteral("Guten Tag");
+    event.shown = shown;
+    return event;
+}
+
+JobEvent with(JobEvent::Kind kind, const std::function<void(JobEvent &)> &set)
+{
+    JobEvent event = JobEvent::of(kind);
+    set(event);
+    return event;
+}
+
+} // namespace
+
+class WordsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void failures_data();
+    void failures();
+    void events_data();
+    void events();
+};
+
+void WordsTest::failures_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a front end's own words")
+        << Failure(Failure::Input, QStringLiteral("文档无法显示")) << "文档无法显示";
+    QTest::newRow("empty text") << Failure(Failure::Input, Failure::EmptyText) << "翻译内容为空！";
+    QTest::newRow("app ID that cannot be sent, at the first hop")
+        << atHop({Failure::Credentials, Failure::UnsendableAppid}, "zh", "en")
+        << "appid中含有空格、换行或符号，无法发送请求，请检查填写的appid\n"
+           "中文>>>英文失败，去重已中止";
+    QTest::newRow("bad address") << Failure(Failure::Network, Failure::BadAddress)
+                                 << "翻译请求失败：地址无效，请检查网络连接";
+    QTest::newRow("no answer, at a hop")
+        << atHop({Failure::Network, Failure::NoAnswer, {}, QStringLiteral("服务器拒绝连接")}, "en",
+                 "de")
+        << "翻译请求失败：服务器拒绝连接，请检查网络连接\n英文>>>德语失败，去重已中止";
+    QTest::newRow("answer too large")
+        << Failure(Failure::Network, Failure::AnswerTooLarge, {}, {}, 16 * 1024 * 1024)
+        << "翻译请求失败：服务器的应答超过16 MiB，已停止接收，请检查网络连接";
+    QTest::newRow("kept dropping")
+        << Failure(Failure::Network, Failure::KeptDropping, {},
+                   QStringLiteral("服务器提前关闭了连接"), 5)
+        << "翻译请求失败：服务器提前关闭了连接，重试5次后仍然如此，请检查网络连接";
+    QTest::newRow("refused by the service")
+        << Failure(Failure::Refused, Failure::ServiceRefusal, QStringLiteral("58000"),
+                   QStringLiteral("客户端IP非法"))
+        << "翻译服务拒绝了请求：错误码58000（客户端IP非法）";
+    QTest::newRow("refused for the pair, at the last hop of level 3")
+        << atHop({Failure::Credentials, Failure::ServiceRefusal, QStringLiteral("54001"),
+                  QStringLiteral("Invalid Sign")},
+                 "est", "zh")
+        << "翻译服务拒绝了请求：错误码54001（Invalid Sign）\n请检查appid和密钥是否填写正确\n"
+           "爱沙尼亚语>>>中文失败，去重已中止";
+    QTest::newRow("kept refusing")
+        << Failure(Failure::Refused, Failure::ServiceKeptRefusing, QStringLiteral("54003"),
+                   QStringLiteral("Invalid Access Limit"), 20)
+        << "翻译服务拒绝了请求：重试20次后仍然出错，错误码54003（Invalid Access Limit）";
+    QTest::newRow("HTTP 502") << Failure(Failure::Refused, Failure::HttpStatus,
+                                         QStringLiteral("502"))
+                              << "翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）";
+    QTest::newRow("HTTP 404")
+        << Failure(Failure::Refused, Failure::HttpStatus, QStringLiteral("404"))
+        << "翻译服务拒绝了请求：HTTP状态404（找不到翻译接口，请检查接口地址）";
+    QTest::newRow("HTTP 302") << Failure(Failure::Refused, Failure::HttpStatus,
+                                         QStringLiteral("302"))
+                              << "翻译服务拒绝了请求：HTTP状态302（要求跳转到别的地址，已拒绝）";
+    QTest::newRow("HTTP 418, unnamed")
+        << Failure(Failure::Refused, Failure::HttpStatus, QStringLiteral("418"))
+        << "翻译服务拒绝了请求：HTTP状态418";
+    QTest::newRow("HTTP 204") << Failure(Failure::Network, Failure::HttpStatus,
+                                         QStringLiteral("204"))
+                              << "请求错误,请检查网络连接";
+    QTest::newRow("unreadable") << Failure(Failure::Malformed, Failure::UnreadableAnswer)
+                                << "翻译结果格式错误，服务器的应答无法识别";
+    QTest::newRow("lines that do not match")
+        << Failure(Failure::Malformed, Failure::LineCountMismatch)
+        << "翻译结果的行数与原文不符，服务器的应答无法识别";
+    QTest::newRow("a line too long") << Failure(Failure::Malformed, Failure::LineTooLong)
+                                     << "翻译结果中有一行远长于原文，服务器的应答无法识别";
+    QTest::newRow("an empty line")
+        << Failure(Failure::Malformed, Failure::EmptyLine)
+        << "翻译结果中有一行是空的，而原文这一行有字，服务器的应答无法使用";
+    QTest::newRow("an empty line, after repeats")
+        << Failure(Failure::Malformed, Failure::EmptyLine, {}, {}, 20)
+        << "翻译结果中有一行是空的，而原文这一行有字，重试20次后仍然如此，服务器的应答无法使用";
+    QTest::newRow("a hop too long") << Failure(Failure::Malformed, Failure::HopTooLong)
+                                    << "翻译结果远长于原文，服务器的应答无法识别";
+    QTest::newRow("sentences that do not match")
+        << Failure(Failure::Malformed, Failure::SentenceCountMismatch)
+        << "改写后的句数与发送的句数不符，结果未采用，请重试。";
+    QTest::newRow("a round's sentences that do not match")
+        << Failure(Failure::Malformed, Failure::RoundCountMismatch)
+        << "改写后的句数与发送的句数不符，本轮未采用，请重试。";
+    QTest::newRow("stopped") << Failure(Failure::Cancelled, Failure::Stopped) << "已停止";
+}
+
+void WordsTest::failures()
+{
+    QFETCH(Failure, failure);
+    QFETCH(QString, text);
+    QCOMPARE(failureText(failure), text);
+    // The log tells the cause and the stopped hop as paragraphs of their own.
+    JobEvent failed = JobEvent::of(JobEvent::Failed);
+    failed.failure = failure;
+    const std::vector<LogEntry> entries = logEntries(failed);
+    QStringList paragraphs;
+    for (const LogEntry &entry : entries) {
+        paragraphs << entry.text;
+        QCOMPARE(entry.kind, LogKind::Failure);
+    }
+    QCOMPARE(paragraphs.join('\n'), text);
+    QCOMPARE(int(entries.size()), failure.from.isEmpty() ? 1 : 2);
+}
+
+void WordsTest::events_data()
+{
+    QTest::addColumn<JobEvent>("event");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("a hop the chain shows")
+        << hopDone(true) << QStringList{"英文>>>德语完成：Guten Tag"} << false;
+    QTest::newRow("a hop the chain keeps quiet") << hopDone(false) << QStringList() << false;
+    // The words the log has always had, whatever the pause: the status bar tells its length.
+    QTest::newRow("the shared pair's pause, shortened")
+        << with(JobEvent::Waiting, [](JobEvent &e) { e.ms = 10; })
+        << QStringList{"延时1s后继续，稍等..."} << false;
+    QTest::newRow("a repeat") << with(JobEvent::Repeating, [](JobEvent &e) { e.ms = 1000; })
+                              << QStringList{"延时1s后继续，稍等..."} << false;
+    QTest::newRow("the rate learned")
+        << with(JobEvent::RateLearned, [](JobEvent &e) { e.count = 10; })
+        << QStringList{"翻译服务限制了请求频率，此后这个appid每秒最多发送10个请求"} << false;
+    QTest::newRow("where the cache is") << with(JobEvent::CacheNotice, [](JobEvent &e) {
+        e.text = QStringLiteral("译文已逐行缓存");
+    }) << QStringList{"译文已逐行缓存"} << false;
+    QTest::newRow("the cache failing") << with(JobEvent::CacheNotice,
+                                               [](JobEvent &e) {
+                                                   e.text = QStringLiteral("译文缓存无法写入");
+                                                   e.failed = true;
+                                               })
+                                       << QStringList{"译文缓存无法写入"} << true;
+    QTest::newRow("level 1 done") << with(JobEvent::Completed,
+                                          [](JobEvent &e) { e.chain = &chain1(); })
+                                  << QStringList{"简单去重已完成！请查看输出窗口"} << false;
+    QTest::newRow("level 2 done") << with(JobEvent::Completed,
+                                          [](JobEvent &e) { e.chain = &chain2(); })
+                                  << QStringList{"中级去重已完成！请查看输出窗口"} << false;
+    QTest::newRow("level 3 done") << with(JobEvent::Completed,
+                                          [](JobEvent &e) { e.chain = &chain3(); })
+                                  << QStringList{"超级去重已完成！请查看输出窗口"} << false;
+    QTest::newRow("stopped") << JobEvent::of(JobEvent::Stopped) << QStringList{"已停止"} << false;
+    QTest::newRow("a round") << with(JobEvent::RoundDone,
+                                     [](JobEvent &e) {
+                                         e.round = 2;
+                                         e.count = 3;
+                                         e.before = 40;
+                                         e.after = 12.54;
+                                     })
+                             << QStringList{"第2轮：改写3句，相同比例 40.0% → 12.5%"} << false;
+}
+
+void WordsTest::events()
+{
+    QFETCH(JobEvent, event);
+    QFETCH(QStringList, log);
+    QFETCH(bool, failed);
+    QStringList said;
+    for (const LogEntry &entry : logEntries(event)) {
+        said << entry.text;
+        QCOMPARE(entry.kind, failed ? LogKind::Failure : LogKind::Progress);
+    }
+    QCOMPARE(said, log);
+}
+
+QTEST_GUILESS_MAIN(WordsTest)
+#include "tst_words.moc"
