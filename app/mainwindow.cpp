@@ -93,9 +93,9 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     });
     engine_->setKeepLines(programSettings().value(cacheSetting, true).toBool());
     // A fault found at opening goes to the log here; later ones come with a command's lines.
-    connect(engine_, &Engine::cacheNoticed, this, [this](const QString &line, bool opening) {
+    connect(engine_, &Engine::cacheNoticed, this, [this](const CacheNotice &notice, bool opening) {
         if (opening)
-            log(line);
+            log(cacheNoticeText(notice));
     });
     // A few estimates a second at most, however fast the user types.
     estimateSoon_.setSingleShot(true);

@@ -125,8 +125,9 @@ int main(int argc, char **argv)
     qint64 sourceChars = 0, targetChars = 0;
     {
         LineCache cache(options);
-        QObject::connect(&cache, &LineCache::noticed, [](const QString &line) {
-            std::fprintf(stderr, "# %s\n", qPrintable(line));
+        QObject::connect(&cache, &LineCache::noticed, [](const CacheNotice &notice) {
+            std::fprintf(stderr, "# cache notice %d: %s %s\n", int(notice.kind),
+                         qPrintable(notice.path), qPrintable(notice.reason));
         });
         if (!cache.open())
             return 1;

@@ -13,6 +13,7 @@
 #include "cli/textjobs.h"
 #include "client/linecache.h"
 #include "engine/engine.h"
+#include "engine/words.h"
 #include "update/update.h"
 
 #include <QCoreApplication>
@@ -96,8 +97,9 @@ void openCache(Engine &engine, const CommandOptions &options)
     engine.setKeepLines(!options.noCache);
     engine.setReadOnly(options.dryRun);
     // A fault found at opening is said here; later ones as they happen.
-    const QMetaObject::Connection told = QObject::connect(
-        &engine, &Engine::cacheNoticed, [](const QString &line, bool) { tell(line); });
+    const QMetaObject::Connection told =
+        QObject::connect(&engine, &Engine::cacheNoticed,
+                         [](const CacheNotice &notice, bool) { tell(cacheNoticeText(notice)); });
     engine.openCache();
     QObject::disconnect(told);
 }

@@ -6,6 +6,7 @@
 #include "cli/terminalprogress.h"
 #include "client/linecache.h"
 #include "engine/engine.h"
+#include "engine/words.h"
 #include "reword/levels.h"
 
 #include <QCoreApplication>
@@ -37,9 +38,9 @@ RunShared::RunShared(const Settings &settings, Service service, const CommandOpt
     // A fault of the cache itself during the run (a full disk: no more lines kept, nor the
     // month's use counted) is the run's, not a text's: said once, as it happens, asked or not.
     // Connected before any job is, so the jobs' logs can leave it out.
-    QObject::connect(&engine, &Engine::cacheNoticed, [this](const QString &line) {
-        const LineCache *const cache = this->engine.cache();
-        if ((cache && line == LineCache::whereNotice(cache->path())) || cacheNotices.contains(line))
+    QObject::connect(&engine, &Engine::cacheNoticed, [this](const CacheNotice &notice) {
+        const QString line = cacheNoticeText(notice);
+        if (!notice.fault() || cacheNotices.contains(line))
             return;
         cacheNotices.insert(line);
         status.print(line);

@@ -105,13 +105,10 @@ void TextJobs::levelDone(int group, const QString &text, const JobResult &result
 // told as they happened.
 void TextJobs::tell(int group, const JobEvent &event, bool failuresAlways)
 {
-    const LineCache *const cache = run_.engine.cache();
-    bool where = false;
-    if (event.kind == JobEvent::CacheNotice) {
-        if (run_.cacheNotices.contains(event.text))
-            return;
-        where = cache && event.text == LineCache::whereNotice(cache->path());
-    }
+    const bool cacheSaid = event.kind == JobEvent::CacheSaid;
+    if (cacheSaid && run_.cacheNotices.contains(cacheNoticeText(event.notice)))
+        return;
+    const bool where = cacheSaid && !event.notice.fault();
     for (const LogEntry &entry : terminalEntries(event))
         if (run_.options.verbose || where || (failuresAlways && entry.kind == LogKind::Failure))
             run_.log.write(group, entry.text, entry.kind);

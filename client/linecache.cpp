@@ -88,7 +88,7 @@ std::vector<std::optional<QString>> LineCache::find(const QString &endpoint, con
     const qint64 pair = pairId(endpoint, from, to, false);
     if (pair <= 0) {
         if (pair < 0)
-            fail(QStringLiteral("读取"));
+            fail(CacheNotice::Read);
         return found;
     }
     Statements &s = *statements_;
@@ -116,7 +116,7 @@ std::vector<std::optional<QString>> LineCache::find(const QString &endpoint, con
         s.find.finish();
     }
     if (!ok || !s.run(QStringLiteral("COMMIT"))) {
-        fail(QStringLiteral("读取"));
+        fail(CacheNotice::Read);
         for (int i = 0; i < lines.size(); ++i) {
             if (!isBlank(lines[i]))
                 found[std::size_t(i)].reset();
@@ -131,7 +131,7 @@ std::vector<std::optional<QString>> LineCache::find(const QString &endpoint, con
             ok = ok && s.exec(s.touch);
         }
         if (!ok || !s.run(QStringLiteral("COMMIT")))
-            fail(QStringLiteral("写入"));
+            fail(CacheNotice::Write);
     }
     return found;
 }
@@ -195,12 +195,12 @@ void LineCache::keep(const QString &endpoint, const QString &from, const QString
     if (tell)
         ok = s.run(QStringLiteral("INSERT OR IGNORE INTO notes VALUES('told', '1')"));
     if (!ok || !s.run(QStringLiteral("COMMIT"))) {
-        fail(QStringLiteral("写入"));
+        fail(CacheNotice::Write);
         return;
     }
     if (tell) {
         told_ = true;
-        emit noticed(whereNotice(options_.path));
+        emit noticed({CacheNotice::Where, options_.path});
     }
     if (pair > 0)
         trimIfDue(2 * (sourceChars + targetChars));
@@ -215,7 +215,7 @@ void LineCache::countUsage(const QString &appid, qint64 chars, const QDateTime &
     s.usage.bindValue(1, monthOf(sentAt));
     s.usage.bindValue(2, chars);
     if (!s.exec(s.usage))
-        fail(QStringLiteral("写入"));
+        fail(CacheNotice::Write);
 }
 
 qint64 LineCache::monthUsage(const QString &appid, const QDateTime &now)
@@ -227,7 +227,7 @@ qint64 LineCache::monthUsage(const QString &appid, const QDateTime &now)
     query.addBindValue(appid);
     query.addBindValue(monthOf(now));
     if (!statements_->exec(query)) {
-        fail(QStringLiteral("读取"));
+        fail(CacheNotice::Read);
         return 0;
     }
     return query.next() ? query.value(0).toLongLong() : 0;
@@ -243,7 +243,7 @@ PairLengths LineCache::lengths(const QString &from, const QString &to)
     query.addBindValue(from);
     query.addBindValue(to);
     if (!statements_->exec(query)) {
-        fail(QStringLiteral("读取"));
+        fail(CacheNotice::Read);
         return {};
     }
     if (!query.next())

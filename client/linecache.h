@@ -5,6 +5,8 @@
 // once through noticed().
 #pragma once
 
+#include "client/cachenotice.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -46,8 +48,6 @@ public:
     // ~/.cache/inkturn/linecache.sqlite ($XDG_CACHE_HOME/inkturn/…); on Windows
     // %LOCALAPPDATA%\inkturn\linecache.sqlite
     static QString defaultPath();
-    // The log's line the first time a cache file keeps anything: where it is and how to empty it.
-    static QString whereNotice(const QString &path);
     // Characters of q as the service bills them, line feeds included. Counted in UTF-16 units, as
     // requests are cut: a character outside the basic plane (rare in Chinese text) counts twice,
     // so the ledger may overstate the month's use by those, never understate it.
@@ -79,9 +79,8 @@ public:
     bool clear();
 
 signals:
-    // One Chinese sentence for the live log: a fault and what became of the cache, or the notice
-    // of where it is.
-    void noticed(const QString &line);
+    // A fault and what became of the cache, or where it is.
+    void noticed(const inkturn::CacheNotice &notice);
 
 private:
     struct Statements;
@@ -91,7 +90,7 @@ private:
     bool openToRead();
     bool createSchema();
     Fault classify() const;
-    void fail(const QString &what);
+    void fail(CacheNotice::Action what);
     void moveAside();
     void close();
     qint64 pairId(const QString &endpoint, const QString &from, const QString &to, bool create);

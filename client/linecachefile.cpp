@@ -64,13 +64,6 @@ QString LineCache::defaultPath()
     return platform::cacheFolder() + QStringLiteral("/inkturn/linecache.sqlite");
 }
 
-QString LineCache::whereNotice(const QString &path)
-{
-    return QStringLiteral("译文已逐行缓存在%1，相同的句子以后不再发送；要清空，请用菜单“清除缓存”"
-                          "或删除该文件，要关闭，请用--no-cache或设置INKTURN_CACHE=0。")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 bool LineCache::open()
 {
     close();
@@ -112,8 +105,7 @@ bool LineCache::openToRead()
         seen = header();
     if (!seen || (*seen)[0] != applicationId || (*seen)[1] != schemaVersion ||
         !statements_->prepare()) {
-        emit noticed(QStringLiteral("无法读取译文缓存%1，本次运行不使用缓存。")
-                         .arg(QDir::toNativeSeparators(options_.path)));
+        emit noticed({CacheNotice::Unreadable, options_.path});
         close();
         return false;
     }
@@ -124,14 +116,13 @@ bool LineCache::openToRead()
 bool LineCache::openFile(bool afterMove)
 {
     const QFileInfo info(options_.path);
-    const auto refuse = [&](const QString &why) {
-        emit noticed(QStringLiteral("无法在%1使用译文缓存（%2），本次运行不使用缓存。")
-                         .arg(QDir::toNativeSeparators(info.absolutePath()), why));
+    const auto refuse = [&](const QString &why, CacheNotice::Kind kind = CacheNotice::Unusable) {
+        emit noticed({kind, info.absolutePath(), why});
         close();
         return false;
     };
     if (!QDir().mkpath(info.absolutePath()))
-        return refuse(QStringLiteral("无法创建文件夹"));
+        return refuse(QString(), CacheNotice::NoFolder);
     if (!info.exists()) {
         // Made here, not by SQLite, so that it is the user's alone from the start; the journal
         // files SQLite adds take the same mode.
@@ -158,8 +149,8 @@ bool LineCache::openFile(bool afterMove)
         return on_;
     }
     if (fault != Fault::None)
-        return refuse(statements_->error.isValid() ? reason(statements_->error)
-                                                   : QStringLiteral("文件无法识别"));
+        return statements_->error.isValid() ? refuse(reason(statements_->error))
+                                            : refuse(QString(), CacheNotice::NotACache);
     if (!statements_->prepare())
         return refuse(reason(statements_->error));
     const auto told = statements_->value(QStringLiteral("SELECT count(*) FROM notes"));
@@ -232,20 +223,17 @@ void LineCache::moveAside()
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = options_.path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
     if (!QFile::rename(options_.path, aside)) {
-        emit noticed(QStringLiteral("译文缓存文件%1已损坏且无法移开，本次运行不使用缓存；"
-                                    "请删除该文件。")
-                         .arg(QDir::toNativeSeparators(options_.path)));
+        emit noticed({CacheNotice::Stuck, options_.path});
         return;
     }
     // A journal left beside the old file must not be replayed into the new one.
     QFile::rename(options_.path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
     QFile::remove(options_.path + QStringLiteral("-shm"));
-    emit noticed(QStringLiteral("译文缓存文件已损坏，已移到%1并新建缓存，本次运行照常进行。")
-                     .arg(QDir::toNativeSeparators(aside)));
+    emit noticed({CacheNotice::MovedAside, aside});
     openFile(true);
 }
 
-void LineCache::fail(const QString &what)
+void LineCache::fail(CacheNotice::Action what)
 {
     if (!on_)
         return;
@@ -256,8 +244,7 @@ void LineCache::fail(const QString &what)
         moveAside();
         return;
     }
-    emit noticed(
-        QStringLiteral("译文缓存无法%1（%2），本次运行不再使用缓存。").arg(what, reason(error)));
+    emit noticed({CacheNotice::Failed, options_.path, reason(error), what});
     close();
 }
 
@@ -302,7 +289,7 @@ void LineCache::trim()
         const auto rows =
             used < 0 ? std::nullopt : s.value(QStringLiteral("SELECT count(*) FROM lines"));
         if (!rows) {
-            fail(QStringLiteral("读取"));
+            fail(CacheNotice::Read);
             return;
         }
         if (rows->toLongLong() == 0)
@@ -314,7 +301,7 @@ void LineCache::trim()
                                     "BY used, id LIMIT ?)"));
         drop.addBindValue(over / perLine + 1);
         if (!s.exec(drop) || !s.run(QStringLiteral("PRAGMA incremental_vacuum"))) {
-            fail(QStringLiteral("写入"));
+            fail(CacheNotice::Write);
             return;
         }
     }
@@ -335,7 +322,7 @@ bool LineCache::clear()
                     s.run(QStringLiteral("PRAGMA secure_delete = OFF"));
     pairs_.clear();
     if (!ok)
-        fail(QStringLiteral("清除"));
+        fail(CacheNotice::Clear);
     return ok;
 }
 

@@ -91,7 +91,7 @@ LineCache *Engine::openCache()
     cacheKeepsLines_ = keepLines;
     cacheReadOnly_ = readOnly_;
     connect(cache_, &LineCache::noticed, this,
-            [this](const QString &line) { emit cacheNoticed(line, opening_); });
+            [this](const CacheNotice &notice) { emit cacheNoticed(notice, opening_); });
     opening_ = true;
     cache_->open();
     opening_ = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/settings.h"
+#include "client/cachenotice.h"
 #include "client/estimate.h"
 #include "client/service.h"
 #include "engine/roundsplan.h"
@@ -124,7 +125,7 @@ public:
 signals:
     // A notice of the line cache for the log: a fault and what became of the cache, or where it
     // is. opening: found while the cache opened; later ones also reach the jobs' logs.
-    void cacheNoticed(const QString &line, bool opening);
+    void cacheNoticed(const inkturn::CacheNotice &notice, bool opening);
 
 private:
     // The pair in force, the limits, the network, the pair's rate and the cache, into a job's

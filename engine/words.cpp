@@ -4,6 +4,7 @@
 #include "client/fetch.h"
 #include "reword/levels.h"
 
+#include <QDir>
 #include <QHash>
 
 namespace inkturn {
@@ -116,6 +117,42 @@ QString failureText(const Failure &failure)
     return stopped.isEmpty() ? causeText(failure) : causeText(failure) + '\n' + stopped;
 }
 
+QString cacheNoticeText(const CacheNotice &notice)
+{
+    const QString path = QDir::toNativeSeparators(notice.path);
+    const auto unusable = [&path](const QString &why) {
+        return QStringLiteral("无法在%1使用译文缓存（%2），本次运行不使用缓存。").arg(path, why);
+    };
+    switch (notice.kind) {
+    case CacheNotice::Where:
+        return QStringLiteral(
+                   "译文已逐行缓存在%1，相同的句子以后不再发送；要清空，请用菜单“清除缓存”"
+                   "或删除该文件，要关闭，请用--no-cache或设置INKTURN_CACHE=0。")
+            .arg(path);
+    case CacheNotice::Unreadable:
+        return QStringLiteral("无法读取译文缓存%1，本次运行不使用缓存。").arg(path);
+    case CacheNotice::NoFolder:
+        return unusable(QStringLiteral("无法创建文件夹"));
+    case CacheNotice::NotACache:
+        return unusable(QStringLiteral("文件无法识别"));
+    case CacheNotice::Unusable:
+        return unusable(notice.reason);
+    case CacheNotice::Stuck:
+        return QStringLiteral("译文缓存文件%1已损坏且无法移开，本次运行不使用缓存；请删除该文件。")
+            .arg(path);
+    case CacheNotice::MovedAside:
+        return QStringLiteral("译文缓存文件已损坏，已移到%1并新建缓存，本次运行照常进行。")
+            .arg(path);
+    case CacheNotice::Failed: {
+        static const QString actions[] = {QStringLiteral("读取"), QStringLiteral("写入"),
+                                          QStringLiteral("清除")};
+        return QStringLiteral("译文缓存无法%1（%2），本次运行不再使用缓存。")
+            .arg(actions[notice.action], notice.reason);
+    }
+    }
+    return QString();
+}
+
 QString roundText(int round, int taken, double before, double after)
 {
     return QStringLiteral("第%1轮：改写%2句，相同比例 %3% → %4%")
@@ -139,8 +176,9 @@ std::vector<LogEntry> logEntries(const JobEvent &event)
     case JobEvent::RateLearned:
         return {{QStringLiteral("翻译服务限制了请求频率，此后这个appid每秒最多发送%1个请求")
                      .arg(event.count)}};
-    case JobEvent::CacheNotice:
-        return {{event.text, event.failed ? LogKind::Failure : LogKind::Progress}};
+    case JobEvent::CacheSaid:
+        return {{cacheNoticeText(event.notice),
+                 event.notice.fault() ? LogKind::Failure : LogKind::Progress}};
     case JobEvent::Completed:
         return {{QString::fromUtf8(event.chain->done) + QStringLiteral("请查看输出窗口")}};
     case JobEvent::Failed: {

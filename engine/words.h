@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/log.h"
+#include "client/cachenotice.h"
 #include "client/failure.h"
 #include "reword/events.h"
 
@@ -26,6 +27,8 @@ struct LogEntry {
 [[nodiscard]] QString stoppedText(const Failure &failure);
 // The whole failure: its cause, then the hop it stopped, a line each.
 [[nodiscard]] QString failureText(const Failure &failure);
+// What the line cache says of itself, as one sentence.
+[[nodiscard]] QString cacheNoticeText(const CacheNotice &notice);
 // "第1轮：改写3句，相同比例 40.0% → 12.5%".
 [[nodiscard]] QString roundText(int round, int taken, double before, double after);
 // The paragraphs the live log adds for one event, in order; none for a hop the chain keeps

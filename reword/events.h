@@ -3,6 +3,7 @@
 // (the window's live log, the command line's standard error).
 #pragma once
 
+#include "client/cachenotice.h"
 #include "client/failure.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ struct JobEvent {
         Repeating,   // ms: a request goes again after a pause (the service busy or refusing for
                      // its rate, a connection dropped, a line come back empty)
         RateLearned, // count: the requests a second the service takes from this app ID
-        CacheNotice, // text: what the line cache says of itself; failed: it went wrong
+        CacheSaid,   // notice: what the line cache says of itself
         Completed,   // chain: the last hop is done
         Failed,      // failure, with the hop it stopped at
         Stopped,     // the user stopped it
@@ -31,7 +32,7 @@ struct JobEvent {
     bool shown = false;
     int ms = 0;
     int count = 0;
-    bool failed = false;
+    CacheNotice notice;
     const Chain *chain = nullptr;
     Failure failure;
     int round = 0;

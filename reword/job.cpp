@@ -72,14 +72,13 @@ void RewordJob::start()
     if (in_.cache) {
         // Where the cache is, or what went wrong with it: with the hop being kept, or at once for
         // a look-up. What it says while another job of the same cache uses it is that job's.
-        connect(in_.cache, &LineCache::noticed, this, [this](const QString &line) {
-            JobEvent notice = JobEvent::of(JobEvent::CacheNotice);
-            notice.text = line;
-            notice.failed = line != LineCache::whereNotice(in_.cache->path());
+        connect(in_.cache, &LineCache::noticed, this, [this](const CacheNotice &notice) {
+            JobEvent said = JobEvent::of(JobEvent::CacheSaid);
+            said.notice = notice;
             if (keepingHop_ >= 0)
-                notes_[std::size_t(keepingHop_)][std::size_t(keepingPiece_)].push_back(notice);
+                notes_[std::size_t(keepingHop_)][std::size_t(keepingPiece_)].push_back(said);
             else if (askingCache_ && !ended_)
-                emit happened(notice);
+                emit happened(said);
         });
     }
     // Lines the cache knows for the first hop are packed apart from those it lacks, so that an

@@ -596,7 +596,7 @@ void JobTest::cachedTextSendsNothing()
     QStringList expected = first.log;
     expected.removeAll(pauseLine);
     // The notice of where the cache is came with the first run's answers only.
-    expected.removeAll(LineCache::whereNotice(cache.path()));
+    QCOMPARE(expected.removeAll(cacheNoticeText({CacheNotice::Where, cache.path()})), 1);
     QCOMPARE(second.log, expected);
     QCOMPARE(first.log.count(pauseLine), shared ? int(chain2().hops.size()) - 1 : 0);
 }

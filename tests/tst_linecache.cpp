@@ -218,8 +218,9 @@ private slots:
         first->keep(endpoint, "zh", "en", {"一"}, {"one"});
         first->keep(endpoint, "zh", "en", {"二"}, {"two"});
         QCOMPARE(told.count(), 1);
-        QCOMPARE(told.at(0).at(0).toString(), LineCache::whereNotice(path));
-        QVERIFY(told.at(0).at(0).toString().contains(QStringLiteral("清除缓存")));
+        const auto notice = told.at(0).at(0).value<CacheNotice>();
+        QCOMPARE(notice.kind, CacheNotice::Where);
+        QCOMPARE(notice.path, path);
         auto again = openCache(path);
         QSignalSpy toldAgain(again.get(), &LineCache::noticed);
         again->keep(endpoint, "zh", "en", {"三"}, {"three"});
@@ -321,7 +322,9 @@ private slots:
                                       .entryList({"cache.sqlite.damaged-*"})
                                       .filter(QRegularExpression("-\\d{8}-\\d{6}$"));
         QCOMPARE(aside.size(), 1);
-        QVERIFY(noticed.at(0).at(0).toString().contains(aside.at(0)));
+        const auto notice = noticed.at(0).at(0).value<CacheNotice>();
+        QCOMPARE(notice.kind, CacheNotice::MovedAside);
+        QCOMPARE(notice.path, dir_->filePath(aside.at(0)));
         QVERIFY(!cache.find(endpoint, "zh", "en", {"旧"}).at(0).has_value());
         cache.keep(endpoint, "zh", "en", {"新"}, {"new"});
         QCOMPARE(cache.find(endpoint, "zh", "en", {"新"}).at(0), std::optional<QString>("new"));
@@ -330,12 +333,14 @@ private slots:
     void turnsOffWhereItCannotWrite_data()
     {
         QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("read-only folder") << true;
-        QTest::newRow("the folder's name taken by a file") << false;
+        QTest::addColumn<int>("kind");
+        QTest::newRow("read-only folder") << true << int(CacheNotice::Unusable);
+        QTest::newRow("the folder's name taken by a file") << false << int(CacheNotice::NoFolder);
     }
     void turnsOffWhereItCannotWrite()
     {
         QFETCH(bool, readOnlyFolder);
+        QFETCH(int, kind);
         const QString folder = dir_->filePath("cache");
         if (readOnlyFolder) {
             QVERIFY(QDir().mkpath(folder));
@@ -356,7 +361,10 @@ private slots:
         QCOMPARE(cache.find(endpoint, "zh", "en", {"一", ""}), (Found{std::nullopt, QString()}));
         QCOMPARE(cache.monthUsage("app", QDateTime::currentDateTimeUtc()), 0);
         QCOMPARE(noticed.count(), 1);
-        QVERIFY(noticed.at(0).at(0).toString().contains(QStringLiteral("本次运行不使用缓存")));
+        const auto notice = noticed.at(0).at(0).value<CacheNotice>();
+        QCOMPARE(int(notice.kind), kind);
+        QCOMPARE(notice.path, folder);
+        QCOMPARE(notice.reason.isEmpty(), kind == CacheNotice::NoFolder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
     }

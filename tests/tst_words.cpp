@@ -6,8 +6,6 @@
 
 #include <QtTest>
 
-#include <functional>
-
 using namespace inkturn;
 
 Q_DECLARE_METATYPE(inkturn::Failure)
@@ -33,10 +31,35 @@ JobEvent hopDone(bool shown)
     return event;
 }
 
-JobEvent with(JobEvent::Kind kind, const std::function<void(JobEvent &)> &set)
+JobEvent counted(JobEvent::Kind kind, int ms, int count = 0)
 {
     JobEvent event = JobEvent::of(kind);
-    set(event);
+    event.ms = ms;
+    event.count = count;
+    return event;
+}
+
+JobEvent completed(const Chain &chain)
+{
+    JobEvent event = JobEvent::of(JobEvent::Completed);
+    event.chain = &chain;
+    return event;
+}
+
+JobEvent cacheSaid(const CacheNotice &notice)
+{
+    JobEvent event = JobEvent::of(JobEvent::CacheSaid);
+    event.notice = notice;
+    return event;
+}
+
+JobEvent round(int number, int taken, double before, double after)
+{
+    JobEvent event = JobEvent::of(JobEvent::RoundDone);
+    event.round = number;
+    event.count = taken;
+    event.before = before;
+    event.after = after;
     return event;
 }
 
@@ -49,6 +72,8 @@ private slots:
     void failures();
     void events_data();
     void events();
+    void cacheNotices_data();
+    void cacheNotices();
 };
 
 void WordsTest::failures_data()
@@ -151,44 +176,35 @@ void WordsTest::events_data()
     QTest::addColumn<JobEvent>("event");
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<bool>("failed");
+    const QString pause = QStringLiteral("延时1s后继续，稍等...");
     QTest::newRow("a hop the chain shows")
         << hopDone(true) << QStringList{"英文>>>德语完成：Guten Tag"} << false;
     QTest::newRow("a hop the chain keeps quiet") << hopDone(false) << QStringList() << false;
     // The words the log has always had, whatever the pause: the status bar tells its length.
     QTest::newRow("the shared pair's pause, shortened")
-        << with(JobEvent::Waiting, [](JobEvent &e) { e.ms = 10; })
-        << QStringList{"延时1s后继续，稍等..."} << false;
-    QTest::newRow("a repeat") << with(JobEvent::Repeating, [](JobEvent &e) { e.ms = 1000; })
-                              << QStringList{"延时1s后继续，稍等..."} << false;
+        << counted(JobEvent::Waiting, 10) << QStringList{pause} << false;
+    QTest::newRow("a repeat") << counted(JobEvent::Repeating, 1000) << QStringList{pause} << false;
     QTest::newRow("the rate learned")
-        << with(JobEvent::RateLearned, [](JobEvent &e) { e.count = 10; })
+        << counted(JobEvent::RateLearned, 0, 10)
         << QStringList{"翻译服务限制了请求频率，此后这个appid每秒最多发送10个请求"} << false;
-    QTest::newRow("where the cache is") << with(JobEvent::CacheNotice, [](JobEvent &e) {
-        e.text = QStringLiteral("译文已逐行缓存");
-    }) << QStringList{"译文已逐行缓存"} << false;
-    QTest::newRow("the cache failing") << with(JobEvent::CacheNotice,
-                                               [](JobEvent &e) {
-                                                   e.text = QStringLiteral("译文缓存无法写入");
-                                                   e.failed = true;
-                                               })
-                                       << QStringList{"译文缓存无法写入"} << true;
-    QTest::newRow("level 1 done") << with(JobEvent::Completed,
-                                          [](JobEvent &e) { e.chain = &chain1(); })
+    QTest::newRow("where the cache is")
+        << cacheSaid({CacheNotice::Where, QStringLiteral("/c/l.sqlite")})
+        << QStringList{"译文已逐行缓存在/c/l.sqlite，相同的句子以后不再发送；要清空，请用菜单"
+                       "“清除缓存”或删除该文件，要关闭，请用--no-cache或设置INKTURN_CACHE=0。"}
+        << false;
+    QTest::newRow("the cache failing")
+        << cacheSaid({CacheNotice::Failed, QStringLiteral("/c/l.sqlite"),
+                      QStringLiteral("database or disk is full"), CacheNotice::Write})
+        << QStringList{"译文缓存无法写入（database or disk is full），本次运行不再使用缓存。"}
+        << true;
+    QTest::newRow("level 1 done") << completed(chain1())
                                   << QStringList{"简单去重已完成！请查看输出窗口"} << false;
-    QTest::newRow("level 2 done") << with(JobEvent::Completed,
-                                          [](JobEvent &e) { e.chain = &chain2(); })
+    QTest::newRow("level 2 done") << completed(chain2())
                                   << QStringList{"中级去重已完成！请查看输出窗口"} << false;
-    QTest::newRow("level 3 done") << with(JobEvent::Completed,
-                                          [](JobEvent &e) { e.chain = &chain3(); })
+    QTest::newRow("level 3 done") << completed(chain3())
                                   << QStringList{"超级去重已完成！请查看输出窗口"} << false;
     QTest::newRow("stopped") << JobEvent::of(JobEvent::Stopped) << QStringList{"已停止"} << false;
-    QTest::newRow("a round") << with(JobEvent::RoundDone,
-                                     [](JobEvent &e) {
-                                         e.round = 2;
-                                         e.count = 3;
-                                         e.before = 40;
-                                         e.after = 12.54;
-                                     })
+    QTest::newRow("a round") << round(2, 3, 40, 12.54)
                              << QStringList{"第2轮：改写3句，相同比例 40.0% → 12.5%"} << false;
 }
 
@@ -203,6 +219,51 @@ void WordsTest::events()
         QCOMPARE(entry.kind, failed ? LogKind::Failure : LogKind::Progress);
     }
     QCOMPARE(said, log);
+}
+
+void WordsTest::cacheNotices_data()
+{
+    QTest::addColumn<CacheNotice>("notice");
+    QTest::addColumn<QString>("text");
+    const QString file = QStringLiteral("/home/u/.cache/inkturn/linecache.sqlite");
+    const QString folder = QStringLiteral("/home/u/.cache/inkturn");
+    QTest::newRow("unreadable") << CacheNotice(CacheNotice::Unreadable, file)
+                                << "无法读取译文缓存/home/u/.cache/inkturn/linecache.sqlite，"
+                                   "本次运行不使用缓存。";
+    QTest::newRow("no folder") << CacheNotice(CacheNotice::NoFolder, folder)
+                               << "无法在/home/u/.cache/inkturn使用译文缓存（无法创建文件夹），"
+                                  "本次运行不使用缓存。";
+    QTest::newRow("not a cache") << CacheNotice(CacheNotice::NotACache, folder)
+                                 << "无法在/home/u/.cache/inkturn使用译文缓存（文件无法识别），"
+                                    "本次运行不使用缓存。";
+    QTest::newRow("unusable") << CacheNotice(CacheNotice::Unusable, folder,
+                                             QStringLiteral("Permission denied"))
+                              << "无法在/home/u/.cache/inkturn使用译文缓存（Permission denied），"
+                                 "本次运行不使用缓存。";
+    QTest::newRow("stuck")
+        << CacheNotice(CacheNotice::Stuck, file)
+        << "译文缓存文件/home/u/.cache/inkturn/linecache.sqlite已损坏且无法移开，"
+           "本次运行不使用缓存；请删除该文件。";
+    QTest::newRow("moved aside")
+        << CacheNotice(CacheNotice::MovedAside, file + QStringLiteral(".damaged-20261217-101010"))
+        << "译文缓存文件已损坏，已移到/home/u/.cache/inkturn/linecache.sqlite.damaged-20261217-"
+           "101010并新建缓存，本次运行照常进行。";
+    QTest::newRow("reading failed")
+        << CacheNotice(CacheNotice::Failed, file, QStringLiteral("disk I/O error"),
+                       CacheNotice::Read)
+        << "译文缓存无法读取（disk I/O error），本次运行不再使用缓存。";
+    QTest::newRow("clearing failed")
+        << CacheNotice(CacheNotice::Failed, file, QStringLiteral("database is locked"),
+                       CacheNotice::Clear)
+        << "译文缓存无法清除（database is locked），本次运行不再使用缓存。";
+}
+
+void WordsTest::cacheNotices()
+{
+    QFETCH(CacheNotice, notice);
+    QFETCH(QString, text);
+    QCOMPARE(cacheNoticeText(notice), text);
+    QVERIFY(notice.fault());
 }
 
 QTEST_GUILESS_MAIN(WordsTest)
