@@ -207,8 +207,8 @@ bool MainWindow::passVersionGate(EarlyFetch &versionFile)
     engine_->recordGate(judgement.verdict);
     if (judgement.newUrl)
         newUrl_ = *judgement.newUrl;
-    for (const Judgement::Message &message : judgement.messages)
-        log(message.text, message.kind);
+    for (const LogEntry &entry : gateEntries(judgement))
+        log(entry.text, entry.kind);
     if (judgement.verdict == Verdict::UpToDate)
         return true;
     newerVersion_ = judgement.verdict == Verdict::NewerVersion;

@@ -83,9 +83,9 @@ bool passesGate(Engine &engine, const CommandOptions &options)
         return true;
     EarlyFetch versionFile = requestVersionFile(settings.updateUrl);
     const Judgement judgement = judge(versionFile.answer());
-    for (const Judgement::Message &message : judgement.messages)
-        if (message.kind == LogKind::Failure || (!options.quiet && options.verbose))
-            tell(message.text);
+    for (const LogEntry &entry : gateEntries(judgement))
+        if (entry.kind == LogKind::Failure || (!options.quiet && options.verbose))
+            tell(entry.text);
     engine.recordGate(judgement.verdict);
     return engine.gatePassed();
 }

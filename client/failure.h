@@ -3,9 +3,25 @@
 // the cause with its particulars, which each front end puts into its own words.
 #pragma once
 
+#include <QNetworkReply>
 #include <QString>
 
 namespace inkturn {
+
+// Why no complete answer arrived.
+struct NetworkFault {
+    enum Kind {
+        None,
+        BadAddress, // the address is not one that can be sent
+        TooLarge,   // bound: the answer passed it, in bytes, and was cut off
+        NoAnswer,   // error: the network's fault; timedOut: the time limit passed first
+    };
+    Kind kind = None;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool timedOut = false;
+    qint64 bound = 0;
+    bool failed() const { return kind != None; }
+};
 
 struct Failure {
     enum Kind {
@@ -23,10 +39,8 @@ struct Failure {
         Told,                  // detail: a front end's own words
         EmptyText,             // nothing to translate
         UnsendableAppid,       // the app ID would break the request's address
-        BadAddress,            // the request's address is not one
-        NoAnswer,              // detail: the network's fault, in words
-        AnswerTooLarge,        // count: the bound, in bytes
-        KeptDropping,          // detail: the fault; count: the repeats
+        NoAnswer,              // network: why
+        KeptDropping,          // network: the fault; count: the repeats
         ServiceRefusal,        // code, detail: the service's error code and message; of kind
                                // Credentials when it names the app ID or key as wrong
         ServiceKeptRefusing,   // code, detail; count: the repeats
@@ -48,12 +62,18 @@ struct Failure {
         : kind(k), cause(c), code(std::move(codeGiven)), detail(std::move(detailGiven)), count(n)
     {
     }
+    // No answer, for the network's fault.
+    Failure(NetworkFault fault, Cause c = NoAnswer, qint64 n = 0)
+        : kind(Network), cause(c), count(n), network(fault)
+    {
+    }
 
     Kind kind = None;
     Cause cause = Unstated;
     QString code;
     QString detail;
     qint64 count = 0;
+    NetworkFault network;
     // The hop a command stopped at, as language codes; empty when it stopped before one.
     QString from, to;
 };

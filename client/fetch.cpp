@@ -13,40 +13,6 @@
 
 namespace inkturn {
 
-QString describeFault(QNetworkReply::NetworkError error, bool timedOut)
-{
-    if (timedOut)
-        return QStringLiteral("服务器在限定时间内没有应答");
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("服务器拒绝连接");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("找不到服务器");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("服务器提前关闭了连接");
-    case QNetworkReply::TimeoutError:
-        return QStringLiteral("连接超时");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("安全连接失败");
-    case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("服务器要求从https跳转到不安全的http，已拒绝");
-    case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("跳转次数过多");
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return QStringLiteral("地址无效");
-    default:
-        return QStringLiteral("网络错误");
-    }
-}
-
-QString sizeText(qint64 bytes)
-{
-    return bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0
-               ? QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024))
-               : QStringLiteral("%1 KiB").arg((bytes + 1023) / 1024);
-}
-
 bool isAnswer(const QVariant &status, QNetworkReply::NetworkError error)
 {
     return status.isValid() && (error == QNetworkReply::NoError ||
@@ -70,7 +36,7 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
     const std::optional<QNetworkRequest> request = requestFor(address, !form.isNull());
     Fetched fetched;
     if (!request) {
-        fetched.failure = QStringLiteral("地址无效");
+        fetched.fault.kind = NetworkFault::BadAddress;
         return fetched;
     }
     const std::unique_ptr<QNetworkReply> reply(form.isNull() ? manager.get(*request)
@@ -106,7 +72,7 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
     if (!timedOut)
         take(pending->bytesAvailable());
     if (tooLarge) {
-        fetched.failure = QStringLiteral("服务器的应答超过%1，已停止接收").arg(sizeText(maxBytes));
+        fetched.fault = tooLargeFault(maxBytes);
         return fetched;
     }
 
@@ -116,7 +82,7 @@ Fetched fetch(QNetworkAccessManager &manager, const QByteArray &address, const Q
     // (404 and the like), is an answer; anything else means no answer arrived whole.
     const bool answered = !timedOut && isAnswer(status, error);
     if (!answered) {
-        fetched.failure = describeFault(error, timedOut);
+        fetched.fault = noAnswerFault(error, timedOut);
         return fetched;
     }
     fetched.status = status.toInt();
@@ -137,7 +103,7 @@ EarlyFetch::EarlyFetch(const QByteArray &address, qint64 maxBytes)
 {
     // No address, no request: a build without an update address sends nothing.
     if (address.isEmpty()) {
-        fetched_.failure = QStringLiteral("地址无效");
+        fetched_.fault.kind = NetworkFault::BadAddress;
         answered_.store(true);
         return;
     }
@@ -155,7 +121,7 @@ Fetched EarlyFetch::answer()
     if (!waitUntil([this] { return answered_.load(std::memory_order_acquire); },
                    requestTimeoutMs() + handOverMs)) {
         Fetched late;
-        late.failure = describeFault(QNetworkReply::NoError, true);
+        late.fault = noAnswerFault(QNetworkReply::NoError, true);
         return late;
     }
     return fetched_;

@@ -3,6 +3,8 @@
 // on a thread of its own.
 #pragma once
 
+#include "client/failure.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
@@ -22,13 +24,24 @@ constexpr qint64 maxAnswerBytes = 16 * 1024 * 1024;
 struct Fetched {
     int status = 0; // HTTP status; 0 when no complete answer arrived
     QByteArray body;
-    QString failure; // why no complete answer arrived, in Chinese; empty otherwise
+    NetworkFault fault; // why no complete answer arrived
 };
 
-// Why no answer arrived, in Chinese.
-QString describeFault(QNetworkReply::NetworkError error, bool timedOut);
-// "16 MiB", "300 KiB": a bound on an answer, as the log names it.
-QString sizeText(qint64 bytes);
+[[nodiscard]] inline NetworkFault noAnswerFault(QNetworkReply::NetworkError error, bool timedOut)
+{
+    NetworkFault fault;
+    fault.kind = NetworkFault::NoAnswer;
+    fault.error = error;
+    fault.timedOut = timedOut;
+    return fault;
+}
+[[nodiscard]] inline NetworkFault tooLargeFault(qint64 bound)
+{
+    NetworkFault fault;
+    fault.kind = NetworkFault::TooLarge;
+    fault.bound = bound;
+    return fault;
+}
 // Whether a finished reply carries an answer: an HTTP status without a network fault, or with only
 // the fault that mirrors the status (404 and the like).
 bool isAnswer(const QVariant &status, QNetworkReply::NetworkError error);

@@ -142,7 +142,7 @@ void TranslationRequest::send()
     const std::optional<QNetworkRequest> request =
         requestFor(outgoing_.address, !outgoing_.form.isNull());
     if (!request) {
-        fail({Failure::Network, Failure::BadAddress});
+        fail(Failure(NetworkFault{NetworkFault::BadAddress}));
         return;
     }
     body_.clear();
@@ -189,21 +189,18 @@ void TranslationRequest::parse()
     if (rate_ && (tooLarge_ || timedOut_ || !isAnswer(status, error)))
         rate_->withdraw(this);
     if (tooLarge_)
-        return fail({Failure::Network, Failure::AnswerTooLarge, {}, {}, maxAnswerBytes});
+        return fail(Failure(tooLargeFault(maxAnswerBytes)));
     // A connection closed before the answer is a passing fault of the network or the server:
     // the request goes again, a bounded number of times.
     if (!timedOut_ && !isAnswer(status, error) && error == QNetworkReply::RemoteHostClosedError) {
         if (drops_ == maxDropRepeats)
-            return fail({Failure::Network,
-                         Failure::KeptDropping,
-                         {},
-                         describeFault(error, false),
-                         maxDropRepeats});
+            return fail(
+                Failure(noAnswerFault(error, false), Failure::KeptDropping, maxDropRepeats));
         ++drops_;
         return repeatAfterPause();
     }
     if (timedOut_ || !isAnswer(status, error))
-        return fail({Failure::Network, Failure::NoAnswer, {}, describeFault(error, timedOut_)});
+        return fail(Failure(noAnswerFault(error, timedOut_)));
 
     const Answer answer = readAnswer(status.toInt(), body_);
     body_.clear();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/words.h"
 
-#include "client/fetch.h"
 #include "reword/levels.h"
 
 #include <QDir>
@@ -31,6 +30,41 @@ QString statusRefusal(int status)
            (meaning.isEmpty() ? QString() : QStringLiteral("（%1）").arg(meaning));
 }
 
+// "16 MiB", "300 KiB": a bound on an answer.
+QString sizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0
+               ? QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024))
+               : QStringLiteral("%1 KiB").arg((bytes + 1023) / 1024);
+}
+
+QString errorText(QNetworkReply::NetworkError error, bool timedOut)
+{
+    if (timedOut)
+        return QStringLiteral("服务器在限定时间内没有应答");
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("服务器拒绝连接");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到服务器");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务器提前关闭了连接");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("连接超时");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("安全连接失败");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("服务器要求从https跳转到不安全的http，已拒绝");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("跳转次数过多");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("地址无效");
+    default:
+        return QStringLiteral("网络错误");
+    }
+}
+
 QString networkText(const QString &why)
 {
     return QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(why);
@@ -45,6 +79,21 @@ QString emptyLineText(qint64 repeats)
 }
 
 } // namespace
+
+QString networkFaultText(const NetworkFault &fault)
+{
+    switch (fault.kind) {
+    case NetworkFault::None:
+        return QString();
+    case NetworkFault::BadAddress:
+        return QStringLiteral("地址无效");
+    case NetworkFault::TooLarge:
+        return QStringLiteral("服务器的应答超过%1，已停止接收").arg(sizeText(fault.bound));
+    case NetworkFault::NoAnswer:
+        return errorText(fault.error, fault.timedOut);
+    }
+    return QString();
+}
 
 QString routeText(const QString &from, const QString &to)
 {
@@ -62,16 +111,12 @@ QString causeText(const Failure &failure)
         return QStringLiteral("翻译内容为空！");
     case Failure::UnsendableAppid:
         return QStringLiteral("appid中含有空格、换行或符号，无法发送请求，请检查填写的appid");
-    case Failure::BadAddress:
-        return networkText(QStringLiteral("地址无效"));
     case Failure::NoAnswer:
-        return networkText(failure.detail);
-    case Failure::AnswerTooLarge:
-        return networkText(
-            QStringLiteral("服务器的应答超过%1，已停止接收").arg(sizeText(failure.count)));
+        return networkText(networkFaultText(failure.network));
     case Failure::KeptDropping:
-        return networkText(
-            QStringLiteral("%1，重试%2次后仍然如此").arg(failure.detail).arg(failure.count));
+        return networkText(QStringLiteral("%1，重试%2次后仍然如此")
+                               .arg(networkFaultText(failure.network))
+                               .arg(failure.count));
     case Failure::ServiceRefusal:
         return QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）")
                    .arg(failure.code, failure.detail) +
@@ -160,6 +205,27 @@ QString roundText(int round, int taken, double before, double after)
         .arg(taken)
         .arg(before, 0, 'f', 1)
         .arg(after, 0, 'f', 1);
+}
+
+std::vector<LogEntry> gateEntries(const Judgement &judgement)
+{
+    switch (judgement.verdict) {
+    case Verdict::UpToDate:
+        return {{QStringLiteral("已经是最新版本！")}};
+    case Verdict::NewerVersion:
+        return {{QStringLiteral("发现新版本，请更新！新版本号：%1 \n下载地址为：%2")
+                     .arg(judgement.version, judgement.newUrl.value_or(QString())),
+                 LogKind::Failure}};
+    case Verdict::FailedCheck:
+        break;
+    }
+    // The status alone, as the check has always said it.
+    const QString what =
+        judgement.fault.failed()
+            ? QStringLiteral("检查更新失败：%1").arg(networkFaultText(judgement.fault))
+        : judgement.status != 200 ? QString::number(judgement.status)
+                                  : QStringLiteral("检查更新失败：版本文件格式错误");
+    return {{what, LogKind::Failure}, {QStringLiteral("请检查网络连接！"), LogKind::Failure}};
 }
 
 std::vector<LogEntry> logEntries(const JobEvent &event)

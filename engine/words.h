@@ -7,6 +7,7 @@
 #include "client/cachenotice.h"
 #include "client/failure.h"
 #include "reword/events.h"
+#include "update/update.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ struct LogEntry {
     LogKind kind = LogKind::Progress;
 };
 
+// Why no answer arrived: "服务器拒绝连接", "服务器在限定时间内没有应答"…
+[[nodiscard]] QString networkFaultText(const NetworkFault &fault);
 // "中文>>>英文": a hop between two languages, by their names.
 [[nodiscard]] QString routeText(const QString &from, const QString &to);
 // What went wrong, without the hop it stopped.
@@ -31,6 +34,8 @@ struct LogEntry {
 [[nodiscard]] QString cacheNoticeText(const CacheNotice &notice);
 // "第1轮：改写3句，相同比例 40.0% → 12.5%".
 [[nodiscard]] QString roundText(int round, int taken, double before, double after);
+// The version gate's verdict, as the log tells it.
+[[nodiscard]] std::vector<LogEntry> gateEntries(const Judgement &judgement);
 // The paragraphs the live log adds for one event, in order; none for a hop the chain keeps
 // quiet.
 [[nodiscard]] std::vector<LogEntry> logEntries(const JobEvent &event);

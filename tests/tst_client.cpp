@@ -768,7 +768,7 @@ void ClientTest::systemProxy()
     } else {
         QCOMPARE(proxy.seen, QList<QByteArray>());
         QCOMPARE(fetched.status, 0);
-        QVERIFY(!fetched.failure.isEmpty());
+        QCOMPARE(fetched.fault.kind, NetworkFault::NoAnswer);
         QVERIFY(server.requests().empty());
     }
 }

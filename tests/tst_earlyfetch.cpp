@@ -32,7 +32,7 @@ void EarlyFetchTest::sentWhileCallerBusy()
     // This thread lets no event through meanwhile, as while it builds the form.
     QCOMPARE(arrived.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const Fetched fetched = early.answer();
-    QCOMPARE(fetched.failure, QString());
+    QVERIFY(!fetched.fault.failed());
     QCOMPARE(fetched.status, 200);
     QCOMPARE(fetched.body, QByteArray(R"({"version_code":"1.1"})"));
 }

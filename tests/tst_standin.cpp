@@ -440,7 +440,7 @@ void StandinTest::heldRequestHoldsBackNoOther()
     QCOMPARE(arrived.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const inkturn::Fetched other = fetchOnce(address + "/other");
     released.set_value();
-    QCOMPARE(other.failure, QString());
+    QVERIFY(!other.fault.failed());
     QCOMPARE(other.body, QByteArray("/other"));
     QCOMPARE(early.answer().body, QByteArray("/held"));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The live log's words for what a command tells: every cause of a failure and every event, as the
 // user reads them.
+#include "client/fetch.h"
 #include "engine/words.h"
 #include "reword/levels.h"
 
@@ -10,6 +11,8 @@ using namespace inkturn;
 
 Q_DECLARE_METATYPE(inkturn::Failure)
 Q_DECLARE_METATYPE(inkturn::JobEvent)
+Q_DECLARE_METATYPE(inkturn::NetworkFault)
+Q_DECLARE_METATYPE(inkturn::Judgement)
 
 namespace {
 
@@ -74,6 +77,10 @@ private slots:
     void events();
     void cacheNotices_data();
     void cacheNotices();
+    void networkFaults_data();
+    void networkFaults();
+    void gate_data();
+    void gate();
 };
 
 void WordsTest::failures_data()
@@ -87,18 +94,20 @@ void WordsTest::failures_data()
         << atHop({Failure::Credentials, Failure::UnsendableAppid}, "zh", "en")
         << "appid中含有空格、换行或符号，无法发送请求，请检查填写的appid\n"
            "中文>>>英文失败，去重已中止";
-    QTest::newRow("bad address") << Failure(Failure::Network, Failure::BadAddress)
+    QTest::newRow("bad address") << Failure(NetworkFault{NetworkFault::BadAddress})
                                  << "翻译请求失败：地址无效，请检查网络连接";
     QTest::newRow("no answer, at a hop")
-        << atHop({Failure::Network, Failure::NoAnswer, {}, QStringLiteral("服务器拒绝连接")}, "en",
-                 "de")
+        << atHop(Failure(noAnswerFault(QNetworkReply::ConnectionRefusedError, false)), "en", "de")
         << "翻译请求失败：服务器拒绝连接，请检查网络连接\n英文>>>德语失败，去重已中止";
+    QTest::newRow("timed out") << Failure(
+                                      noAnswerFault(QNetworkReply::OperationCanceledError, true))
+                               << "翻译请求失败：服务器在限定时间内没有应答，请检查网络连接";
     QTest::newRow("answer too large")
-        << Failure(Failure::Network, Failure::AnswerTooLarge, {}, {}, 16 * 1024 * 1024)
+        << Failure(tooLargeFault(16 * 1024 * 1024))
         << "翻译请求失败：服务器的应答超过16 MiB，已停止接收，请检查网络连接";
     QTest::newRow("kept dropping")
-        << Failure(Failure::Network, Failure::KeptDropping, {},
-                   QStringLiteral("服务器提前关闭了连接"), 5)
+        << Failure(noAnswerFault(QNetworkReply::RemoteHostClosedError, false),
+                   Failure::KeptDropping, 5)
         << "翻译请求失败：服务器提前关闭了连接，重试5次后仍然如此，请检查网络连接";
     QTest::newRow("refused by the service")
         << Failure(Failure::Refused, Failure::ServiceRefusal, QStringLiteral("58000"),
@@ -264,6 +273,83 @@ void WordsTest::cacheNotices()
     QFETCH(QString, text);
     QCOMPARE(cacheNoticeText(notice), text);
     QVERIFY(notice.fault());
+}
+
+void WordsTest::networkFaults_data()
+{
+    QTest::addColumn<NetworkFault>("fault");
+    QTest::addColumn<QString>("text");
+    using E = QNetworkReply;
+    QTest::newRow("refused") << noAnswerFault(E::ConnectionRefusedError, false) << "服务器拒绝连接";
+    QTest::newRow("no such host") << noAnswerFault(E::HostNotFoundError, false) << "找不到服务器";
+    QTest::newRow("closed") << noAnswerFault(E::RemoteHostClosedError, false)
+                            << "服务器提前关闭了连接";
+    QTest::newRow("connection timed out") << noAnswerFault(E::TimeoutError, false) << "连接超时";
+    QTest::newRow("the time limit, whatever the error")
+        << noAnswerFault(E::RemoteHostClosedError, true) << "服务器在限定时间内没有应答";
+    QTest::newRow("TLS") << noAnswerFault(E::SslHandshakeFailedError, false) << "安全连接失败";
+    QTest::newRow("https to http") << noAnswerFault(E::InsecureRedirectError, false)
+                                   << "服务器要求从https跳转到不安全的http，已拒绝";
+    QTest::newRow("redirects") << noAnswerFault(E::TooManyRedirectsError, false) << "跳转次数过多";
+    QTest::newRow("unknown scheme") << noAnswerFault(E::ProtocolUnknownError, false) << "地址无效";
+    QTest::newRow("anything else") << noAnswerFault(E::UnknownNetworkError, false) << "网络错误";
+    QTest::newRow("bad address") << NetworkFault{NetworkFault::BadAddress} << "地址无效";
+    QTest::newRow("64 KiB") << tooLargeFault(64 * 1024) << "服务器的应答超过64 KiB，已停止接收";
+    QTest::newRow("a bound in KiB, rounded up")
+        << tooLargeFault(1000) << "服务器的应答超过1 KiB，已停止接收";
+}
+
+void WordsTest::networkFaults()
+{
+    QFETCH(NetworkFault, fault);
+    QFETCH(QString, text);
+    QCOMPARE(networkFaultText(fault), text);
+}
+
+void WordsTest::gate_data()
+{
+    QTest::addColumn<Judgement>("judgement");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("failed");
+    Judgement upToDate;
+    upToDate.verdict = Verdict::UpToDate;
+    upToDate.newUrl = QStringLiteral("https://example.org/dl");
+    upToDate.version = QStringLiteral("1.1");
+    QTest::newRow("up to date") << upToDate << QStringList{"已经是最新版本！"} << false;
+    Judgement newer = upToDate;
+    newer.verdict = Verdict::NewerVersion;
+    newer.version = QStringLiteral("1.2");
+    QTest::newRow("newer") << newer
+                           << QStringList{"发现新版本，请更新！新版本号：1.2 \n下载地址为："
+                                          "https://example.org/dl"}
+                           << true;
+    Judgement unanswered;
+    unanswered.fault = noAnswerFault(QNetworkReply::ConnectionRefusedError, false);
+    QTest::newRow("no answer") << unanswered
+                               << QStringList{"检查更新失败：服务器拒绝连接", "请检查网络连接！"}
+                               << true;
+    Judgement missing;
+    missing.status = 404;
+    QTest::newRow("404, as the status alone")
+        << missing << QStringList{"404", "请检查网络连接！"} << true;
+    Judgement malformed;
+    malformed.status = 200;
+    QTest::newRow("malformed") << malformed
+                               << QStringList{"检查更新失败：版本文件格式错误", "请检查网络连接！"}
+                               << true;
+}
+
+void WordsTest::gate()
+{
+    QFETCH(Judgement, judgement);
+    QFETCH(QStringList, log);
+    QFETCH(bool, failed);
+    QStringList said;
+    for (const LogEntry &entry : gateEntries(judgement)) {
+        said << entry.text;
+        QCOMPARE(entry.kind, failed ? LogKind::Failure : LogKind::Progress);
+    }
+    QCOMPARE(said, log);
 }
 
 QTEST_GUILESS_MAIN(WordsTest)

@@ -2,12 +2,10 @@
 // The version gate: the program runs only while the published version is its own.
 #pragma once
 
-#include "base/log.h"
 #include "client/fetch.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QVector>
 
 #include <optional>
 
@@ -25,13 +23,13 @@ struct VersionFile {
 
 // What the gate makes of the version file's answer, before anything is written or logged.
 struct Judgement {
-    struct Message {
-        QString text;
-        LogKind kind;
-    };
     Verdict verdict = Verdict::FailedCheck;
     std::optional<QString> newUrl; // the file's download address, when the file could be read
-    QVector<Message> messages;     // in the order they are logged
+    QString version;               // the published version, when the file could be read
+    // Why a check failed: no answer, an answer of another status than 200, or else a file that
+    // cannot be read.
+    NetworkFault fault;
+    int status = 0;
 };
 [[nodiscard]] Judgement judge(const Fetched &fetched);
 
