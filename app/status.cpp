@@ -29,7 +29,7 @@ QString timeLeft(qint64 ms)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString hopText(const Progress &at)
+QString hopText(const ProgressFigures &at)
 {
     return QStringLiteral("第%1/%2步 %3>>>%4")
         .arg(at.hop)
@@ -91,11 +91,9 @@ void CommandStatus::started(const QString &levelName)
 {
     running_ = true;
     level_ = levelName;
-    last_ = Progress();
-    requests_ = 0;
+    progress_ = ProgressModel();
+    clock_.start();
     text_ = levelName;
-    done_ = 0;
-    total_ = 1;
     bar_->setFormat(QStringLiteral("%v/%m"));
     showNow();
     bar_->show();
@@ -116,26 +114,19 @@ void CommandStatus::report(const Progress &now)
 {
     if (!running_)
         return;
-    if (now.stage == Progress::Request && requests_++ == 0)
-        clock_.start();
-    last_ = now;
-    const int done = now.stage == Progress::Request ? requests_ - 1 : requests_;
-    // The command's requests are not known up front: a hop's text is cut into pieces only when
-    // the hop starts. Estimate them as those started so far, the rest of this hop's pieces, and
-    // as many pieces for each hop still to come as this hop has.
-    const int pieces = std::max(now.pieces, 1);
-    const int total = requests_ + std::max(pieces - now.piece, 0) + (now.hops - now.hop) * pieces;
-    done_ = done;
-    total_ = std::max(total, 1);
-
-    QString text = level_ + gap + hopText(now);
-    if (now.pieces > 1)
-        text += gap + QStringLiteral("第%1/%2段").arg(now.piece).arg(now.pieces);
-    if (now.stage == Progress::Pause)
+    progress_.fold(now, clock_.elapsed());
+    const ProgressFigures &at = progress_.figures();
+    QString text = level_;
+    if (at.hop > 0)
+        text += gap + hopText(at);
+    if (at.pieces > 1)
+        text += gap + QStringLiteral("第%1/%2段").arg(at.piece).arg(at.pieces);
+    if (at.waiting)
         text += gap + QStringLiteral("等待中"); // the program waits; the user paused nothing
-    // The time so far, pauses included, spread over the requests done.
-    if (done >= 2)
-        text += gap + timeLeft(clock_.elapsed() * (total - done) / done);
+    if (at.msLeft)
+        text += gap + timeLeft(*at.msLeft);
+    if (at.cachedLines > 0)
+        text += gap + QStringLiteral("已缓存%1行").arg(at.cachedLines);
     text_ = text;
     showSoon();
 }
@@ -156,8 +147,8 @@ void CommandStatus::showNow()
     showLater_.stop();
     shown_.start();
     stage_->setText(text_);
-    bar_->setRange(0, total_);
-    bar_->setValue(done_);
+    bar_->setRange(0, total());
+    bar_->setValue(done());
 }
 
 // Where a result stands against the target, and what the user can do when it falls short.
@@ -174,8 +165,10 @@ void CommandStatus::succeeded(const Overlap &overlap, double target)
     ended();
     stage_->setText(overlapText(overlap) + gap + lengthText(overlap) + gap +
                     standingText(overlap, target));
-    bar_->setRange(0, std::max(requests_, 1));
-    bar_->setValue(requests_);
+    // Ended whole: every request it needed is done, and the bar full.
+    progress_.end();
+    bar_->setRange(0, total());
+    bar_->setValue(done());
 }
 
 void CommandStatus::offerRounds(qint64 roundChars)
@@ -238,8 +231,9 @@ void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int
                     standingText(after, target));
     // As text: a bar reading "已停止" looks like a button.
     bar_->setVisible(!stopped);
-    bar_->setRange(0, std::max(requests_, 1));
-    bar_->setValue(requests_);
+    progress_.end(nullptr, !stopped);
+    bar_->setRange(0, total());
+    bar_->setValue(done());
 }
 
 QString refusalInWords(const QString &reason)
@@ -312,7 +306,8 @@ void CommandStatus::refused(const QString &reason)
 
 QString CommandStatus::where() const
 {
-    return last_.hop > 0 ? QStringLiteral("（") + hopText(last_) + QStringLiteral("）") : QString();
+    const ProgressFigures &at = progress_.figures();
+    return at.hop > 0 ? QStringLiteral("（") + hopText(at) + QStringLiteral("）") : QString();
 }
 
 void CommandStatus::ended()

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "base/progress.h"
+#include "base/progressmodel.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <algorithm>
 
 class QLabel;
 class QMainWindow;
@@ -62,12 +65,14 @@ public:
     // ("预计计费约12,300字符（9步，已缓存0行）…"), with its breakdown as the tooltip.
     void showEstimate(const QString &text, const QString &breakdown = {});
 
-    // One progress report: the text of the status, the bar and the time left.
+    // One progress report: the text of the status, the bar and the time left, all from the
+    // same figures.
     void report(const Progress &now);
-    // What the status bar shows, or is about to show (see showSoon).
+    // What the status bar shows, or is about to show (see showSoon): the text, and the bar's
+    // value and maximum.
     QString stageText() const { return text_; }
-    int done() const { return done_; }
-    int total() const { return total_; }
+    int done() const { return progress_.figures().done; }
+    int total() const { return std::max(progress_.figures().total, 1); }
 
 signals:
     // The user pressed "停止".
@@ -79,7 +84,7 @@ private:
     void ended();
     // The hop the command had reached, for the text of its end.
     QString where() const;
-    // Puts text_, done_ and total_ on the widgets, at most ten times a second.
+    // Puts text_, done() and total() on the widgets, at most ten times a second.
     void showSoon();
     void showNow();
 
@@ -89,11 +94,9 @@ private:
     QPushButton *rounds_;
     bool running_ = false;
     QString level_;
-    Progress last_;       // the latest report of the running command
-    int requests_ = 0;    // requests started by the running command
-    QElapsedTimer clock_; // from its first request
+    ProgressModel progress_; // of the running command, or the last one
+    QElapsedTimer clock_;    // from the command's start
     QString text_;
-    int done_ = 0, total_ = 1;
     QElapsedTimer shown_; // since the widgets were last updated
     QTimer showLater_;
 };

@@ -16,38 +16,20 @@ RunStatus::RunStatus(Write write, bool terminal, int columns, int level, int hop
 void RunStatus::textAdded()
 {
     ++texts_;
-    redraw();
-}
-
-void RunStatus::textEnded()
-{
-    ++textsDone_;
+    progress_.expect(hopsPerText_);
     redraw();
 }
 
 void RunStatus::progressed(const void *job, const Progress &now)
 {
-    JobState &state = jobs_[job];
-    state.hop = now.hop;
-    state.hops = now.hops;
-    state.waiting = now.stage == Progress::Pause;
-    if (now.stage == Progress::Request && now.piece > 0) {
-        ++state.requestsDone;
-        state.piecesOfHop = qMax(now.pieces, 1);
-    }
-    latest_ = job;
+    progress_.fold(now, clock_.elapsed(), job);
     redraw();
 }
 
-void RunStatus::jobEnded(const void *job)
+void RunStatus::textEnded(const void *job, bool whole)
 {
-    const auto found = jobs_.find(job);
-    if (found == jobs_.end())
-        return;
-    endedRequests_ += found->second.requestsDone;
-    jobs_.erase(found);
-    if (latest_ == job)
-        latest_ = nullptr;
+    progress_.end(job, whole);
+    ++textsDone_;
     redraw();
 }
 
@@ -73,28 +55,14 @@ void RunStatus::redraw()
     now.texts = texts_;
     now.textsDone = textsDone_;
     now.level = level_;
-    // The requests still to come are guessed from each hop's pieces so far: one a hop for a text
-    // not started.
-    int done = endedRequests_;
-    int expected = endedRequests_;
-    int running = 0;
-    for (const auto &[job, state] : jobs_) {
-        Q_UNUSED(job)
-        done += state.requestsDone;
-        expected += state.requestsDone + (state.hops - state.hop) * state.piecesOfHop;
-        ++running;
-    }
-    expected += qMax(texts_ - textsDone_ - running, 0) * hopsPerText_;
-    now.requestsDone = done;
-    now.requests = qMax(expected, done);
-    if (latest_) {
-        const JobState &state = jobs_.at(latest_);
-        now.hop = state.hop;
-        now.hops = state.hops;
-        now.waiting = state.waiting;
-    }
-    if (done > 0 && now.requests > done)
-        now.msLeft = clock_.elapsed() * (now.requests - done) / done;
+    const ProgressFigures &at = progress_.figures();
+    now.hop = at.hop;
+    now.hops = at.hops;
+    now.waiting = at.waiting;
+    now.requestsDone = at.done;
+    now.requests = at.total;
+    now.msLeft = at.msLeft;
+    now.cachedLines = at.cachedLines;
     terminal_->update(now);
 }
 

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "base/progress.h"
+#include "base/progressmodel.h"
 #include "cli/terminalprogress.h"
 
 #include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace inkturn {
@@ -22,24 +22,18 @@ public:
     // drawn; otherwise only lines are written. hopsPerText: the level's chain length.
     RunStatus(Write write, bool terminal, int columns, int level, int hopsPerText);
 
-    // A text counted in the run before its job starts, and counted done when it ends.
+    // A text counted in the run before its job starts, at a request a hop until the job reports.
     void textAdded();
-    void textEnded();
     // A job's report of its next request or pause; jobs are told apart by any stable key.
     void progressed(const void *job, const Progress &now);
-    void jobEnded(const void *job);
+    // A text's job ended, whole or not: the text counts as done, and its requests stay counted.
+    void textEnded(const void *job, bool whole);
     // A line of its own: a text's summary, a failure, a log line. Control characters are shown.
     void print(const QString &line);
     // Clears the progress line for good.
     void finish();
 
 private:
-    struct JobState {
-        int hop = 0, hops = 0;
-        int requestsDone = 0;
-        int piecesOfHop = 1;
-        bool waiting = false;
-    };
     void redraw();
 
     Write write_;
@@ -47,9 +41,8 @@ private:
     const int level_;
     const int hopsPerText_;
     int texts_ = 0, textsDone_ = 0;
-    int endedRequests_ = 0; // requests of the jobs that ended
-    std::map<const void *, JobState> jobs_;
-    const void *latest_ = nullptr; // the job whose hop the line shows
+    // Every figure of the line but the texts': the run's requests, the latest job's step.
+    ProgressModel progress_;
     QElapsedTimer clock_;
 };
 

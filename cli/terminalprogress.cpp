@@ -78,6 +78,9 @@ QString progressLine(const RunProgress &now)
         parts << QStringLiteral("请求 %1").arg(now.requestsDone);
     if (now.msLeft)
         parts << QStringLiteral("剩余约 ") + timeLeftText(*now.msLeft);
+    // Last, so that a run without the cache reads as it always did.
+    if (now.cachedLines > 0)
+        parts << QStringLiteral("缓存 %1 行").arg(now.cachedLines);
     return parts.join(gap);
 }
 

@@ -23,6 +23,7 @@ struct RunProgress {
     int requestsDone = 0, requests = 0;
     std::optional<qint64> msLeft;
     bool waiting = false; // the hop in flight waits out a pause, as the window says
+    int cachedLines = 0;  // lines taken from the line cache so far
 };
 
 // How one text ended; the parts a run does not have (no rounds, no cache) stay empty.

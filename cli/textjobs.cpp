@@ -65,8 +65,7 @@ void TextJobs::reword(int group, const QString &text, const Done &given,
         QObject::connect(job, &RewordJob::finished,
                          [this, job, group, text, done](const JobResult &result) {
                              job->deleteLater();
-                             run_.status.jobEnded(job);
-                             run_.status.textEnded();
+                             run_.status.textEnded(job, result.ok());
                              levelDone(group, text, result, done);
                          });
     };
@@ -259,8 +258,7 @@ void TextJobs::runSentences(int group, SentencesInput input, const Done &done,
             job, &SentencesJob::finished,
             [this, job, group, done, summary](const SentencesResult &sent) {
                 job->deleteLater();
-                run_.status.jobEnded(job);
-                run_.status.textEnded();
+                run_.status.textEnded(job, sent.ok());
                 if (!sent.ok())
                     run_.fail(
                         group,

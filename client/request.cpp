@@ -147,6 +147,7 @@ void TranslationRequest::send()
     }
     body_.clear();
     tooLarge_ = timedOut_ = false;
+    sent_ = true;
     emit sending(repeats_ > 0 || emptyRepeats_ > 0);
     reply_ = sendOn(pool_, this, network_, *request, outgoing_.form);
     reply_->setReadBufferSize(replyBufferBytes);

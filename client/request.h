@@ -76,6 +76,8 @@ public:
 
     const QStringList &lines() const { return lines_; }
     QString words() const { return lines_.join(QLatin1Char('\n')); }
+    // Whether it has gone on the wire: until then it waits for a connection or the rate's turn.
+    bool sent() const { return sent_; }
 
     // Signs and sends; everything after is driven by the reply and the timers.
     void start();
@@ -115,6 +117,7 @@ private:
     int drops_ = 0;         // for connections closed before the answer
     int emptyRepeats_ = 0;  // for answers with a line of text come back empty
     bool heldBack_ = false; // the rate has held this turn back
+    bool sent_ = false;
     QNetworkReply *reply_ = nullptr;
     QByteArray body_;
     bool tooLarge_ = false;

@@ -488,15 +488,26 @@ void RewordJob::report(Progress::Stage stage, int pauseMs, int shownHop)
         now.total += piece.requests + (hops_ - piece.hop - (piece.begun ? 1 : 0));
     }
     now.done = result_.requests + cachedParts_;
+    now.cachedLines = result_.cachedLines;
     if (lowest < hops_) {
         const Hop &hop = in_.chain->hops[std::size_t(lowest)];
         now.hop = lowest + 1;
         now.from = QString::fromLatin1(hop.from);
         now.to = QString::fromLatin1(hop.to);
-        // Requests of the hop: sent so far, of all it is known to need.
+        // Requests of the hop: sent or answered by the cache so far, of all it is known to need.
+        // Those of the pieces past it are all; of those on it, not the ones still to come nor
+        // those waiting for a connection or a turn. The cache's answers count, as in done.
         const std::size_t at = std::size_t(lowest);
         now.pieces = partsInHop_[at] + (int(pieces_.size()) - begunInHop_[at]);
-        now.piece = std::max(1, std::min(sentInHop_[at], now.pieces));
+        int taken = partsInHop_[at];
+        for (const Piece &piece : pieces_) {
+            if (piece.hop != lowest || !piece.begun)
+                continue;
+            taken -= int(piece.step.cut.pieces.size()) - piece.step.next;
+            for (const QPointer<TranslationRequest> &request : piece.step.requests)
+                taken -= request && !request->sent() ? 1 : 0;
+        }
+        now.piece = std::max(1, std::min(taken, now.pieces));
     }
     emit progressed(now);
 }

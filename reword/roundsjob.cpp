@@ -76,7 +76,8 @@ bool RoundsJob::startRound()
         job.cache = input_.cache;
         group.job = new RewordJob(std::move(job), this);
         connect(group.job, &RewordJob::happened, this, &RoundsJob::happened);
-        connect(group.job, &RewordJob::progressed, this, &RoundsJob::progressed);
+        connect(group.job, &RewordJob::progressed, this,
+                [this, job = group.job](const Progress &now) { report(job, now); });
         connect(group.job, &RewordJob::finished, this,
                 [this, i](const JobResult &result) { jobEnded(i, result); });
     }
@@ -91,9 +92,17 @@ bool RoundsJob::startRound()
     return true;
 }
 
+void RoundsJob::report(const RewordJob *job, const Progress &now)
+{
+    // The time left is the front end's to reckon.
+    progress_.fold(now, 0, job);
+    emit progressed(progress_.asReport());
+}
+
 void RoundsJob::jobEnded(std::size_t index, const JobResult &result)
 {
     Group &group = groups_.at(index);
+    progress_.end(group.job, result.ok());
     group.ended = true;
     group.result = result;
     group.job->deleteLater();

@@ -4,6 +4,7 @@
 // improves, or the rounds run out. Each round's requests are reword jobs, one a chain.
 #pragma once
 
+#include "base/progressmodel.h"
 #include "reword/job.h"
 #include "reword/overlap.h"
 #include "reword/rounds.h"
@@ -65,6 +66,9 @@ private:
     // Sends the flagged sentences of the text as it stands, one job a chain; false when none is
     // flagged.
     bool startRound();
+    // A chain's job reported: the round's figures, all its chains and the rounds before it
+    // together, go out as one job's report.
+    void report(const RewordJob *job, const Progress &now);
     void jobEnded(std::size_t index, const JobResult &result);
     void roundEnded();
     void finish(Failure failure = {});
@@ -84,6 +88,7 @@ private:
         JobResult result;
     };
     std::vector<Group> groups_;
+    ProgressModel progress_;
 };
 
 } // namespace inkturn

@@ -76,7 +76,7 @@ bool SentencesJob::startPass(const QVector<QPair<int, int>> &ranges)
     job.cache = input_.cache;
     job_ = new RewordJob(std::move(job), this);
     connect(job_, &RewordJob::happened, this, &SentencesJob::happened);
-    connect(job_, &RewordJob::progressed, this, &SentencesJob::progressed);
+    connect(job_, &RewordJob::progressed, this, &SentencesJob::report);
     connect(job_, &RewordJob::finished, this, &SentencesJob::passEnded);
     job_->start();
     if (cancelled_)
@@ -84,8 +84,17 @@ bool SentencesJob::startPass(const QVector<QPair<int, int>> &ranges)
     return true;
 }
 
+void SentencesJob::report(const Progress &now)
+{
+    // One pass at a time: the running pass is the model's one job. The time left is the front
+    // end's to reckon.
+    progress_.fold(now, 0);
+    emit progressed(progress_.asReport());
+}
+
 void SentencesJob::passEnded(const JobResult &result)
 {
+    progress_.end(nullptr, result.ok());
     job_->deleteLater();
     job_ = nullptr;
     result_.requests += result.requests;

@@ -5,6 +5,7 @@
 // target, nothing changes, or the rounds run out.
 #pragma once
 
+#include "base/progressmodel.h"
 #include "reword/job.h"
 #include "reword/sentences.h"
 
@@ -71,6 +72,9 @@ signals:
 private:
     // Sends the sentences the ranges touch; false when there are none.
     bool startPass(const QVector<QPair<int, int>> &ranges);
+    // The pass's job reported: the passes before it stay on the figures, which go out as one
+    // job's report.
+    void report(const Progress &now);
     void passEnded(const JobResult &result);
     void finish(Failure failure = {});
 
@@ -81,6 +85,7 @@ private:
     std::vector<int> chosen_;
     RewordJob *job_ = nullptr;
     bool started_ = false, cancelled_ = false, done_ = false;
+    ProgressModel progress_;
 };
 
 } // namespace inkturn

@@ -79,6 +79,11 @@ void TerminalProgressTest::line_data()
     waiting.waiting = true;
     QTest::newRow("waiting")
         << waiting << "已完成 1/3　高级去重　第 4/9 步　等待中　请求 12/40　剩余约 1分20秒";
+    // Only a run that took lines from the cache says so, after the rest.
+    RunProgress cached = midRun(12);
+    cached.cachedLines = 3;
+    QTest::newRow("lines from the cache")
+        << cached << "已完成 1/3　高级去重　第 4/9 步　请求 12/40　剩余约 1分20秒　缓存 3 行";
     RunProgress open = midRun(7);
     open.requests = 0;
     open.msLeft.reset();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window's commands on a Word document (open, start, rounds, save, an edit that leaves plain
-// text), the line cache switched or cleared while rounds run, and a result that never outlives
-// its original or goes unsaved at quitting.
+// text), the line cache switched or cleared while rounds run, a result that never outlives its
+// original or goes unsaved at quitting, and the status bar's step and bar on hops from the cache.
+#include "app/status.h"
 #include "docx/docx.h"
 #include "docxfixture.h"
 #include "engine/engine.h"
@@ -10,7 +11,9 @@
 #include "testwindow.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,6 +67,7 @@ private slots:
     void cacheChangedDuringRounds_data();
     void cacheChangedDuringRounds();
     void stateNeverStale();
+    void stepAndBarAgreeOnCachedHops();
 
 private:
     // A started window on the server; a question about keeping the pair is declined.
@@ -310,6 +314,53 @@ void WindowRunsTest::stateNeverStale()
     QuestionAnswerer answerer(QStringLiteral("取消"));
     QVERIFY(w->window.close());
     QCOMPARE(answerer.asked, QStringList());
+}
+
+void WindowRunsTest::stepAndBarAgreeOnCachedHops()
+{
+    // Level 1 leaves the first two hops of level 2 in the cache: level 2 on the same text takes
+    // them from there, without a request or a report, and sends the other three one at a time.
+    // At each report the text's step and the bar are of the same figures (what the widgets are
+    // given, at most ten times a second): the bar counts the cached hops as done, is at the step
+    // while the pause after it runs and one short while its request is out, and ends full.
+    TestServer server(testPairs());
+    Settings settings = testSettings(server.url("/api/trans/vip/translate"));
+    settings.cacheOn = true;
+    QTemporaryDir folder;
+    settings.cachePath = folder.filePath(QStringLiteral("linecache.sqlite"));
+    startWindow(settings);
+    w->form.tools->actions().at(6)->setChecked(true); // as an earlier run may have left it
+    w->form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要。"));
+    w->form.easy->setChecked(true);
+    press();
+    const int sentBefore = int(server.translations().size());
+    QCOMPARE(sentBefore, 3);
+
+    w->form.radioButton->setChecked(true);
+    const CommandStatus &status = w->window.status();
+    auto *bar = w->window.findChild<QProgressBar *>(QStringLiteral("commandProgress"));
+    QStringList seen;
+    const QMetaObject::Connection starting =
+        QObject::connect(&w->window, &MainWindow::commandStarting, [&](RewordJob *job) {
+            // After the window's own connection: the status bar has taken the report.
+            QObject::connect(job, &RewordJob::progressed, [&] {
+                QString text = status.stageText();
+                text.replace(QRegularExpression(QStringLiteral("约剩\\d+(分\\d+)?秒")),
+                             QStringLiteral("约剩…"));
+                seen << QStringLiteral("%1 %2/%3").arg(text).arg(status.done()).arg(status.total());
+            });
+        });
+    press();
+    QObject::disconnect(starting);
+    QCOMPARE(seen, QStringList({"中级去重　第2/5步 英文>>>德语　等待中　已缓存2行 2/5",
+                                "中级去重　第3/5步 德语>>>日语　已缓存2行 2/5",
+                                "中级去重　第3/5步 德语>>>日语　等待中　已缓存2行 3/5",
+                                "中级去重　第4/5步 日语>>>葡萄牙语　已缓存2行 3/5",
+                                "中级去重　第4/5步 日语>>>葡萄牙语　等待中　约剩…　已缓存2行 4/5",
+                                "中级去重　第5/5步 葡萄牙语>>>中文　约剩…　已缓存2行 4/5"}));
+    QCOMPARE(int(server.translations().size()) - sentBefore, 3);
+    QCOMPARE(bar->value(), 5);
+    QCOMPARE(bar->maximum(), 5);
 }
 
 QTEST_MAIN(WindowRunsTest)
