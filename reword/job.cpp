@@ -101,7 +101,6 @@ void RewordJob::start()
         pieces_[std::size_t(p)].text = cut_.pieces[std::size_t(p)].text;
     hopResults_.assign(std::size_t(hops_), std::vector<QString>(std::size_t(count)));
     notes_.assign(std::size_t(hops_), decltype(notes_)::value_type(std::size_t(count)));
-    sentInHop_.assign(std::size_t(hops_), 0);
     partsInHop_.assign(std::size_t(hops_), 0);
     begunInHop_.assign(std::size_t(hops_), 0);
     // The shared pair sends one request at a time, hop after hop; a user's own pair sends every
@@ -241,11 +240,9 @@ void RewordJob::ask(int piece, int sub, const QStringList &lines, const Lookup &
         learned.count = perSecond;
         note(hopIndex, piece, learned);
     });
-    connect(sent, &TranslationRequest::sending, this, [this, hopIndex](bool repeat) {
-        if (repeat)
-            return;
-        ++sentInHop_[std::size_t(hopIndex)];
-        report(Progress::Request);
+    connect(sent, &TranslationRequest::sending, this, [this](bool repeat) {
+        if (!repeat)
+            report(Progress::Request);
     });
     connect(sent, &TranslationRequest::pausing, this, [this, hopIndex, piece](int ms) {
         JobEvent repeating = JobEvent::of(JobEvent::Repeating);

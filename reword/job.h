@@ -106,9 +106,8 @@ private:
     // What each piece had to say on each hop, until the log reaches it.
     std::vector<std::vector<std::vector<JobEvent>>> notes_;
     int logHop_ = 0, logPiece_ = 0; // where the log stands
-    // Of each hop: requests sent (a repeat not counted), requests of the pieces that began it,
-    // and those pieces.
-    std::vector<int> sentInHop_, partsInHop_, begunInHop_;
+    // Of each hop: requests of the pieces that began it, and those pieces.
+    std::vector<int> partsInHop_, begunInHop_;
     QString text_; // the text as the last hop written left it
     JobResult result_;
     bool started_ = false, ended_ = false;
