@@ -258,6 +258,23 @@ void MainWindow::addMenuEntries()
     connect(form.notes->addAction(QStringLiteral("必读说明")), &QAction::triggered, this,
             &MainWindow::note);
     // After the entries above, which keep their order.
+    addCacheEntries();
+    // A document's result as text, where "保存结果…" writes the document.
+    connect(form.tools->addAction(QStringLiteral("另存为文本…")), &QAction::triggered, this,
+            &MainWindow::chooseWhereToSaveText);
+    addSelectionEntry();
+    // The estimate follows the text, the level and the pair.
+    const auto later = [this] { estimateSoon_.start(); };
+    connect(form.textEdit, &QTextEdit::textChanged, this, later);
+    connect(form.textEdit_3, &QTextEdit::textChanged, this, later);
+    connect(form.textEdit_4, &QLineEdit::textChanged, this, later);
+    for (QRadioButton *button : {form.easy, form.radioButton, form.radioButton_2})
+        connect(button, &QRadioButton::toggled, this, later);
+}
+
+void MainWindow::addCacheEntries()
+{
+    Ui_MainWindow &form = *form_;
     QAction *useCache = form.tools->addAction(QStringLiteral("使用译文缓存"));
     useCache->setObjectName(QStringLiteral("useCacheAction"));
     useCache->setCheckable(true);
@@ -286,17 +303,6 @@ void MainWindow::addMenuEntries()
             log(QStringLiteral("译文缓存没有打开，无需清除。"), LogKind::Failure);
         estimateSoon_.start();
     });
-    // A document's result as text, where "保存结果…" writes the document.
-    connect(form.tools->addAction(QStringLiteral("另存为文本…")), &QAction::triggered, this,
-            &MainWindow::chooseWhereToSaveText);
-    addSelectionEntry();
-    // The estimate follows the text, the level and the pair.
-    const auto later = [this] { estimateSoon_.start(); };
-    connect(form.textEdit, &QTextEdit::textChanged, this, later);
-    connect(form.textEdit_3, &QTextEdit::textChanged, this, later);
-    connect(form.textEdit_4, &QLineEdit::textChanged, this, later);
-    for (QRadioButton *button : {form.easy, form.radioButton, form.radioButton_2})
-        connect(button, &QRadioButton::toggled, this, later);
 }
 
 void MainWindow::addSelectionEntry()

@@ -149,6 +149,8 @@ private:
     // The sources' rounds work on the result shown and put theirs in its place.
     friend class SourcesFlow;
     void addMenuEntries();
+    // "使用译文缓存" and "清除缓存".
+    void addCacheEntries();
     // Fits the window to its screen's free area (in a scroll area when the screen is too small).
     void fitToScreen();
     // A command on the whole text, or on the sentences the ranges touch when given.
