@@ -5,6 +5,7 @@
 #include "app/formfit.h"
 #include "app/keptpair.h"
 #include "app/openfile.h"
+#include "app/rewordsession.h"
 #include "app/shell.h"
 #include "app/sourcesflow.h"
 #include "app/status.h"
@@ -66,7 +67,7 @@ const QString cacheSetting = QStringLiteral("cache/enabled");
 
 MainWindow::MainWindow(Settings settings, QWidget *parent)
     : QMainWindow(parent), form_(std::make_unique<Ui_MainWindow>()), kept_(new KeptPair(this)),
-      engine_(new Engine(std::move(settings), this))
+      engine_(new Engine(std::move(settings), this)), session_(new RewordSession(*engine_, this))
 {
     form_->setupUi(this);
     // The form's size as designed: every widget stands where the form puts it at that size.
@@ -79,17 +80,7 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     // Wired once: the engine's gate decides whether a press starts anything, so no command starts
     // before the version gate's verdict.
     connect(form_->pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
-    // Rounds measure against the original that made the result: an edited one no longer fits.
-    connect(form_->textEdit, &QTextEdit::textChanged, this, [this] {
-        if (filling_)
-            return;
-        const QString shown = form_->textEdit->toPlainText();
-        if (document_ && shown != shownOriginal_)
-            unlinkDocument();
-        if (!madeFrom_.isNull() && shown != madeFromShown_)
-            status_->refuseRounds(
-                QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
-    });
+    followSession();
     engine_->setKeepLines(programSettings().value(cacheSetting, true).toBool());
     // A fault found at opening goes to the log here; later ones come with a command's lines.
     connect(engine_, &Engine::cacheNoticed, this, [this](const QString &line, bool opening) {
@@ -104,23 +95,65 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // A job still running ends with the window, without reporting to it.
-    if (rounds_) {
-        rounds_->disconnect(this);
-        rounds_->cancel();
-        delete rounds_;
-    }
-    if (job_) {
-        job_->disconnect(this);
-        job_->cancel();
-        delete job_;
-    }
-    // A job that ended just before, still waiting for its deferred delete, goes before the
-    // network pool its requests give their connections back to.
-    qDeleteAll(findChildren<RewordJob *>(QString(), Qt::FindDirectChildrenOnly));
-    qDeleteAll(findChildren<RoundsJob *>(QString(), Qt::FindDirectChildrenOnly));
-    // The sources' rounds too, before the engine whose network and cache they use.
+    // The session ends the jobs still running, without reporting, before the engine whose
+    // network and cache they use; the sources' flow, which follows it, goes first.
     delete sources_;
+    delete session_;
+}
+
+void MainWindow::followSession()
+{
+    connect(session_, &RewordSession::logged, this, &MainWindow::log);
+    connect(session_, &RewordSession::progressed, status_, &CommandStatus::report);
+    connect(session_, &RewordSession::roundStarted, status_, &CommandStatus::roundStarted);
+    // Disabled before the first line logged; an estimate still due would replace what the
+    // status bar shows of the run.
+    connect(session_, &RewordSession::starting, this, [this] {
+        form_->pushButton->setEnabled(false);
+        estimateSoon_.stop();
+    });
+    connect(session_, &RewordSession::runningChanged, this, &MainWindow::runningChanged);
+    connect(session_, &RewordSession::commandStarting, this, &MainWindow::commandStarting);
+    connect(session_, &RewordSession::resultChanged, this, &MainWindow::showResult);
+    connect(session_, &RewordSession::commandFinished, this, &MainWindow::commandEnded);
+    connect(session_, &RewordSession::roundsFinished, this, &MainWindow::roundsEnded);
+    connect(session_, &RewordSession::documentUnlinked, this, &MainWindow::unlinkDocument);
+    // The session holds what the original box shows; rounds measure against the original that
+    // made the result: an edited one no longer fits.
+    connect(form_->textEdit, &QTextEdit::textChanged, this, [this] {
+        if (filling_)
+            return;
+        const QString shown = form_->textEdit->toPlainText();
+        session_->setOriginal(shown);
+        if (!session_->madeFrom().isNull() && shown != session_->madeFromShown())
+            status_->refuseRounds(
+                QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
+    });
+    session_->setOriginal(form_->textEdit->toPlainText());
+    const auto level = [this] { session_->setLevel(chosenLevel()); };
+    for (QRadioButton *button : {form_->easy, form_->radioButton, form_->radioButton_2})
+        connect(button, &QRadioButton::toggled, this, level);
+    level();
+}
+
+RewordJob *MainWindow::job() const
+{
+    return session_->job();
+}
+
+RoundsJob *MainWindow::rounds() const
+{
+    return session_->rounds();
+}
+
+bool MainWindow::originalIsDocument() const
+{
+    return session_->document() != nullptr;
+}
+
+const QString &MainWindow::resultOriginalShown() const
+{
+    return session_->madeFromShown();
 }
 
 const Settings &MainWindow::settings() const
@@ -359,8 +392,7 @@ void MainWindow::updateEstimate()
 {
     const Level *level = chosenLevel();
     // What a command would send: a document's stretches, not the text kept around them.
-    const QString text = document_ ? document_->document.lines().join(QLatin1Char('\n'))
-                                   : form_->textEdit->toPlainText();
+    const QString text = session_->wholeText();
     QString breakdown;
     if (!level || text.isEmpty()) {
         estimateText_.clear();
@@ -385,11 +417,8 @@ void MainWindow::updateEstimate()
                           breakdown);
 }
 
-bool MainWindow::monthAllows(const Level &level, const QString &text)
+bool MainWindow::monthAllows(const MonthCheck &month)
 {
-    if (engine_->pair().shared || !engine_->openCache())
-        return true;
-    const MonthCheck month = engine_->monthCheck(engine_->estimate(text, level.chain()).chars);
     if (!month.passes())
         return true;
     const QString question =
@@ -426,7 +455,7 @@ void MainWindow::refreshCredentials()
         log(credentialsAdvice(hasDefaultPair()));
         return;
     }
-    engine_->setPair(appid, secret);
+    session_->setPair(appid, secret);
 }
 
 void MainWindow::startCommand()
@@ -451,181 +480,64 @@ void MainWindow::rewordSelection()
 void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
 {
     // One command at a time, and none before the version gate's verdict.
-    if (busy() || !engine_->gatePassed())
+    if (!session_->canStart())
         return;
-    Ui_MainWindow &form = *form_;
     refreshCredentials();
-    // A build with no default pair has nothing to sign with until the user's own is typed:
-    // sending an empty app ID only earns the service's refusal.
-    if (appid().isEmpty() || appseceret().isEmpty()) {
-        refuse(QStringLiteral("请先在右侧填入自己的appid和密钥"));
+    const std::variant<CommandPlan, QString> planned = session_->plan(ranges);
+    if (const QString *why = std::get_if<QString>(&planned)) {
+        refuse(*why);
         return;
     }
-    const QString shown = form.textEdit->toPlainText();
-    if (shown.isEmpty()) {
-        refuse(QStringLiteral("翻译内容为空！"));
-        return;
-    }
-    // A document sends its stretches, a line each, and gets them back in place.
-    const std::shared_ptr<const OpenedDocument> document = document_;
-    const QString text = document ? document->document.lines().join(QLatin1Char('\n')) : shown;
-    if (text.isEmpty()) {
-        refuse(QStringLiteral("文档中没有要去重的段落文字"));
-        return;
-    }
-    // The radio buttons in the order of the levels they pick; the first checked one counts.
-    const QRadioButton *const buttons[] = {form.easy, form.radioButton, form.radioButton_2};
-    const auto checked =
-        std::find_if(std::begin(buttons), std::end(buttons),
-                     [](const QRadioButton *button) { return button->isChecked(); });
-    if (checked == std::end(buttons)) {
-        refuse(QStringLiteral("请先选择等级！"));
-        return;
-    }
-    const Level &level = levels().at(std::size_t(checked - std::begin(buttons)));
-    const QString levelName = QString::fromUtf8(level.name);
-    // Only the chosen sentences, each whole, a line each; they go back where they stood.
-    QString sent = text;
-    std::vector<SentenceSpan> sentences;
-    std::vector<int> chosen;
-    if (ranges) {
-        sentences = sentenceSpans(text);
-        chosen = sentencesTouching(
-            sentences, document
-                           ? spansInLines(*ranges, document->document.lines(), originalLineStarts_)
-                           : *ranges);
-        if (chosen.empty()) {
-            refuse(QStringLiteral("选中的文字里没有要改写的句子"));
-            return;
-        }
-        sent = chosenLines(text, sentences, chosen);
-    }
+    const CommandPlan &plan = std::get<CommandPlan>(planned);
     // Disabling the focused button would hand the focus to the next field (the app ID), where
     // the next keystrokes would land: the original box takes it instead.
-    if (form.pushButton->hasFocus())
-        form.textEdit->setFocus();
+    if (form_->pushButton->hasFocus())
+        form_->textEdit->setFocus();
     engine_->openCache();
-    if (!monthAllows(level, sent))
+    if (!monthAllows(session_->monthCheck(plan)))
         return;
-    form.pushButton->setEnabled(false);
     status_->hideRounds();
-    status_->started(levelName);
-    // An estimate still due would replace what the command's end shows; the note that the
-    // document link is gone has been read.
-    estimateSoon_.stop();
+    status_->started(QString::fromUtf8(plan.level->name));
+    // The note that the document link is gone has been read.
     unlinkedNote_.clear();
-    log(QStringLiteral("选择了") + levelName);
-    if (ranges)
-        log(QStringLiteral("只改写选中的%1句").arg(chosen.size()));
-
-    const bool some = ranges != nullptr;
-    // Sentences of this same original reworded by earlier selections stay as the output box
-    // shows them: a checker's flagged sentences are chosen one after another.
-    const std::map<int, QString> earlier = some && madeFrom_ == text && resultFrom_ == document
-                                               ? selectionWordings_
-                                               : std::map<int, QString>();
-    const auto ended = [this, text, shown, document, some, sentences, chosen,
-                        earlier](const JobResult &result) {
-        if (!some || !result.ok()) {
-            commandEnded(result, text, shown, document);
-            return;
-        }
-        const QStringList lines = result.text.split(QLatin1Char('\n'));
-        if (lines.size() != int(chosen.size())) {
-            JobResult failed = result;
-            failed.failure = {Failure::Malformed, sentenceCountMismatch()};
-            commandEnded(failed, text, shown, document);
-            return;
-        }
-        // The whole text, with just the chosen sentences (and the earlier ones) changed.
-        std::map<int, QString> wordings = earlier;
-        for (std::size_t k = 0; k < chosen.size(); ++k)
-            wordings[chosen[k]] = lines[int(k)];
-        std::vector<int> all;
-        QStringList allWordings;
-        for (const auto &[sentence, wording] : wordings) {
-            all.push_back(sentence);
-            allWordings << wording;
-        }
-        JobResult whole = result;
-        whole.text = spliceSentences(text, sentences, all, allWordings);
-        commandEnded(whole, text, shown, document);
-        if (resultText_ == whole.text && madeFrom_ == text)
-            selectionWordings_ = std::move(wordings);
-    };
-    engine_->startJob(level.chain(), sent, this, [this, &ended](RewordJob &job) {
-        job_ = &job;
-        updateSelectionEntry();
-        connect(job_, &RewordJob::logged, this, &MainWindow::log);
-        connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
-        connect(job_, &RewordJob::finished, this, ended);
-        emit commandStarting(job_);
-    });
+    session_->start(plan);
 }
 
-void MainWindow::commandEnded(const JobResult &result, const QString &source, const QString &shown,
-                              const std::shared_ptr<const OpenedDocument> &document)
+void MainWindow::runningChanged(bool running)
 {
-    job_->deleteLater();
-    job_ = nullptr;
+    if (!running)
+        form_->pushButton->setEnabled(true);
     updateSelectionEntry();
-    Ui_MainWindow &form = *form_;
-    form.pushButton->setEnabled(true);
+}
+
+void MainWindow::commandEnded(const JobResult &result)
+{
+    const std::optional<Overlap> &overlap = session_->resultOverlap();
     if (result.ok()) {
-        const Overlap overlap = measureOverlap(source, result.text, settings().runChars);
-        const std::shared_ptr<const OpenedDocument> earlier = resultFrom_;
-        resultFrom_ = document;
-        if (const std::optional<QString> why = showResult(result.text, overlap)) {
-            resultFrom_ = earlier;
-            JobResult failed = result;
-            failed.failure = {Failure::Input, *why};
-            emit commandFinished(failed);
-            return;
-        }
-        status_->succeeded(overlap, settings().targetShare);
-        madeFrom_ = source;
-        madeFromShown_ = shown;
-        offerRounds(overlap);
-    } else {
+        status_->succeeded(*overlap, settings().targetShare);
+        offerRounds(*overlap);
+    } else if (result.failure.kind == Failure::Cancelled) {
         // The earlier result stays in place.
-        if (result.failure.kind == Failure::Cancelled)
-            status_->stopped(shownOverlap_ ? &*shownOverlap_ : nullptr);
-        else
-            status_->failed(result.failure.message);
+        status_->stopped(overlap ? &*overlap : nullptr);
+    } else {
+        status_->failed(result.failure.message);
     }
     emit commandFinished(result);
 }
 
-std::optional<QString> MainWindow::showResult(const QString &text, const Overlap &overlap)
+void MainWindow::showResult(const QString &text, const Overlap &overlap)
 {
     QTextEdit &box = *form_->textEdit_2;
-    if (!resultFrom_) {
+    const OpenedDocument *from = session_->resultFrom();
+    if (!from) {
         box.setCurrentCharFormat(QTextCharFormat());
         box.setPlainText(text);
         highlightSpans(box, overlap.spans);
-        resultDocument_.clear();
-        selectionWordings_.clear();
-        resultText_ = text;
-        shownOverlap_ = overlap;
-        resultUnsaved_ = true;
-        return std::nullopt;
+        return;
     }
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const std::variant<QByteArray, QString> written = resultFrom_->document.withReworded(lines);
-    if (const QString *why = std::get_if<QString>(&written)) {
-        // The earlier result stays in place, and so does what saving it would write.
-        log(*why, LogKind::Failure);
-        status_->failed(*why);
-        return *why;
-    }
-    resultDocument_ = std::get<QByteArray>(written);
-    selectionWordings_.clear();
-    resultText_ = text;
-    resultLineStarts_ = showDocument(box, resultFrom_->paragraphs, lines).lineStarts;
+    resultLineStarts_ = showDocument(box, from->paragraphs, lines).lineStarts;
     highlightSpans(box, spansInBox(overlap.spans, lines, resultLineStarts_));
-    shownOverlap_ = overlap;
-    resultUnsaved_ = true;
-    return std::nullopt;
 }
 
 void MainWindow::refuse(const QString &reason)
@@ -702,7 +614,7 @@ bool MainWindow::openFile(const QString &path)
     // The result of the text replaced goes with it: it would stand beside an original it does
     // not belong to.
     const QString lost =
-        resultUnsaved_ ? QStringLiteral("输出框里没有保存的结果也将清除。") : QString();
+        session_->resultUnsaved() ? QStringLiteral("输出框里没有保存的结果也将清除。") : QString();
     if ((!form.textEdit->toPlainText().isEmpty() || !lost.isEmpty()) &&
         QMessageBox::question(this, QStringLiteral("打开文件"),
                               QStringLiteral("原文框里已有文字，用%1的内容替换吗？").arg(name) +
@@ -711,45 +623,47 @@ bool MainWindow::openFile(const QString &path)
     clearResult();
     openedPath_ = info.absoluteFilePath();
     unlinkedNote_.clear();
-    // Set before the box changes: what the box then shows is the document's, not an edit.
-    if (opened.document) {
-        auto document = std::make_shared<OpenedDocument>();
-        document->document = *opened.document;
-        document->paragraphs = opened.paragraphs;
-        document->path = openedPath_;
-        document_ = document;
-    } else {
-        document_.reset();
-    }
-    filling_ = true;
-    if (document_) {
-        const ShownText shownText =
-            showDocument(*form.textEdit, document_->paragraphs, document_->document.lines());
-        shownOriginal_ = shownText.text;
-        originalLineStarts_ = shownText.lineStarts;
-    } else {
-        form.textEdit->setCurrentCharFormat(QTextCharFormat());
-        form.textEdit->setPlainText(opened.text);
-    }
-    filling_ = false;
+    fillOriginal(opened);
     // Whatever the box showed before is gone: the checks that follow its changes see the new text.
     emit form.textEdit->textChanged();
     log(QStringLiteral("已打开%1（%2）").arg(name, opened.how));
     return true;
 }
 
+void MainWindow::fillOriginal(const FileText &opened)
+{
+    QTextEdit &box = *form_->textEdit;
+    // What the box shows meanwhile is the file's, not an edit.
+    filling_ = true;
+    if (opened.document) {
+        auto document = std::make_shared<OpenedDocument>();
+        document->document = *opened.document;
+        document->paragraphs = opened.paragraphs;
+        document->path = openedPath_;
+        const ShownText shownText =
+            showDocument(box, document->paragraphs, document->document.lines());
+        session_->setDocument(document, shownText.text, shownText.lineStarts);
+    } else {
+        session_->setDocument(nullptr);
+        box.setCurrentCharFormat(QTextCharFormat());
+        box.setPlainText(opened.text);
+    }
+    filling_ = false;
+}
+
 bool MainWindow::saveResult(const QString &path)
 {
-    if (resultDocument_.isEmpty())
+    if (session_->resultDocument().isEmpty())
         return saveResultAsText(path);
     // The file dialog has asked before replacing a file: the write may replace it.
-    const std::optional<QString> problem = writeResultFile(path, resultDocument_, true, 0644);
+    const std::optional<QString> problem =
+        writeResultFile(path, session_->resultDocument(), true, 0644);
     if (problem) {
         log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
         return false;
     }
     log(QStringLiteral("结果文档已保存到") + QDir::toNativeSeparators(path));
-    resultUnsaved_ = false;
+    session_->resultSaved();
     return true;
 }
 
@@ -768,14 +682,14 @@ bool MainWindow::saveResultAsText(const QString &path)
         return false;
     }
     log(QStringLiteral("结果已保存到") + QDir::toNativeSeparators(path));
-    resultUnsaved_ = false;
+    session_->resultSaved();
     return true;
 }
 
 QString MainWindow::proposedResultPath() const
 {
-    if (!resultDocument_.isEmpty()) {
-        const QFileInfo opened(resultFrom_->path);
+    if (!session_->resultDocument().isEmpty()) {
+        const QFileInfo opened(session_->resultFrom()->path);
         return opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".reworded.") +
                                      opened.suffix());
     }
@@ -789,7 +703,7 @@ void MainWindow::copyResult()
 {
     QApplication::clipboard()->setText(form_->textEdit_2->toPlainText());
     log(QStringLiteral("结果已复制。"));
-    resultUnsaved_ = false;
+    session_->resultSaved();
 }
 
 void MainWindow::chooseFileToOpen()
@@ -806,9 +720,10 @@ void MainWindow::chooseWhereToSave()
 {
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("保存结果"), proposedResultPath(),
-        resultDocument_.isEmpty() ? QStringLiteral("文本文件 (*.txt);;所有文件 (*)")
-                                  : QStringLiteral("Word文档 (*.%1);;所有文件 (*)")
-                                        .arg(QFileInfo(resultFrom_->path).suffix()));
+        session_->resultDocument().isEmpty()
+            ? QStringLiteral("文本文件 (*.txt);;所有文件 (*)")
+            : QStringLiteral("Word文档 (*.%1);;所有文件 (*)")
+                  .arg(QFileInfo(session_->resultFrom()->path).suffix()));
     if (!path.isEmpty())
         saveResult(path);
 }
@@ -828,21 +743,14 @@ void MainWindow::clearResult()
 {
     form_->textEdit_2->setExtraSelections({});
     form_->textEdit_2->clear();
-    resultDocument_.clear();
-    resultText_.clear();
-    selectionWordings_.clear();
+    session_->clearResult();
     resultLineStarts_.clear();
-    resultFrom_.reset();
-    madeFrom_ = QString();
-    madeFromShown_.clear();
-    shownOverlap_.reset();
-    resultUnsaved_ = false;
     status_->hideRounds();
 }
 
 bool MainWindow::askBeforeQuitting()
 {
-    if (!resultUnsaved_ || form_->textEdit_2->toPlainText().isEmpty())
+    if (!session_->resultUnsaved() || form_->textEdit_2->toPlainText().isEmpty())
         return true;
     QMessageBox box(QMessageBox::Question, QStringLiteral("退出"),
                     QStringLiteral("输出框里的结果还没有保存或复制，退出前保存吗？"),
@@ -858,14 +766,14 @@ bool MainWindow::askBeforeQuitting()
         return true;
     if (box.clickedButton() == save) {
         chooseWhereToSave();
-        return !resultUnsaved_; // a save dialog closed without saving keeps the window open
+        // A save dialog closed without saving keeps the window open.
+        return !session_->resultUnsaved();
     }
     return false;
 }
 
 void MainWindow::unlinkDocument()
 {
-    document_.reset();
     filling_ = true;
     showAsPlainText(*form_->textEdit);
     filling_ = false;
@@ -901,54 +809,37 @@ void MainWindow::offerRounds(const Overlap &overlap)
 {
     if (overlap.percent() <= settings().targetShare || settings().rounds <= 0)
         return;
-    status_->offerRounds(engine_->estimateRounds(madeFrom_, resultText_));
-    if (form_->textEdit->toPlainText() != madeFromShown_)
+    status_->offerRounds(engine_->estimateRounds(session_->madeFrom(), session_->resultText()));
+    if (session_->original() != session_->madeFromShown())
         status_->refuseRounds(
             QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
 }
 
 void MainWindow::startRounds()
 {
-    if (busy() || !engine_->gatePassed() || madeFrom_.isNull() ||
-        form_->textEdit->toPlainText() != madeFromShown_)
+    if (!session_->roundsMayStart())
         return;
     // After rewording only what matches the sources, rounds work on what still matches them.
     if (sources_ && sources_->startRounds())
         return;
     refreshCredentials();
-    engine_->openCache(); // what it tells at opening comes before the rounds' lines
-    form_->pushButton->setEnabled(false);
-    estimateSoon_.stop();
-    log(QStringLiteral("改写仍相同的句子"));
-    engine_->startRounds(madeFrom_, resultText_, this, [this](RoundsJob &rounds) {
-        rounds_ = &rounds;
-        updateSelectionEntry();
-        connect(rounds_, &RoundsJob::logged, this, &MainWindow::log);
-        connect(rounds_, &RoundsJob::progressed, status_, &CommandStatus::report);
-        connect(rounds_, &RoundsJob::roundStarted, status_, &CommandStatus::roundStarted);
-        connect(rounds_, &RoundsJob::finished, this, &MainWindow::roundsEnded);
-    });
+    session_->startRounds();
 }
 
-void MainWindow::roundsEnded(const RoundsResult &result)
+void MainWindow::roundsEnded(const RoundsResult &result, const RoundsEnd &end)
 {
-    rounds_->deleteLater();
-    rounds_ = nullptr;
-    updateSelectionEntry();
-    Ui_MainWindow &form = *form_;
-    form.pushButton->setEnabled(true);
-    const bool changedNothing = result.ok() && result.text == resultText_;
-    const bool atLimit = result.rounds >= settings().rounds;
-    // A document's rounds are whole once the document is written with them; otherwise the
-    // earlier result stays, and the reason is told.
-    if (result.rounds > 0 && showResult(result.text, result.after)) {
+    if (end.refused) {
+        // The earlier result stays: the reason is told.
+        status_->failed(*end.refused);
         emit roundsFinished(result);
         return;
     }
+    const bool atLimit = result.rounds >= settings().rounds;
     if (result.rounds == 0)
-        highlightSpans(*form.textEdit_2,
-                       resultFrom_
-                           ? spansInBox(result.after.spans, resultText_.split(QLatin1Char('\n')),
+        highlightSpans(*form_->textEdit_2,
+                       session_->resultFrom()
+                           ? spansInBox(result.after.spans,
+                                        session_->resultText().split(QLatin1Char('\n')),
                                         resultLineStarts_)
                            : result.after.spans);
     if (!result.ok() && result.failure.kind != Failure::Cancelled && result.rounds == 0)
@@ -956,22 +847,22 @@ void MainWindow::roundsEnded(const RoundsResult &result)
     else
         status_->roundsEnded(result.before, result.after, result.rounds,
                              result.failure.kind == Failure::Cancelled, settings().targetShare,
-                             changedNothing, !atLimit);
+                             end.changedNothing, !atLimit);
     // Rounds stop early only when a round improves nothing: another is offered only after rounds
     // that ran their number.
-    if (result.ok() && atLimit && !changedNothing)
+    if (result.ok() && atLimit && !end.changedNothing)
         offerRounds(result.after);
     emit roundsFinished(result);
 }
 
 bool MainWindow::busy() const
 {
-    return engine_->busy();
+    return session_->busy();
 }
 
 void MainWindow::stopCommand()
 {
-    engine_->cancel();
+    session_->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
