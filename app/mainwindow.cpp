@@ -1,39 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 
-#include "app/documentview.h"
 #include "app/formfit.h"
 #include "app/keptpair.h"
-#include "app/openfile.h"
 #include "app/rewordsession.h"
 #include "app/shell.h"
 #include "app/sourcesflow.h"
 #include "app/status.h"
 #include "base/escape.h"
-#include "base/resultfile.h"
-#include "base/textcodec.h"
 #include "client/estimate.h"
 #include "client/linecache.h"
 #include "engine/engine.h"
-#include "reword/job.h"
 #include "reword/levels.h"
-#include "reword/overlap.h"
-#include "reword/roundsjob.h"
-#include "reword/sentences.h"
 #include "ui_mainwindow.h"
 #include "update/update.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
-#include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLocale>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -44,17 +29,6 @@
 
 namespace inkturn {
 namespace {
-
-// The first local file among dropped addresses, or nothing.
-QString droppedFile(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return {};
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    return {};
-}
 
 // Where the window keeps whether the cache is used, beside the kept pair.
 QSettings programSettings()
@@ -417,19 +391,6 @@ void MainWindow::updateEstimate()
                           breakdown);
 }
 
-bool MainWindow::monthAllows(const MonthCheck &month)
-{
-    if (!month.passes())
-        return true;
-    const QString question =
-        QStringLiteral("这次预计约%1字符，本机本月已用%2字符，合计将超过每月免费的%3字符，"
-                       "超出部分会按量计费。仍要开始吗？")
-            .arg(charsText(month.planned), charsText(month.used), charsText(month.allowance));
-    return QMessageBox::question(this, QStringLiteral("将超过本月免费额度"), question,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
-
 void MainWindow::log(const QString &text, LogKind)
 {
     QTextBrowser *view = form_->textBrowser;
@@ -458,94 +419,6 @@ void MainWindow::refreshCredentials()
     session_->setPair(appid, secret);
 }
 
-void MainWindow::startCommand()
-{
-    startRun(nullptr);
-}
-
-void MainWindow::rewordSentences(const QVector<QPair<int, int>> &ranges)
-{
-    startRun(&ranges);
-}
-
-void MainWindow::rewordSelection()
-{
-    const QTextCursor selection = form_->textEdit->textCursor();
-    if (!selection.hasSelection())
-        return;
-    rewordSentences(
-        {{selection.selectionStart(), selection.selectionEnd() - selection.selectionStart()}});
-}
-
-void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
-{
-    // One command at a time, and none before the version gate's verdict.
-    if (!session_->canStart())
-        return;
-    refreshCredentials();
-    const std::variant<CommandPlan, QString> planned = session_->plan(ranges);
-    if (const QString *why = std::get_if<QString>(&planned)) {
-        refuse(*why);
-        return;
-    }
-    const CommandPlan &plan = std::get<CommandPlan>(planned);
-    // Disabling the focused button would hand the focus to the next field (the app ID), where
-    // the next keystrokes would land: the original box takes it instead.
-    if (form_->pushButton->hasFocus())
-        form_->textEdit->setFocus();
-    engine_->openCache();
-    if (!monthAllows(session_->monthCheck(plan)))
-        return;
-    status_->hideRounds();
-    status_->started(QString::fromUtf8(plan.level->name));
-    // The note that the document link is gone has been read.
-    unlinkedNote_.clear();
-    session_->start(plan);
-}
-
-void MainWindow::runningChanged(bool running)
-{
-    if (!running)
-        form_->pushButton->setEnabled(true);
-    updateSelectionEntry();
-}
-
-void MainWindow::commandEnded(const JobResult &result)
-{
-    const std::optional<Overlap> &overlap = session_->resultOverlap();
-    if (result.ok()) {
-        status_->succeeded(*overlap, settings().targetShare);
-        offerRounds(*overlap);
-    } else if (result.failure.kind == Failure::Cancelled) {
-        // The earlier result stays in place.
-        status_->stopped(overlap ? &*overlap : nullptr);
-    } else {
-        status_->failed(result.failure.message);
-    }
-    emit commandFinished(result);
-}
-
-void MainWindow::showResult(const QString &text, const Overlap &overlap)
-{
-    QTextEdit &box = *form_->textEdit_2;
-    const OpenedDocument *from = session_->resultFrom();
-    if (!from) {
-        box.setCurrentCharFormat(QTextCharFormat());
-        box.setPlainText(text);
-        highlightSpans(box, overlap.spans);
-        return;
-    }
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    resultLineStarts_ = showDocument(box, from->paragraphs, lines).lineStarts;
-    highlightSpans(box, spansInBox(overlap.spans, lines, resultLineStarts_));
-}
-
-void MainWindow::refuse(const QString &reason)
-{
-    log(reason, LogKind::Failure);
-    status_->refused(reason);
-}
-
 void MainWindow::addKeys()
 {
     Ui_MainWindow &form = *form_;
@@ -564,305 +437,6 @@ void MainWindow::addKeys()
         if (busy())
             status_->pressStop();
     });
-}
-
-void MainWindow::offerToKeep(const Service &pair)
-{
-    if (!kept_->isNew(*form_, pair) || keepDeclined_ || kept_->askingDeclined())
-        return;
-    // Asked first: the keyring may put up a dialog of its own, which must not come unbidden.
-    QMessageBox box(QMessageBox::Question, QStringLiteral("记住appid和密钥"),
-                    QStringLiteral("记住这个appid和密钥吗？密钥保存在系统钥匙环里。"),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("keepQuestion"));
-    QPushButton *keep = box.addButton(QStringLiteral("记住"), QMessageBox::AcceptRole);
-    QPushButton *notNow = box.addButton(QStringLiteral("这次不"), QMessageBox::RejectRole);
-    QPushButton *never = box.addButton(QStringLiteral("不再询问"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(notNow);
-    box.exec();
-    if (box.clickedButton() == keep) {
-        kept_->keep(*form_, pair);
-        showPairState();
-    } else if (box.clickedButton() == never)
-        kept_->declineAsking();
-    else
-        keepDeclined_ = true;
-}
-
-bool MainWindow::openFile(const QString &path)
-{
-    Ui_MainWindow &form = *form_;
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (info.isFile() && info.size() > largestFileForWindow) {
-        const QString message = tooLargeForWindow(name);
-        log(message, LogKind::Failure);
-        QMessageBox::warning(this, QStringLiteral("文件太大"), message);
-        return false;
-    }
-    const auto read = readFileForWindow(path);
-    if (const QString *why = std::get_if<QString>(&read)) {
-        log(*why, LogKind::Failure);
-        return false;
-    }
-    if (busy()) {
-        log(QStringLiteral("正在去重，请等这次去重结束后再打开文件。"), LogKind::Failure);
-        return false;
-    }
-    const FileText &opened = std::get<FileText>(read);
-    // The result of the text replaced goes with it: it would stand beside an original it does
-    // not belong to.
-    const QString lost =
-        session_->resultUnsaved() ? QStringLiteral("输出框里没有保存的结果也将清除。") : QString();
-    if ((!form.textEdit->toPlainText().isEmpty() || !lost.isEmpty()) &&
-        QMessageBox::question(this, QStringLiteral("打开文件"),
-                              QStringLiteral("原文框里已有文字，用%1的内容替换吗？").arg(name) +
-                                  lost) != QMessageBox::Yes)
-        return false;
-    clearResult();
-    openedPath_ = info.absoluteFilePath();
-    unlinkedNote_.clear();
-    fillOriginal(opened);
-    // Whatever the box showed before is gone: the checks that follow its changes see the new text.
-    emit form.textEdit->textChanged();
-    log(QStringLiteral("已打开%1（%2）").arg(name, opened.how));
-    return true;
-}
-
-void MainWindow::fillOriginal(const FileText &opened)
-{
-    QTextEdit &box = *form_->textEdit;
-    // What the box shows meanwhile is the file's, not an edit.
-    filling_ = true;
-    if (opened.document) {
-        auto document = std::make_shared<OpenedDocument>();
-        document->document = *opened.document;
-        document->paragraphs = opened.paragraphs;
-        document->path = openedPath_;
-        const ShownText shownText =
-            showDocument(box, document->paragraphs, document->document.lines());
-        session_->setDocument(document, shownText.text, shownText.lineStarts);
-    } else {
-        session_->setDocument(nullptr);
-        box.setCurrentCharFormat(QTextCharFormat());
-        box.setPlainText(opened.text);
-    }
-    filling_ = false;
-}
-
-bool MainWindow::saveResult(const QString &path)
-{
-    if (session_->resultDocument().isEmpty())
-        return saveResultAsText(path);
-    // The file dialog has asked before replacing a file: the write may replace it.
-    const std::optional<QString> problem =
-        writeResultFile(path, session_->resultDocument(), true, 0644);
-    if (problem) {
-        log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
-        return false;
-    }
-    log(QStringLiteral("结果文档已保存到") + QDir::toNativeSeparators(path));
-    session_->resultSaved();
-    return true;
-}
-
-bool MainWindow::saveResultAsText(const QString &path)
-{
-    const QString result = form_->textEdit_2->toPlainText();
-    if (result.isEmpty()) {
-        log(QStringLiteral("输出框是空的，没有可保存的结果。"), LogKind::Failure);
-        return false;
-    }
-    // The file dialog has asked before replacing a file: the write may replace it.
-    const std::optional<QString> problem =
-        writeResultFile(path, encodeText(result, TextEncoding::Utf8), true);
-    if (problem) {
-        log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
-        return false;
-    }
-    log(QStringLiteral("结果已保存到") + QDir::toNativeSeparators(path));
-    session_->resultSaved();
-    return true;
-}
-
-QString MainWindow::proposedResultPath() const
-{
-    if (!session_->resultDocument().isEmpty()) {
-        const QFileInfo opened(session_->resultFrom()->path);
-        return opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".reworded.") +
-                                     opened.suffix());
-    }
-    if (openedPath_.isEmpty())
-        return QDir::home().filePath(QStringLiteral("result.reworded.txt"));
-    const QFileInfo opened(openedPath_);
-    return opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".reworded.txt"));
-}
-
-void MainWindow::copyResult()
-{
-    QApplication::clipboard()->setText(form_->textEdit_2->toPlainText());
-    log(QStringLiteral("结果已复制。"));
-    session_->resultSaved();
-}
-
-void MainWindow::chooseFileToOpen()
-{
-    const QString dir = openedPath_.isEmpty() ? QDir::homePath() : QFileInfo(openedPath_).path();
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("打开文件"), dir,
-        QStringLiteral("文本文件和Word文档 (*.txt *.docx);;所有文件 (*)"));
-    if (!path.isEmpty())
-        openFile(path);
-}
-
-void MainWindow::chooseWhereToSave()
-{
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("保存结果"), proposedResultPath(),
-        session_->resultDocument().isEmpty()
-            ? QStringLiteral("文本文件 (*.txt);;所有文件 (*)")
-            : QStringLiteral("Word文档 (*.%1);;所有文件 (*)")
-                  .arg(QFileInfo(session_->resultFrom()->path).suffix()));
-    if (!path.isEmpty())
-        saveResult(path);
-}
-
-void MainWindow::chooseWhereToSaveText()
-{
-    const QFileInfo proposed(proposedResultPath());
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("另存为文本"),
-        proposed.dir().filePath(proposed.completeBaseName() + QStringLiteral(".txt")),
-        QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
-    if (!path.isEmpty())
-        saveResultAsText(path);
-}
-
-void MainWindow::clearResult()
-{
-    form_->textEdit_2->setExtraSelections({});
-    form_->textEdit_2->clear();
-    session_->clearResult();
-    resultLineStarts_.clear();
-    status_->hideRounds();
-}
-
-bool MainWindow::askBeforeQuitting()
-{
-    if (!session_->resultUnsaved() || form_->textEdit_2->toPlainText().isEmpty())
-        return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("退出"),
-                    QStringLiteral("输出框里的结果还没有保存或复制，退出前保存吗？"),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("quitQuestion"));
-    QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
-    QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == discard)
-        return true;
-    if (box.clickedButton() == save) {
-        chooseWhereToSave();
-        // A save dialog closed without saving keeps the window open.
-        return !session_->resultUnsaved();
-    }
-    return false;
-}
-
-void MainWindow::unlinkDocument()
-{
-    filling_ = true;
-    showAsPlainText(*form_->textEdit);
-    filling_ = false;
-    unlinkedNote_ =
-        QStringLiteral("原文已修改，不再与Word文档关联：将按纯文本去重，结果只能另存为文本");
-    log(unlinkedNote_ + QStringLiteral("。"));
-    status_->showEstimate(unlinkedNote_);
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool box =
-        watched == form_->textEdit->viewport() || watched == form_->textEdit_2->viewport();
-    if (box && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (!droppedFile(drag->mimeData()).isEmpty()) {
-            drag->acceptProposedAction();
-            return true;
-        }
-    } else if (box && event->type() == QEvent::Drop) {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QString path = droppedFile(drop->mimeData());
-        if (!path.isEmpty()) {
-            drop->acceptProposedAction();
-            openFile(path);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::offerRounds(const Overlap &overlap)
-{
-    if (overlap.percent() <= settings().targetShare || settings().rounds <= 0)
-        return;
-    status_->offerRounds(engine_->estimateRounds(session_->madeFrom(), session_->resultText()));
-    if (session_->original() != session_->madeFromShown())
-        status_->refuseRounds(
-            QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
-}
-
-void MainWindow::startRounds()
-{
-    if (!session_->roundsMayStart())
-        return;
-    // After rewording only what matches the sources, rounds work on what still matches them.
-    if (sources_ && sources_->startRounds())
-        return;
-    refreshCredentials();
-    session_->startRounds();
-}
-
-void MainWindow::roundsEnded(const RoundsResult &result, const RoundsEnd &end)
-{
-    if (end.refused) {
-        // The earlier result stays: the reason is told.
-        status_->failed(*end.refused);
-        emit roundsFinished(result);
-        return;
-    }
-    const bool atLimit = result.rounds >= settings().rounds;
-    if (result.rounds == 0)
-        highlightSpans(*form_->textEdit_2,
-                       session_->resultFrom()
-                           ? spansInBox(result.after.spans,
-                                        session_->resultText().split(QLatin1Char('\n')),
-                                        resultLineStarts_)
-                           : result.after.spans);
-    if (!result.ok() && result.failure.kind != Failure::Cancelled && result.rounds == 0)
-        status_->failed(result.failure.message);
-    else
-        status_->roundsEnded(result.before, result.after, result.rounds,
-                             result.failure.kind == Failure::Cancelled, settings().targetShare,
-                             end.changedNothing, !atLimit);
-    // Rounds stop early only when a round improves nothing: another is offered only after rounds
-    // that ran their number.
-    if (result.ok() && atLimit && !end.changedNothing)
-        offerRounds(result.after);
-    emit roundsFinished(result);
-}
-
-bool MainWindow::busy() const
-{
-    return session_->busy();
-}
-
-void MainWindow::stopCommand()
-{
-    session_->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
