@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The program's window: it owns the form, the status bar, the kept pair and the engine its
-// commands run on, and takes the user from start-up to each command's result.
+// The program's window: it owns the form, the status bar, the kept pair, the engine and the
+// session its commands run in, and takes the user from start-up to each command's result. What a
+// command holds and does is the session's; the window shows it and asks what needs a dialog.
 #pragma once
 
 #include "base/log.h"
@@ -164,6 +165,8 @@ private:
     void updateSelectionEntry();
     // A job started or ended: the selection's entry follows, and the start button at the end.
     void runningChanged(bool running);
+    // The session's command ended: the status bar says how, and rounds are offered after a
+    // result above the target.
     void commandEnded(const JobResult &result);
     // Refuses a command before anything is sent: the log and the status bar say why.
     void refuse(const QString &reason);
@@ -173,13 +176,16 @@ private:
     void chooseWhereToSaveText();
     // Puts a file's text or document in the original box.
     void fillOriginal(const FileText &opened);
-    // The original box was edited away from the opened document: it is plain text from now on.
+    // The original box was edited away from the opened document, which the session let go: the
+    // box shows plain text from now on, and the status bar says so.
     void unlinkDocument();
     // Puts the session's new result in the output box, as a document's when one made it, with
     // the overlap's runs marked.
     void showResult(const QString &text, const Overlap &overlap);
     // After a successful command with a pair not kept yet: asks whether to keep it.
     void offerToKeep(const Service &pair);
+    // The session's rounds ended: the status bar says how, and another round is offered when
+    // one may help.
     void roundsEnded(const RoundsResult &result, const RoundsEnd &end);
     // A new original: the result of the earlier one, its marks and its rounds go.
     void clearResult();
