@@ -1,39 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 
-#include "app/documentview.h"
 #include "app/formfit.h"
 #include "app/keptpair.h"
-#include "app/openfile.h"
+#include "app/rewordsession.h"
 #include "app/shell.h"
 #include "app/sourcesflow.h"
 #include "app/status.h"
 #include "base/escape.h"
-#include "base/resultfile.h"
-#include "base/textcodec.h"
 #include "client/estimate.h"
 #include "client/linecache.h"
 #include "engine/engine.h"
 #include "engine/words.h"
-#include "reword/job.h"
 #include "reword/levels.h"
-#include "reword/overlap.h"
-#include "reword/roundsjob.h"
-#include "reword/sentences.h"
 #include "ui_mainwindow.h"
 #include "update/update.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
-#include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLocale>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -44,17 +30,6 @@
 
 namespace inkturn {
 namespace {
-
-// The first local file among dropped addresses, or nothing.
-QString droppedFile(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return {};
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    return {};
-}
 
 // Where the window keeps whether the cache is used, beside the kept pair.
 QSettings programSettings()
@@ -67,7 +42,7 @@ const QString cacheSetting = QStringLiteral("cache/enabled");
 
 MainWindow::MainWindow(Settings settings, QWidget *parent)
     : QMainWindow(parent), form_(std::make_unique<Ui_MainWindow>()), kept_(new KeptPair(this)),
-      engine_(new Engine(std::move(settings), this))
+      engine_(new Engine(std::move(settings), this)), session_(new RewordSession(*engine_, this))
 {
     form_->setupUi(this);
     // The form's size as designed: every widget stands where the form puts it at that size.
@@ -80,17 +55,7 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     // Wired once: the engine's gate decides whether a press starts anything, so no command starts
     // before the version gate's verdict.
     connect(form_->pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
-    // Rounds measure against the original that made the result: an edited one no longer fits.
-    connect(form_->textEdit, &QTextEdit::textChanged, this, [this] {
-        if (filling_)
-            return;
-        const QString shown = form_->textEdit->toPlainText();
-        if (document_ && shown != shownOriginal_)
-            unlinkDocument();
-        if (!madeFrom_.isNull() && shown != madeFromShown_)
-            status_->refuseRounds(
-                QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
-    });
+    followSession();
     engine_->setKeepLines(programSettings().value(cacheSetting, true).toBool());
     // A fault found at opening goes to the log here; later ones come with a command's lines.
     connect(engine_, &Engine::cacheNoticed, this, [this](const CacheNotice &notice, bool opening) {
@@ -105,23 +70,65 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // A job still running ends with the window, without reporting to it.
-    if (rounds_) {
-        rounds_->disconnect(this);
-        rounds_->cancel();
-        delete rounds_;
-    }
-    if (job_) {
-        job_->disconnect(this);
-        job_->cancel();
-        delete job_;
-    }
-    // A job that ended just before, still waiting for its deferred delete, goes before the
-    // network pool its requests give their connections back to.
-    qDeleteAll(findChildren<RewordJob *>(QString(), Qt::FindDirectChildrenOnly));
-    qDeleteAll(findChildren<RoundsJob *>(QString(), Qt::FindDirectChildrenOnly));
-    // The sources' rounds too, before the engine whose network and cache they use.
+    // The session ends the jobs still running, without reporting, before the engine whose
+    // network and cache they use; the sources' flow, which follows it, goes first.
     delete sources_;
+    delete session_;
+}
+
+void MainWindow::followSession()
+{
+    connect(session_, &RewordSession::logged, this, &MainWindow::log);
+    connect(session_, &RewordSession::progressed, status_, &CommandStatus::report);
+    connect(session_, &RewordSession::roundStarted, status_, &CommandStatus::roundStarted);
+    // Disabled before the first line logged; an estimate still due would replace what the
+    // status bar shows of the run.
+    connect(session_, &RewordSession::starting, this, [this] {
+        form_->pushButton->setEnabled(false);
+        estimateSoon_.stop();
+    });
+    connect(session_, &RewordSession::runningChanged, this, &MainWindow::runningChanged);
+    connect(session_, &RewordSession::commandStarting, this, &MainWindow::commandStarting);
+    connect(session_, &RewordSession::resultChanged, this, &MainWindow::showResult);
+    connect(session_, &RewordSession::commandFinished, this, &MainWindow::commandEnded);
+    connect(session_, &RewordSession::roundsFinished, this, &MainWindow::roundsEnded);
+    connect(session_, &RewordSession::documentUnlinked, this, &MainWindow::unlinkDocument);
+    // The session holds what the original box shows; rounds measure against the original that
+    // made the result: an edited one no longer fits.
+    connect(form_->textEdit, &QTextEdit::textChanged, this, [this] {
+        if (filling_)
+            return;
+        const QString shown = form_->textEdit->toPlainText();
+        session_->setOriginal(shown);
+        if (!session_->madeFrom().isNull() && shown != session_->madeFromShown())
+            status_->refuseRounds(
+                QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
+    });
+    session_->setOriginal(form_->textEdit->toPlainText());
+    const auto level = [this] { session_->setLevel(chosenLevel()); };
+    for (QRadioButton *button : {form_->easy, form_->radioButton, form_->radioButton_2})
+        connect(button, &QRadioButton::toggled, this, level);
+    level();
+}
+
+RewordJob *MainWindow::job() const
+{
+    return session_->job();
+}
+
+RoundsJob *MainWindow::rounds() const
+{
+    return session_->rounds();
+}
+
+bool MainWindow::originalIsDocument() const
+{
+    return session_->document() != nullptr;
+}
+
+const QString &MainWindow::resultOriginalShown() const
+{
+    return session_->madeFromShown();
 }
 
 const Settings &MainWindow::settings() const
@@ -259,6 +266,23 @@ void MainWindow::addMenuEntries()
     connect(form.notes->addAction(QStringLiteral("必读说明")), &QAction::triggered, this,
             &MainWindow::note);
     // After the entries above, which keep their order.
+    addCacheEntries();
+    // A document's result as text, where "保存结果…" writes the document.
+    connect(form.tools->addAction(QStringLiteral("另存为文本…")), &QAction::triggered, this,
+            &MainWindow::chooseWhereToSaveText);
+    addSelectionEntry();
+    // The estimate follows the text, the level and the pair.
+    const auto later = [this] { estimateSoon_.start(); };
+    connect(form.textEdit, &QTextEdit::textChanged, this, later);
+    connect(form.textEdit_3, &QTextEdit::textChanged, this, later);
+    connect(form.textEdit_4, &QLineEdit::textChanged, this, later);
+    for (QRadioButton *button : {form.easy, form.radioButton, form.radioButton_2})
+        connect(button, &QRadioButton::toggled, this, later);
+}
+
+void MainWindow::addCacheEntries()
+{
+    Ui_MainWindow &form = *form_;
     QAction *useCache = form.tools->addAction(QStringLiteral("使用译文缓存"));
     useCache->setObjectName(QStringLiteral("useCacheAction"));
     useCache->setCheckable(true);
@@ -287,17 +311,6 @@ void MainWindow::addMenuEntries()
             log(QStringLiteral("译文缓存没有打开，无需清除。"), LogKind::Failure);
         estimateSoon_.start();
     });
-    // A document's result as text, where "保存结果…" writes the document.
-    connect(form.tools->addAction(QStringLiteral("另存为文本…")), &QAction::triggered, this,
-            &MainWindow::chooseWhereToSaveText);
-    addSelectionEntry();
-    // The estimate follows the text, the level and the pair.
-    const auto later = [this] { estimateSoon_.start(); };
-    connect(form.textEdit, &QTextEdit::textChanged, this, later);
-    connect(form.textEdit_3, &QTextEdit::textChanged, this, later);
-    connect(form.textEdit_4, &QLineEdit::textChanged, this, later);
-    for (QRadioButton *button : {form.easy, form.radioButton, form.radioButton_2})
-        connect(button, &QRadioButton::toggled, this, later);
 }
 
 void MainWindow::addSelectionEntry()
@@ -354,8 +367,7 @@ void MainWindow::updateEstimate()
 {
     const Level *level = chosenLevel();
     // What a command would send: a document's stretches, not the text kept around them.
-    const QString text = document_ ? document_->document.lines().join(QLatin1Char('\n'))
-                                   : form_->textEdit->toPlainText();
+    const QString text = session_->wholeText();
     QString breakdown;
     if (!level || text.isEmpty()) {
         estimateText_.clear();
@@ -378,28 +390,6 @@ void MainWindow::updateEstimate()
                               ? unlinkedNote_ + estimateText_
                               : unlinkedNote_ + QStringLiteral("　") + estimateText_,
                           breakdown);
-}
-
-bool MainWindow::monthAllows(const Level &level, const QString &text)
-{
-    if (engine_->pair().shared || !engine_->openCache())
-        return true;
-    const MonthCheck month = engine_->monthCheck(engine_->estimate(text, level.chain()).chars);
-    if (!month.passes())
-        return true;
-    const QString question =
-        QStringLiteral("这次预计约%1字符，本机本月已用%2字符，合计将超过每月免费的%3字符，"
-                       "超出部分会按量计费。仍要开始吗？")
-            .arg(charsText(month.planned), charsText(month.used), charsText(month.allowance));
-    return QMessageBox::question(this, QStringLiteral("将超过本月免费额度"), question,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
-
-void MainWindow::logEvent(const JobEvent &event)
-{
-    for (const LogEntry &entry : logEntries(event))
-        log(entry.text, entry.kind);
 }
 
 void MainWindow::log(const QString &text, LogKind)
@@ -427,212 +417,7 @@ void MainWindow::refreshCredentials()
         log(credentialsAdvice(hasDefaultPair()));
         return;
     }
-    engine_->setPair(appid, secret);
-}
-
-void MainWindow::startCommand()
-{
-    startRun(nullptr);
-}
-
-void MainWindow::rewordSentences(const QVector<QPair<int, int>> &ranges)
-{
-    startRun(&ranges);
-}
-
-void MainWindow::rewordSelection()
-{
-    const QTextCursor selection = form_->textEdit->textCursor();
-    if (!selection.hasSelection())
-        return;
-    rewordSentences(
-        {{selection.selectionStart(), selection.selectionEnd() - selection.selectionStart()}});
-}
-
-void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
-{
-    // One command at a time, and none before the version gate's verdict.
-    if (busy() || !engine_->gatePassed())
-        return;
-    Ui_MainWindow &form = *form_;
-    refreshCredentials();
-    // A build with no default pair has nothing to sign with until the user's own is typed:
-    // sending an empty app ID only earns the service's refusal.
-    if (appid().isEmpty() || appseceret().isEmpty()) {
-        refuse(QStringLiteral("请先在右侧填入自己的appid和密钥"));
-        return;
-    }
-    const QString shown = form.textEdit->toPlainText();
-    if (shown.isEmpty()) {
-        refuse(QStringLiteral("翻译内容为空！"));
-        return;
-    }
-    // A document sends its stretches, a line each, and gets them back in place.
-    const std::shared_ptr<const OpenedDocument> document = document_;
-    const QString text = document ? document->document.lines().join(QLatin1Char('\n')) : shown;
-    if (text.isEmpty()) {
-        refuse(QStringLiteral("文档中没有要去重的段落文字"));
-        return;
-    }
-    // The radio buttons in the order of the levels they pick; the first checked one counts.
-    const QRadioButton *const buttons[] = {form.easy, form.radioButton, form.radioButton_2};
-    const auto checked =
-        std::find_if(std::begin(buttons), std::end(buttons),
-                     [](const QRadioButton *button) { return button->isChecked(); });
-    if (checked == std::end(buttons)) {
-        refuse(QStringLiteral("请先选择等级！"));
-        return;
-    }
-    const Level &level = levels().at(std::size_t(checked - std::begin(buttons)));
-    const QString levelName = QString::fromUtf8(level.name);
-    // Only the chosen sentences, each whole, a line each; they go back where they stood.
-    QString sent = text;
-    std::vector<SentenceSpan> sentences;
-    std::vector<int> chosen;
-    if (ranges) {
-        sentences = sentenceSpans(text);
-        chosen = sentencesTouching(
-            sentences, document
-                           ? spansInLines(*ranges, document->document.lines(), originalLineStarts_)
-                           : *ranges);
-        if (chosen.empty()) {
-            refuse(QStringLiteral("选中的文字里没有要改写的句子"));
-            return;
-        }
-        sent = chosenLines(text, sentences, chosen);
-    }
-    // Disabling the focused button would hand the focus to the next field (the app ID), where
-    // the next keystrokes would land: the original box takes it instead.
-    if (form.pushButton->hasFocus())
-        form.textEdit->setFocus();
-    engine_->openCache();
-    if (!monthAllows(level, sent))
-        return;
-    form.pushButton->setEnabled(false);
-    status_->hideRounds();
-    status_->started(levelName);
-    // An estimate still due would replace what the command's end shows; the note that the
-    // document link is gone has been read.
-    estimateSoon_.stop();
-    unlinkedNote_.clear();
-    log(QStringLiteral("选择了") + levelName);
-    if (ranges)
-        log(QStringLiteral("只改写选中的%1句").arg(chosen.size()));
-
-    const bool some = ranges != nullptr;
-    // Sentences of this same original reworded by earlier selections stay as the output box
-    // shows them: a checker's flagged sentences are chosen one after another.
-    const std::map<int, QString> earlier = some && madeFrom_ == text && resultFrom_ == document
-                                               ? selectionWordings_
-                                               : std::map<int, QString>();
-    const auto ended = [this, text, shown, document, some, sentences, chosen,
-                        earlier](const JobResult &result) {
-        if (!some || !result.ok()) {
-            commandEnded(result, text, shown, document);
-            return;
-        }
-        const QStringList lines = result.text.split(QLatin1Char('\n'));
-        if (lines.size() != int(chosen.size())) {
-            JobResult failed = result;
-            failed.failure = {Failure::Malformed, Failure::SentenceCountMismatch};
-            commandEnded(failed, text, shown, document);
-            return;
-        }
-        // The whole text, with just the chosen sentences (and the earlier ones) changed.
-        std::map<int, QString> wordings = earlier;
-        for (std::size_t k = 0; k < chosen.size(); ++k)
-            wordings[chosen[k]] = lines[int(k)];
-        std::vector<int> all;
-        QStringList allWordings;
-        for (const auto &[sentence, wording] : wordings) {
-            all.push_back(sentence);
-            allWordings << wording;
-        }
-        JobResult whole = result;
-        whole.text = spliceSentences(text, sentences, all, allWordings);
-        commandEnded(whole, text, shown, document);
-        if (resultText_ == whole.text && madeFrom_ == text)
-            selectionWordings_ = std::move(wordings);
-    };
-    engine_->startJob(level.chain(), sent, this, [this, &ended](RewordJob &job) {
-        job_ = &job;
-        updateSelectionEntry();
-        connect(job_, &RewordJob::happened, this, &MainWindow::logEvent);
-        connect(job_, &RewordJob::progressed, status_, &CommandStatus::report);
-        connect(job_, &RewordJob::finished, this, ended);
-        emit commandStarting(job_);
-    });
-}
-
-void MainWindow::commandEnded(const JobResult &result, const QString &source, const QString &shown,
-                              const std::shared_ptr<const OpenedDocument> &document)
-{
-    job_->deleteLater();
-    job_ = nullptr;
-    updateSelectionEntry();
-    Ui_MainWindow &form = *form_;
-    form.pushButton->setEnabled(true);
-    if (result.ok()) {
-        const Overlap overlap = measureOverlap(source, result.text, settings().runChars);
-        const std::shared_ptr<const OpenedDocument> earlier = resultFrom_;
-        resultFrom_ = document;
-        if (const std::optional<QString> why = showResult(result.text, overlap)) {
-            resultFrom_ = earlier;
-            JobResult failed = result;
-            failed.failure = {Failure::Input, *why};
-            emit commandFinished(failed);
-            return;
-        }
-        status_->succeeded(overlap, settings().targetShare);
-        madeFrom_ = source;
-        madeFromShown_ = shown;
-        offerRounds(overlap);
-    } else {
-        // The earlier result stays in place.
-        if (result.failure.kind == Failure::Cancelled)
-            status_->stopped(shownOverlap_ ? &*shownOverlap_ : nullptr);
-        else
-            status_->failed(failureText(result.failure));
-    }
-    emit commandFinished(result);
-}
-
-std::optional<QString> MainWindow::showResult(const QString &text, const Overlap &overlap)
-{
-    QTextEdit &box = *form_->textEdit_2;
-    if (!resultFrom_) {
-        box.setCurrentCharFormat(QTextCharFormat());
-        box.setPlainText(text);
-        highlightSpans(box, overlap.spans);
-        resultDocument_.clear();
-        selectionWordings_.clear();
-        resultText_ = text;
-        shownOverlap_ = overlap;
-        resultUnsaved_ = true;
-        return std::nullopt;
-    }
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const std::variant<QByteArray, QString> written = resultFrom_->document.withReworded(lines);
-    if (const QString *why = std::get_if<QString>(&written)) {
-        // The earlier result stays in place, and so does what saving it would write.
-        log(*why, LogKind::Failure);
-        status_->failed(*why);
-        return *why;
-    }
-    resultDocument_ = std::get<QByteArray>(written);
-    selectionWordings_.clear();
-    resultText_ = text;
-    resultLineStarts_ = showDocument(box, resultFrom_->paragraphs, lines).lineStarts;
-    highlightSpans(box, spansInBox(overlap.spans, lines, resultLineStarts_));
-    shownOverlap_ = overlap;
-    resultUnsaved_ = true;
-    return std::nullopt;
-}
-
-void MainWindow::refuse(const QString &reason)
-{
-    log(reason, LogKind::Failure);
-    status_->refused(reason);
+    session_->setPair(appid, secret);
 }
 
 void MainWindow::addKeys()
@@ -653,326 +438,6 @@ void MainWindow::addKeys()
         if (busy())
             status_->pressStop();
     });
-}
-
-void MainWindow::offerToKeep(const Service &pair)
-{
-    if (!kept_->isNew(*form_, pair) || keepDeclined_ || kept_->askingDeclined())
-        return;
-    // Asked first: the keyring may put up a dialog of its own, which must not come unbidden.
-    QMessageBox box(QMessageBox::Question, QStringLiteral("记住appid和密钥"),
-                    QStringLiteral("记住这个appid和密钥吗？密钥保存在系统钥匙环里。"),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("keepQuestion"));
-    QPushButton *keep = box.addButton(QStringLiteral("记住"), QMessageBox::AcceptRole);
-    QPushButton *notNow = box.addButton(QStringLiteral("这次不"), QMessageBox::RejectRole);
-    QPushButton *never = box.addButton(QStringLiteral("不再询问"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(notNow);
-    box.exec();
-    if (box.clickedButton() == keep) {
-        kept_->keep(*form_, pair);
-        showPairState();
-    } else if (box.clickedButton() == never)
-        kept_->declineAsking();
-    else
-        keepDeclined_ = true;
-}
-
-bool MainWindow::openFile(const QString &path)
-{
-    Ui_MainWindow &form = *form_;
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (info.isFile() && info.size() > largestFileForWindow) {
-        const QString message = tooLargeForWindow(name);
-        log(message, LogKind::Failure);
-        QMessageBox::warning(this, QStringLiteral("文件太大"), message);
-        return false;
-    }
-    const auto read = readFileForWindow(path);
-    if (const QString *why = std::get_if<QString>(&read)) {
-        log(*why, LogKind::Failure);
-        return false;
-    }
-    if (busy()) {
-        log(QStringLiteral("正在去重，请等这次去重结束后再打开文件。"), LogKind::Failure);
-        return false;
-    }
-    const FileText &opened = std::get<FileText>(read);
-    // The result of the text replaced goes with it: it would stand beside an original it does
-    // not belong to.
-    const QString lost =
-        resultUnsaved_ ? QStringLiteral("输出框里没有保存的结果也将清除。") : QString();
-    if ((!form.textEdit->toPlainText().isEmpty() || !lost.isEmpty()) &&
-        QMessageBox::question(this, QStringLiteral("打开文件"),
-                              QStringLiteral("原文框里已有文字，用%1的内容替换吗？").arg(name) +
-                                  lost) != QMessageBox::Yes)
-        return false;
-    clearResult();
-    openedPath_ = info.absoluteFilePath();
-    unlinkedNote_.clear();
-    // Set before the box changes: what the box then shows is the document's, not an edit.
-    if (opened.document) {
-        auto document = std::make_shared<OpenedDocument>();
-        document->document = *opened.document;
-        document->paragraphs = opened.paragraphs;
-        document->path = openedPath_;
-        document_ = document;
-    } else {
-        document_.reset();
-    }
-    filling_ = true;
-    if (document_) {
-        const ShownText shownText =
-            showDocument(*form.textEdit, document_->paragraphs, document_->document.lines());
-        shownOriginal_ = shownText.text;
-        originalLineStarts_ = shownText.lineStarts;
-    } else {
-        form.textEdit->setCurrentCharFormat(QTextCharFormat());
-        form.textEdit->setPlainText(opened.text);
-    }
-    filling_ = false;
-    // Whatever the box showed before is gone: the checks that follow its changes see the new text.
-    emit form.textEdit->textChanged();
-    log(QStringLiteral("已打开%1（%2）").arg(name, opened.how));
-    return true;
-}
-
-bool MainWindow::saveResult(const QString &path)
-{
-    if (resultDocument_.isEmpty())
-        return saveResultAsText(path);
-    // The file dialog has asked before replacing a file: the write may replace it.
-    const std::optional<QString> problem = writeResultFile(path, resultDocument_, true, 0644);
-    if (problem) {
-        log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
-        return false;
-    }
-    log(QStringLiteral("结果文档已保存到") + QDir::toNativeSeparators(path));
-    resultUnsaved_ = false;
-    return true;
-}
-
-bool MainWindow::saveResultAsText(const QString &path)
-{
-    const QString result = form_->textEdit_2->toPlainText();
-    if (result.isEmpty()) {
-        log(QStringLiteral("输出框是空的，没有可保存的结果。"), LogKind::Failure);
-        return false;
-    }
-    // The file dialog has asked before replacing a file: the write may replace it.
-    const std::optional<QString> problem =
-        writeResultFile(path, encodeText(result, TextEncoding::Utf8), true);
-    if (problem) {
-        log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
-        return false;
-    }
-    log(QStringLiteral("结果已保存到") + QDir::toNativeSeparators(path));
-    resultUnsaved_ = false;
-    return true;
-}
-
-QString MainWindow::proposedResultPath() const
-{
-    if (!resultDocument_.isEmpty()) {
-        const QFileInfo opened(resultFrom_->path);
-        return opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".reworded.") +
-                                     opened.suffix());
-    }
-    if (openedPath_.isEmpty())
-        return QDir::home().filePath(QStringLiteral("result.reworded.txt"));
-    const QFileInfo opened(openedPath_);
-    return opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".reworded.txt"));
-}
-
-void MainWindow::copyResult()
-{
-    QApplication::clipboard()->setText(form_->textEdit_2->toPlainText());
-    log(QStringLiteral("结果已复制。"));
-    resultUnsaved_ = false;
-}
-
-void MainWindow::chooseFileToOpen()
-{
-    const QString dir = openedPath_.isEmpty() ? QDir::homePath() : QFileInfo(openedPath_).path();
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("打开文件"), dir,
-        QStringLiteral("文本文件和Word文档 (*.txt *.docx);;所有文件 (*)"));
-    if (!path.isEmpty())
-        openFile(path);
-}
-
-void MainWindow::chooseWhereToSave()
-{
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("保存结果"), proposedResultPath(),
-        resultDocument_.isEmpty() ? QStringLiteral("文本文件 (*.txt);;所有文件 (*)")
-                                  : QStringLiteral("Word文档 (*.%1);;所有文件 (*)")
-                                        .arg(QFileInfo(resultFrom_->path).suffix()));
-    if (!path.isEmpty())
-        saveResult(path);
-}
-
-void MainWindow::chooseWhereToSaveText()
-{
-    const QFileInfo proposed(proposedResultPath());
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("另存为文本"),
-        proposed.dir().filePath(proposed.completeBaseName() + QStringLiteral(".txt")),
-        QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
-    if (!path.isEmpty())
-        saveResultAsText(path);
-}
-
-void MainWindow::clearResult()
-{
-    form_->textEdit_2->setExtraSelections({});
-    form_->textEdit_2->clear();
-    resultDocument_.clear();
-    resultText_.clear();
-    selectionWordings_.clear();
-    resultLineStarts_.clear();
-    resultFrom_.reset();
-    madeFrom_ = QString();
-    madeFromShown_.clear();
-    shownOverlap_.reset();
-    resultUnsaved_ = false;
-    status_->hideRounds();
-}
-
-bool MainWindow::askBeforeQuitting()
-{
-    if (!resultUnsaved_ || form_->textEdit_2->toPlainText().isEmpty())
-        return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("退出"),
-                    QStringLiteral("输出框里的结果还没有保存或复制，退出前保存吗？"),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("quitQuestion"));
-    QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
-    QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == discard)
-        return true;
-    if (box.clickedButton() == save) {
-        chooseWhereToSave();
-        return !resultUnsaved_; // a save dialog closed without saving keeps the window open
-    }
-    return false;
-}
-
-void MainWindow::unlinkDocument()
-{
-    document_.reset();
-    filling_ = true;
-    showAsPlainText(*form_->textEdit);
-    filling_ = false;
-    unlinkedNote_ =
-        QStringLiteral("原文已修改，不再与Word文档关联：将按纯文本去重，结果只能另存为文本");
-    log(unlinkedNote_ + QStringLiteral("。"));
-    status_->showEstimate(unlinkedNote_);
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool box =
-        watched == form_->textEdit->viewport() || watched == form_->textEdit_2->viewport();
-    if (box && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (!droppedFile(drag->mimeData()).isEmpty()) {
-            drag->acceptProposedAction();
-            return true;
-        }
-    } else if (box && event->type() == QEvent::Drop) {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QString path = droppedFile(drop->mimeData());
-        if (!path.isEmpty()) {
-            drop->acceptProposedAction();
-            openFile(path);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::offerRounds(const Overlap &overlap)
-{
-    if (overlap.percent() <= settings().targetShare || settings().rounds <= 0)
-        return;
-    status_->offerRounds(engine_->estimateRounds(madeFrom_, resultText_));
-    if (form_->textEdit->toPlainText() != madeFromShown_)
-        status_->refuseRounds(
-            QStringLiteral("原文已修改，与结果不再对应：请重新去重后再改写仍相同的句子。"));
-}
-
-void MainWindow::startRounds()
-{
-    if (busy() || !engine_->gatePassed() || madeFrom_.isNull() ||
-        form_->textEdit->toPlainText() != madeFromShown_)
-        return;
-    // After rewording only what matches the sources, rounds work on what still matches them.
-    if (sources_ && sources_->startRounds())
-        return;
-    refreshCredentials();
-    engine_->openCache(); // what it tells at opening comes before the rounds' lines
-    form_->pushButton->setEnabled(false);
-    estimateSoon_.stop();
-    log(QStringLiteral("改写仍相同的句子"));
-    engine_->startRounds(madeFrom_, resultText_, this, [this](RoundsJob &rounds) {
-        rounds_ = &rounds;
-        updateSelectionEntry();
-        connect(rounds_, &RoundsJob::happened, this, &MainWindow::logEvent);
-        connect(rounds_, &RoundsJob::progressed, status_, &CommandStatus::report);
-        connect(rounds_, &RoundsJob::roundStarted, status_, &CommandStatus::roundStarted);
-        connect(rounds_, &RoundsJob::finished, this, &MainWindow::roundsEnded);
-    });
-}
-
-void MainWindow::roundsEnded(const RoundsResult &result)
-{
-    rounds_->deleteLater();
-    rounds_ = nullptr;
-    updateSelectionEntry();
-    Ui_MainWindow &form = *form_;
-    form.pushButton->setEnabled(true);
-    const bool changedNothing = result.ok() && result.text == resultText_;
-    const bool atLimit = result.rounds >= settings().rounds;
-    // A document's rounds are whole once the document is written with them; otherwise the
-    // earlier result stays, and the reason is told.
-    if (result.rounds > 0 && showResult(result.text, result.after)) {
-        emit roundsFinished(result);
-        return;
-    }
-    if (result.rounds == 0)
-        highlightSpans(*form.textEdit_2,
-                       resultFrom_
-                           ? spansInBox(result.after.spans, resultText_.split(QLatin1Char('\n')),
-                                        resultLineStarts_)
-                           : result.after.spans);
-    if (!result.ok() && result.failure.kind != Failure::Cancelled && result.rounds == 0)
-        status_->failed(failureText(result.failure));
-    else
-        status_->roundsEnded(result.before, result.after, result.rounds,
-                             result.failure.kind == Failure::Cancelled, settings().targetShare,
-                             changedNothing, !atLimit);
-    // Rounds stop early only when a round improves nothing: another is offered only after rounds
-    // that ran their number.
-    if (result.ok() && atLimit && !changedNothing)
-        offerRounds(result.after);
-    emit roundsFinished(result);
-}
-
-bool MainWindow::busy() const
-{
-    return engine_->busy();
-}
-
-void MainWindow::stopCommand()
-{
-    engine_->cancel();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The program's window: it owns the form, the status bar, the kept pair and the engine its
-// commands run on, and takes the user from start-up to each command's result.
+// The program's window: it owns the form, the status bar, the kept pair, the engine and the
+// session its commands run in, and takes the user from start-up to each command's result. What a
+// command holds and does is the session's; the window shows it and asks what needs a dialog.
 #pragma once
 
 #include "base/log.h"
@@ -14,9 +15,7 @@
 #include <QTimer>
 #include <QVector>
 
-#include <map>
 #include <memory>
-#include <optional>
 
 class Ui_MainWindow;
 
@@ -27,13 +26,15 @@ class EarlyFetch;
 class Engine;
 class FormFit;
 class KeptPair;
+struct FileText;
+struct MonthCheck;
 struct Level;
 class RewordJob;
+class RewordSession;
 class RoundsJob;
 class SourcesFlow;
-struct JobEvent;
 struct JobResult;
-struct OpenedDocument;
+struct RoundsEnd;
 struct RoundsResult;
 
 class MainWindow : public QMainWindow {
@@ -64,18 +65,18 @@ public:
     // The version file's download address, "#" until the gate has read one.
     const QString &newUrl() const { return newUrl_; }
     // The running command's job, or null between commands.
-    RewordJob *job() const { return job_; }
+    RewordJob *job() const;
     // The running rounds, or null.
-    RoundsJob *rounds() const { return rounds_; }
+    RoundsJob *rounds() const;
     // What the window's commands run on: the network, rates, line cache, gate and pair.
     Engine &engine() const { return *engine_; }
+    // The commands' state behind the widgets: the original, the level, what runs and its result.
+    RewordSession &session() const { return *session_; }
     // What the status bar shows before a command: the chosen level's estimate for the text.
     QString estimateText() const { return estimateText_; }
 
     // Appends one message, always as plain text, to the live log.
     void log(const QString &text, LogKind kind = LogKind::Progress);
-    // What a command tells, in the log's words.
-    void logEvent(const inkturn::JobEvent &event);
     // Takes the pair from the two fields when both are filled; logs the advice otherwise.
     void refreshCredentials();
 
@@ -117,7 +118,7 @@ public:
     // sends, and its result is a document. True when the box was filled.
     bool openFile(const QString &path);
     // Whether the original box shows an opened document, unedited.
-    bool originalIsDocument() const { return bool(document_); }
+    bool originalIsDocument() const;
     // Writes the result to path, whole or not at all: the result document when a document made
     // it, the output box as UTF-8 otherwise; logs the outcome.
     bool saveResult(const QString &path);
@@ -130,7 +131,7 @@ public:
     // The chosen level's chain, or null when none is chosen.
     const Level *chosenLevel() const;
     // What the original box showed for the run that made the output box's text; null: none.
-    const QString &resultOriginalShown() const { return madeFromShown_; }
+    const QString &resultOriginalShown() const;
     // The sources the original is compared with; null until start-up has added them.
     SourcesFlow *sources() const { return sources_; }
 
@@ -149,9 +150,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The sources' rounds work on the result shown and put theirs in its place.
-    friend class SourcesFlow;
     void addMenuEntries();
+    // "使用译文缓存" and "清除缓存".
+    void addCacheEntries();
+    // The session's reports, wired once: the log, the status bar, the boxes and the buttons.
+    void followSession();
     // Fits the window to its screen's free area (in a scroll area when the screen is too small).
     void fitToScreen();
     // A command on the whole text, or on the sentences the ranges touch when given.
@@ -160,23 +163,30 @@ private:
     // selected and no run is going.
     void addSelectionEntry();
     void updateSelectionEntry();
-    void commandEnded(const JobResult &result, const QString &source, const QString &shown,
-                      const std::shared_ptr<const OpenedDocument> &document);
+    // A job started or ended: the selection's entry follows, and the start button at the end.
+    void runningChanged(bool running);
+    // The session's command ended: the status bar says how, and rounds are offered after a
+    // result above the target.
+    void commandEnded(const JobResult &result);
     // Refuses a command before anything is sent: the log and the status bar say why.
     void refuse(const QString &reason);
     void addKeys();
     void chooseFileToOpen();
     void chooseWhereToSave();
     void chooseWhereToSaveText();
-    // The original box was edited away from the opened document: it is plain text from now on.
+    // Puts a file's text or document in the original box.
+    void fillOriginal(const FileText &opened);
+    // The original box was edited away from the opened document, which the session let go: the
+    // box shows plain text from now on, and the status bar says so.
     void unlinkDocument();
-    // Puts a command's or a round's text in the output box, as a document's when one made it,
-    // with the overlap's runs marked; the reason, told in the log and the status bar, when the
-    // document cannot be written with it.
-    std::optional<QString> showResult(const QString &text, const Overlap &overlap);
+    // Puts the session's new result in the output box, as a document's when one made it, with
+    // the overlap's runs marked.
+    void showResult(const QString &text, const Overlap &overlap);
     // After a successful command with a pair not kept yet: asks whether to keep it.
     void offerToKeep(const Service &pair);
-    void roundsEnded(const RoundsResult &result);
+    // The session's rounds ended: the status bar says how, and another round is offered when
+    // one may help.
+    void roundsEnded(const RoundsResult &result, const RoundsEnd &end);
     // A new original: the result of the earlier one, its marks and its rounds go.
     void clearResult();
     // With a result neither saved nor copied, asks 保存 / 不保存 / 取消; true: the window may
@@ -190,38 +200,24 @@ private:
     void showPairState();
     void updateEstimate();
     // Asks before a run that would pass the month's free characters; true: go on.
-    bool monthAllows(const Level &level, const QString &text);
+    bool monthAllows(const MonthCheck &month);
 
     std::unique_ptr<Ui_MainWindow> form_;
     FormFit *fit_;
     CommandStatus *status_;
     KeptPair *kept_;
     Engine *engine_;
+    RewordSession *session_;
     QString newUrl_ = QStringLiteral("#");
-    RewordJob *job_ = nullptr;
     bool newerVersion_ = false;
-    QString openedPath_;        // the file last opened, for the name the result is saved under
-    bool keepDeclined_ = false; // "这次不": not asked again in this run
-    RoundsJob *rounds_ = nullptr;
-    QString madeFrom_;      // the text sent by the run that made the output box's text
-    QString madeFromShown_; // what the original box showed for it
-    QString resultText_;    // that run's result as sent back: what rounds work on
-    // The opened document while the original box shows it, and the one the result belongs to.
-    std::shared_ptr<const OpenedDocument> document_, resultFrom_;
-    QString shownOriginal_;           // the original box's text as the document filled it
-    QVector<int> originalLineStarts_; // where the document's lines stand in it
-    bool filling_ = false;            // the window itself is changing the original box
-    QString unlinkedNote_;            // the status bar's note that the document link is gone
-    QByteArray resultDocument_;       // the result document, written whole, when a document made it
-    QVector<int> resultLineStarts_;   // where its lines stand in the output box
-    QTimer estimateSoon_;             // gathers the keystrokes before an estimate
+    QString openedPath_;            // the file last opened, for the name the result is saved under
+    bool keepDeclined_ = false;     // "这次不": not asked again in this run
+    bool filling_ = false;          // the window itself is changing the original box
+    QString unlinkedNote_;          // the status bar's note that the document link is gone
+    QVector<int> resultLineStarts_; // where the result document's lines stand in the output box
+    QTimer estimateSoon_;           // gathers the keystrokes before an estimate
     QString estimateText_;
-    std::optional<Overlap> shownOverlap_; // the output box's share, while it shows a result
-    bool resultUnsaved_ = false;          // shown but neither saved nor copied
     QAction *rewordSelection_ = nullptr;
-    // While the output box shows what selections made of madeFrom_: the sentences they reworded
-    // (by index among its sentences) and their wordings.
-    std::map<int, QString> selectionWordings_;
     SourcesFlow *sources_ = nullptr;
 };
 

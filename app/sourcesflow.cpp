@@ -3,6 +3,7 @@
 
 #include "app/formfit.h"
 #include "app/mainwindow.h"
+#include "app/rewordsession.h"
 #include "app/sourcespanel.h"
 #include "app/status.h"
 #include "client/estimate.h"
@@ -49,7 +50,7 @@ void SourcesFlow::markPassages(QTextEdit &box, const QVector<SourcePassage> &pas
 }
 
 SourcesFlow::SourcesFlow(MainWindow &window)
-    : QObject(&window), window_(window),
+    : QObject(&window), window_(window), session_(window.session()),
       panel_(new SourcesPanel(window.settings().runChars, window.form().centralwidget)),
       share_(new QLabel)
 {
@@ -73,6 +74,11 @@ SourcesFlow::SourcesFlow(MainWindow &window)
     form.textEdit->viewport()->installEventFilter(this);
     connect(&window_, &MainWindow::commandFinished, this, &SourcesFlow::resultShown);
     connect(&window_, &MainWindow::roundsFinished, this, &SourcesFlow::resultShown);
+    connect(&session_, &RewordSession::matchRoundsStarting, this, [this] {
+        window_.status().started(QStringLiteral("改写仍与文献相同的句子"));
+        updateMatchingEntry();
+    });
+    connect(&session_, &RewordSession::matchRoundsFinished, this, &SourcesFlow::roundsEnded);
 }
 
 void SourcesFlow::placePanel()
@@ -150,7 +156,7 @@ void SourcesFlow::updateMatchingEntry()
         why = QStringLiteral("先添加对照文献");
     else if (original_.passages.isEmpty())
         why = QStringLiteral("原文里没有与对照文献相同的段落");
-    else if (window_.job() || window_.rounds())
+    else if (session_.job() || session_.rounds())
         why = QStringLiteral("正在去重");
     matching_->setEnabled(why.isEmpty());
     matching_->setToolTip(why.isEmpty() ? QStringLiteral("只把含有与文献相同段落的句子按所选等级"
@@ -172,7 +178,7 @@ bool SourcesFlow::rewordMatching()
     matchingRun_ = true;
     window_.rewordSentences(ranges);
     // Refused before anything was sent: the window has said why.
-    matchingRun_ = window_.job() != nullptr;
+    matchingRun_ = session_.job() != nullptr;
     updateMatchingEntry();
     return matchingRun_;
 }
@@ -204,7 +210,7 @@ void SourcesFlow::showShare()
     const QString estimate = estimateText(measuredText_);
     const bool resultStands = !measuredResult_.isNull() &&
                               window_.form().textEdit_2->toPlainText() == measuredResult_ &&
-                              window_.resultOriginalShown() == measuredText_;
+                              session_.madeFromShown() == measuredText_;
     if (resultStands)
         text = QStringLiteral("与对照文献相同：%1 → %2（来自%3篇）")
                    .arg(percentText(original_.percent()), percentText(result_.percent()))
@@ -226,7 +232,7 @@ void SourcesFlow::resultShown()
     measuredResult_ = output.toPlainText();
     result_ = panel_->set().measure(measuredResult_);
     showShare();
-    if (!matching || window_.resultOriginalShown() != measuredText_)
+    if (!matching || session_.madeFromShown() != measuredText_)
         return;
     // The sentences left as they were share everything with the original: what counts now is
     // what still matches a source, marked as in the original box. Rounds against the original
@@ -242,7 +248,7 @@ void SourcesFlow::resultShown()
     for (const SourcePassage &passage : result_.passages)
         ranges.append({passage.start, passage.length});
     window_.status().offerRounds(
-        window_.engine().estimateRoundPass(window_.resultText_, ranges).chars);
+        window_.engine().estimateRoundPass(session_.resultText(), ranges).chars);
 }
 
 bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)
@@ -296,7 +302,7 @@ bool SourcesFlow::exportReport(const QString &path)
     // Only a result of this very original: one made from an earlier text would mislead.
     const QString result = window_.form().textEdit_2->toPlainText();
     if (!result.isEmpty() && result == measuredResult_ &&
-        window_.resultOriginalShown() == measuredText_) {
+        session_.madeFromShown() == measuredText_) {
         input.after = result;
         input.measuredAfter = set.measure(result);
     }

@@ -18,8 +18,9 @@ class QTextEdit;
 namespace inkturn {
 
 class MainWindow;
-class SentencesJob;
+class RewordSession;
 class SourcesPanel;
+struct RoundsEnd;
 struct SentencesResult;
 
 class SourcesFlow : public QObject {
@@ -27,7 +28,6 @@ class SourcesFlow : public QObject {
 public:
     // Adds the list, the status bar's share and the file menu's entries to the window.
     explicit SourcesFlow(MainWindow &window);
-    ~SourcesFlow() override;
 
     SourcesPanel &panel() const { return *panel_; }
     // Reads files or folders as sources, in the background.
@@ -40,8 +40,9 @@ public:
     // through the window's own run path; every other byte stays. False when nothing was sent.
     bool rewordMatching();
     // After rewording only what matches: what still matches a source goes round the round
-    // chains until the share reaches the target, nothing changes or the rounds run out. False
-    // (nothing started) when the output box's result came otherwise.
+    // chains until the share reaches the target, nothing changes or the rounds run out, as the
+    // window's session runs them. False (nothing started) when the output box's result came
+    // otherwise.
     bool startRounds();
     // Writes the comparison report of the original and the output box's result; logs the outcome.
     bool exportReport(const QString &path);
@@ -65,13 +66,14 @@ private:
     void showShare();
     void resultShown();
     void updateMatchingEntry();
-    void roundsEnded(const SentencesResult &result);
+    void roundsEnded(const SentencesResult &result, const RoundsEnd &end);
     // Marks the passages in the box, in a colour apart from the result's.
     static void markPassages(QTextEdit &box, const QVector<SourcePassage> &passages);
     void chooseSources();
     void chooseReportPath();
 
     MainWindow &window_;
+    RewordSession &session_; // the window's: its result, and the rounds it runs
     SourcesPanel *panel_;
     QLabel *share_;
     QTimer measureSoon_;
@@ -83,7 +85,6 @@ private:
     QAction *matching_ = nullptr;
     bool matchingRun_ = false;     // the running command rewords only what matches
     bool roundsOnSources_ = false; // the output box holds such a command's result
-    SentencesJob *rounds_ = nullptr;
 };
 
 } // namespace inkturn
