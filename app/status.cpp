@@ -2,6 +2,7 @@
 #include "app/status.h"
 
 #include "base/settings.h"
+#include "engine/words.h"
 #include "reword/levels.h"
 #include "reword/overlap.h"
 

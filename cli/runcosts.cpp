@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "cli/runshared.h"
 #include "engine/engine.h"
+#include "engine/words.h"
 #include "reword/levels.h"
 
 namespace inkturn {

@@ -195,36 +195,4 @@ QString percentText(double percent)
     return QString::number(percent, 'f', 1) + QLatin1Char('%');
 }
 
-QString estimateSummary(const CostEstimate &estimate)
-{
-    return QStringLiteral("预计计费约%1字符（%2步，已缓存%3行）")
-        .arg(charsText(estimate.chars))
-        .arg(estimate.hopChars.size())
-        .arg(estimate.cachedLines);
-}
-
-QStringList hopCharsTexts(const CostEstimate &estimate)
-{
-    QStringList texts;
-    for (std::size_t hop = 0; hop < estimate.hopChars.size(); ++hop)
-        texts << QStringLiteral("第%1步：约%2字符")
-                     .arg(hop + 1)
-                     .arg(charsText(estimate.hopChars[hop]));
-    return texts;
-}
-
-QString cachedLinesText(const CostEstimate &estimate)
-{
-    // The cached lines are the first hop's: a later hop sends what the cache lacks of its own.
-    return QStringLiteral("共%1行，第1步已有%2行在译文缓存里；每一步只发送缓存里没有的行")
-        .arg(estimate.lines)
-        .arg(estimate.cachedLines);
-}
-
-QString monthUseText(qint64 used, qint64 monthlyChars)
-{
-    return QStringLiteral("你的appid本机本月已用%1字符，每月免费%2字符")
-        .arg(charsText(used), charsText(monthlyChars));
-}
-
 } // namespace inkturn

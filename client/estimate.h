@@ -47,13 +47,5 @@ CostEstimate &operator+=(CostEstimate &total, const CostEstimate &one);
 [[nodiscard]] QString charsText(qint64 chars);
 // 12.345 -> "12.3%".
 [[nodiscard]] QString percentText(double percent);
-// "预计计费约3,986字符（9步，已缓存0行）": billed characters are those of every hop.
-[[nodiscard]] QString estimateSummary(const CostEstimate &estimate);
-// "第1步：约1,200字符", one for each hop.
-[[nodiscard]] QStringList hopCharsTexts(const CostEstimate &estimate);
-// What the cache spares: "共11行，第1步已有11行在译文缓存里；每一步只发送缓存里没有的行".
-[[nodiscard]] QString cachedLinesText(const CostEstimate &estimate);
-// The month's use of the user's own pair on this computer against the free characters.
-[[nodiscard]] QString monthUseText(qint64 used, qint64 monthlyChars);
 
 } // namespace inkturn

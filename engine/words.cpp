@@ -2,6 +2,7 @@
 #include "engine/words.h"
 
 #include "reword/levels.h"
+#include "reword/overlap.h"
 
 #include <QDir>
 #include <QHash>
@@ -260,6 +261,50 @@ std::vector<LogEntry> logEntries(const JobEvent &event)
         return {{roundText(event.round, event.count, event.before, event.after)}};
     }
     return {};
+}
+
+QString estimateSummary(const CostEstimate &estimate)
+{
+    return QStringLiteral("预计计费约%1字符（%2步，已缓存%3行）")
+        .arg(charsText(estimate.chars))
+        .arg(estimate.hopChars.size())
+        .arg(estimate.cachedLines);
+}
+
+QStringList hopCharsTexts(const CostEstimate &estimate)
+{
+    QStringList texts;
+    for (std::size_t hop = 0; hop < estimate.hopChars.size(); ++hop)
+        texts << QStringLiteral("第%1步：约%2字符")
+                     .arg(hop + 1)
+                     .arg(charsText(estimate.hopChars[hop]));
+    return texts;
+}
+
+QString cachedLinesText(const CostEstimate &estimate)
+{
+    // The cached lines are the first hop's: a later hop sends what the cache lacks of its own.
+    return QStringLiteral("共%1行，第1步已有%2行在译文缓存里；每一步只发送缓存里没有的行")
+        .arg(estimate.lines)
+        .arg(estimate.cachedLines);
+}
+
+QString monthUseText(qint64 used, qint64 monthlyChars)
+{
+    return QStringLiteral("你的appid本机本月已用%1字符，每月免费%2字符")
+        .arg(charsText(used), charsText(monthlyChars));
+}
+
+QString overlapText(const Overlap &overlap)
+{
+    return QStringLiteral("与原文连续%1字以上相同：%2%")
+        .arg(overlap.runChars)
+        .arg(overlap.percent(), 0, 'f', 1);
+}
+
+QString lengthText(const Overlap &overlap)
+{
+    return QStringLiteral("结果%1字／原文%2字").arg(overlap.resultChars).arg(overlap.originalChars);
 }
 
 } // namespace inkturn

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "client/cachenotice.h"
+#include "client/estimate.h"
 #include "client/failure.h"
 #include "reword/events.h"
 #include "update/update.h"
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace inkturn {
+
+struct Overlap;
 
 struct LogEntry {
     QString text;
@@ -39,5 +42,18 @@ struct LogEntry {
 // The paragraphs the live log adds for one event, in order; none for a hop the chain keeps
 // quiet.
 [[nodiscard]] std::vector<LogEntry> logEntries(const JobEvent &event);
+
+// "预计计费约3,986字符（9步，已缓存0行）": billed characters are those of every hop.
+[[nodiscard]] QString estimateSummary(const CostEstimate &estimate);
+// "第1步：约1,200字符", one for each hop.
+[[nodiscard]] QStringList hopCharsTexts(const CostEstimate &estimate);
+// What the cache spares: "共11行，第1步已有11行在译文缓存里；每一步只发送缓存里没有的行".
+[[nodiscard]] QString cachedLinesText(const CostEstimate &estimate);
+// The month's use of the user's own pair on this computer against the free characters.
+[[nodiscard]] QString monthUseText(qint64 used, qint64 monthlyChars);
+// "与原文连续13字以上相同：12.5%"
+[[nodiscard]] QString overlapText(const Overlap &overlap);
+// The result's length against the original's, in counted characters.
+[[nodiscard]] QString lengthText(const Overlap &overlap);
 
 } // namespace inkturn

@@ -179,16 +179,4 @@ Overlap measureOverlap(const QString &original, const QString &result, int runCh
     return overlap;
 }
 
-QString overlapText(const Overlap &overlap)
-{
-    return QStringLiteral("与原文连续%1字以上相同：%2%")
-        .arg(overlap.runChars)
-        .arg(overlap.percent(), 0, 'f', 1);
-}
-
-QString lengthText(const Overlap &overlap)
-{
-    return QStringLiteral("结果%1字／原文%2字").arg(overlap.resultChars).arg(overlap.originalChars);
-}
-
 } // namespace inkturn

@@ -27,9 +27,4 @@ struct Overlap {
 // Linear in the lengths of both texts (rolling hashes of the run length over the original).
 [[nodiscard]] Overlap measureOverlap(const QString &original, const QString &result, int runChars);
 
-// "与原文连续13字以上相同：12.5%"
-QString overlapText(const Overlap &overlap);
-// The result's length against the original's, in counted characters.
-QString lengthText(const Overlap &overlap);
-
 } // namespace inkturn

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // How much of a result still matches its original in long runs.
+#include "engine/words.h"
 #include "reword/overlap.h"
 
 #include <QtTest>
