@@ -159,6 +159,8 @@ void ProgressModelTest::figures_data()
     // The first two hops came from the cache, without a report; the first is the pause before
     // the third. Their requests are done on the bar beside the step, and took no time: the pace
     // counts only what was answered since.
+    const QString lastCached = QStringLiteral("step 4/5 jp>pt, piece 1/1, requests 4/5, 4 lines "
+                                              "cached, waiting 1000 ms, 1300 ms left");
     QTest::newRow("cached parts")
         << Events{at(0, P, 2, 5, "en", "de", 1, 1, 2, 5, 4),
                   at(1000, R, 3, 5, "de", "jp", 1, 1, 2, 5, 4),
@@ -168,9 +170,7 @@ void ProgressModelTest::figures_data()
         << QStringList{"step 2/5 en>de, piece 1/1, requests 2/5, 4 lines cached, waiting 1000 ms",
                        "step 3/5 de>jp, piece 1/1, requests 2/5, 4 lines cached",
                        "step 3/5 de>jp, piece 1/1, requests 3/5, 4 lines cached, waiting 1000 ms",
-                       "step 4/5 jp>pt, piece 1/1, requests 3/5, 4 lines cached",
-                       "step 4/5 jp>pt, piece 1/1, requests 4/5, 4 lines cached, waiting 1000 ms, "
-                       "1300 ms left"};
+                       "step 4/5 jp>pt, piece 1/1, requests 3/5, 4 lines cached", lastCached};
 
     // The command line's texts, two side by side and a third waiting its turn, counted a request
     // a hop until they report: the bar is the run's, the step the latest report's. A text that
