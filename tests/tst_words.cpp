@@ -5,6 +5,7 @@
 #include "engine/words.h"
 #include "reword/levels.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace inkturn;
@@ -198,8 +199,10 @@ void WordsTest::events_data()
         << QStringList{"翻译服务限制了请求频率，此后这个appid每秒最多发送10个请求"} << false;
     QTest::newRow("where the cache is")
         << cacheSaid({CacheNotice::Where, QStringLiteral("/c/l.sqlite")})
-        << QStringList{"译文已逐行缓存在/c/l.sqlite，相同的句子以后不再发送；要清空，请用菜单"
-                       "“清除缓存”或删除该文件，要关闭，请用--no-cache或设置INKTURN_CACHE=0。"}
+        << QStringList{QStringLiteral("译文已逐行缓存在%1，相同的句子以后不再发送；要清空，请用菜单"
+                                      "“清除缓存”或删除该文件，要关闭，请用--no-cache或设置"
+                                      "INKTURN_CACHE=0。")
+                           .arg(QDir::toNativeSeparators(QStringLiteral("/c/l.sqlite")))}
         << false;
     QTest::newRow("the cache failing")
         << cacheSaid({CacheNotice::Failed, QStringLiteral("/c/l.sqlite"),
@@ -233,30 +236,28 @@ void WordsTest::events()
 void WordsTest::cacheNotices_data()
 {
     QTest::addColumn<CacheNotice>("notice");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // %1: the path, as the system writes it
     const QString file = QStringLiteral("/home/u/.cache/inkturn/linecache.sqlite");
     const QString folder = QStringLiteral("/home/u/.cache/inkturn");
     QTest::newRow("unreadable") << CacheNotice(CacheNotice::Unreadable, file)
-                                << "无法读取译文缓存/home/u/.cache/inkturn/linecache.sqlite，"
+                                << "无法读取译文缓存%1，"
                                    "本次运行不使用缓存。";
     QTest::newRow("no folder") << CacheNotice(CacheNotice::NoFolder, folder)
-                               << "无法在/home/u/.cache/inkturn使用译文缓存（无法创建文件夹），"
+                               << "无法在%1使用译文缓存（无法创建文件夹），"
                                   "本次运行不使用缓存。";
     QTest::newRow("not a cache") << CacheNotice(CacheNotice::NotACache, folder)
-                                 << "无法在/home/u/.cache/inkturn使用译文缓存（文件无法识别），"
+                                 << "无法在%1使用译文缓存（文件无法识别），"
                                     "本次运行不使用缓存。";
     QTest::newRow("unusable") << CacheNotice(CacheNotice::Unusable, folder,
                                              QStringLiteral("Permission denied"))
-                              << "无法在/home/u/.cache/inkturn使用译文缓存（Permission denied），"
+                              << "无法在%1使用译文缓存（Permission denied），"
                                  "本次运行不使用缓存。";
-    QTest::newRow("stuck")
-        << CacheNotice(CacheNotice::Stuck, file)
-        << "译文缓存文件/home/u/.cache/inkturn/linecache.sqlite已损坏且无法移开，"
-           "本次运行不使用缓存；请删除该文件。";
-    QTest::newRow("moved aside")
-        << CacheNotice(CacheNotice::MovedAside, file + QStringLiteral(".damaged-20261217-101010"))
-        << "译文缓存文件已损坏，已移到/home/u/.cache/inkturn/linecache.sqlite.damaged-20261217-"
-           "101010并新建缓存，本次运行照常进行。";
+    QTest::newRow("stuck") << CacheNotice(CacheNotice::Stuck, file)
+                           << "译文缓存文件%1已损坏且无法移开，"
+                              "本次运行不使用缓存；请删除该文件。";
+    QTest::newRow("moved aside") << CacheNotice(CacheNotice::MovedAside,
+                                                file + QStringLiteral(".damaged-20261217-101010"))
+                                 << "译文缓存文件已损坏，已移到%1并新建缓存，本次运行照常进行。";
     QTest::newRow("reading failed")
         << CacheNotice(CacheNotice::Failed, file, QStringLiteral("disk I/O error"),
                        CacheNotice::Read)
@@ -271,7 +272,7 @@ void WordsTest::cacheNotices()
 {
     QFETCH(CacheNotice, notice);
     QFETCH(QString, text);
-    QCOMPARE(cacheNoticeText(notice), text);
+    QCOMPARE(cacheNoticeText(notice), text.arg(QDir::toNativeSeparators(notice.path)));
     QVERIFY(notice.fault());
 }
 
