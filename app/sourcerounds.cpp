@@ -45,7 +45,7 @@ void SourcesFlow::roundsEnded(const SentencesResult &result, const RoundsEnd &en
         if (result.failure.kind == Failure::Cancelled)
             window_.status().stopped();
         else
-            window_.status().failed(failureText(result.failure));
+            window_.status().failed(result.failure);
         emit roundsFinished();
         return;
     }

@@ -10,7 +10,6 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -237,7 +236,7 @@ void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int
     bar_->setValue(done());
 }
 
-QString refusalInWords(const QString &reason)
+QString refusalInWords(const Failure &failure)
 {
     // The service's own message is English and terse ("Invalid Sign"): the bar names the cause.
     struct Meaning {
@@ -259,12 +258,10 @@ QString refusalInWords(const QString &reason)
         {58002, "翻译服务已关闭", "服务已关闭"},
         {90107, "appid认证未通过或未生效", "认证未通过"},
     };
-    QString first = reason.section(QLatin1Char('\n'), 0, 0);
-    static const QRegularExpression codeIn(QStringLiteral("错误码(\\d+)"));
-    const QRegularExpressionMatch found = codeIn.match(first);
-    if (!found.hasMatch())
+    const QString first = failureText(failure).section(QLatin1Char('\n'), 0, 0);
+    if (failure.cause != Failure::ServiceRefusal && failure.cause != Failure::ServiceKeptRefusing)
         return first;
-    const int code = found.captured(1).toInt();
+    const int code = failure.code.toInt();
     for (const Meaning &m : meanings)
         if (m.code == code)
             return QStringLiteral("%1（%2，%3）")
@@ -285,8 +282,12 @@ void CommandStatus::failed(const QString &reason)
     ended();
     // As text: a bar reading "失败" looks like a button.
     bar_->hide();
-    stage_->setText(level_ + QStringLiteral("失败") + where() + QStringLiteral("：") +
-                    refusalInWords(reason));
+    stage_->setText(level_ + QStringLiteral("失败") + where() + QStringLiteral("：") + reason);
+}
+
+void CommandStatus::failed(const Failure &failure)
+{
+    failed(refusalInWords(failure));
 }
 
 void CommandStatus::stopped(const Overlap *kept)

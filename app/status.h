@@ -6,6 +6,7 @@
 
 #include "base/progress.h"
 #include "base/progressmodel.h"
+#include "client/failure.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,7 +26,7 @@ struct Overlap;
 
 // The first line of a failure as the status bar tells it: a refusal by the service named by its
 // cause in words ("密钥不正确（签名错误，54001）"), anything else as it is.
-QString refusalInWords(const QString &reason);
+QString refusalInWords(const Failure &failure);
 
 class CommandStatus : public QObject {
     Q_OBJECT
@@ -39,8 +40,10 @@ public:
     void succeeded(const Overlap &overlap, double target);
     // Ended, with what it came to in words in place of the bar.
     void endedWith(const QString &text);
-    // Failed: the reason, as text in place of the bar.
+    // Failed: the reason, in words, in place of the bar.
     void failed(const QString &reason);
+    // Failed: the failure's first line, a refusal by the service named by its cause.
+    void failed(const Failure &failure);
     // Stopped by the user: the output box keeps the earlier result, and the status bar says so,
     // with that result's share when there is one.
     void stopped(const Overlap *kept = nullptr);

@@ -98,7 +98,7 @@ void MainWindow::commandEnded(const JobResult &result)
         // The earlier result stays in place.
         status_->stopped(overlap ? &*overlap : nullptr);
     } else {
-        status_->failed(failureText(result.failure));
+        status_->failed(result.failure);
     }
     emit commandFinished(result);
 }
@@ -162,7 +162,7 @@ void MainWindow::roundsEnded(const RoundsResult &result, const RoundsEnd &end)
                                         resultLineStarts_)
                            : result.after.spans);
     if (!result.ok() && result.failure.kind != Failure::Cancelled && result.rounds == 0)
-        status_->failed(failureText(result.failure));
+        status_->failed(result.failure);
     else
         status_->roundsEnded(result.before, result.after, result.rounds,
                              result.failure.kind == Failure::Cancelled, settings().targetShare,
