@@ -258,7 +258,7 @@ QString refusalInWords(const Failure &failure)
         {58002, "翻译服务已关闭", "服务已关闭"},
         {90107, "appid认证未通过或未生效", "认证未通过"},
     };
-    const QString first = failureText(failure).section(QLatin1Char('\n'), 0, 0);
+    QString first = failureText(failure).section(QLatin1Char('\n'), 0, 0);
     if (failure.cause != Failure::ServiceRefusal && failure.cause != Failure::ServiceKeptRefusing)
         return first;
     const int code = failure.code.toInt();
