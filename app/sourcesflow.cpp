@@ -99,6 +99,8 @@ void SourcesFlow::addMenuEntries()
     matching_->setObjectName(QStringLiteral("rewordMatchingAction"));
     connect(matching_, &QAction::triggered, this, &SourcesFlow::rewordMatching);
     connect(&window_, &MainWindow::commandStarting, this, &SourcesFlow::updateMatchingEntry);
+    // Any job, the sources' own rounds included, holds the entry until it ends.
+    connect(&session_, &RewordSession::runningChanged, this, &SourcesFlow::updateMatchingEntry);
     updateMatchingEntry();
     report_ = menu->addAction(QStringLiteral("导出比对报告…"));
     report_->setObjectName(QStringLiteral("exportReportAction"));
@@ -156,7 +158,7 @@ void SourcesFlow::updateMatchingEntry()
         why = QStringLiteral("先添加对照文献");
     else if (original_.passages.isEmpty())
         why = QStringLiteral("原文里没有与对照文献相同的段落");
-    else if (session_.job() || session_.rounds())
+    else if (session_.busy())
         why = QStringLiteral("正在去重");
     matching_->setEnabled(why.isEmpty());
     matching_->setToolTip(why.isEmpty() ? QStringLiteral("只把含有与文献相同段落的句子按所选等级"

@@ -251,7 +251,12 @@ void SourcesWindowTest::roundsOnWhatStillMatches()
     QSignalSpy roundsEnded(w->window.sources(), &SourcesFlow::roundsFinished);
     rounds->click();
     QVERIFY(w->window.busy());
+    // The entry waits for the rounds, and says why.
+    QAction *matching = w->window.findChild<QAction *>("rewordMatchingAction");
+    QVERIFY(!matching->isEnabled());
+    QCOMPARE(matching->toolTip(), QStringLiteral("正在去重"));
     QVERIFY(roundsEnded.wait(30000));
+    QVERIFY(matching->isEnabled());
     const std::vector<standin::Request> sent = server.translations();
     QVERIFY(sent.size() > before);
     // Only what matches the source went round; the user's own sentences never did.
