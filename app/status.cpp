@@ -165,10 +165,11 @@ void CommandStatus::succeeded(const Overlap &overlap, double target)
     ended();
     stage_->setText(overlapText(overlap) + gap + lengthText(overlap) + gap +
                     standingText(overlap, target));
-    // Ended whole: every request it needed is done, and the bar full.
+    // Ended whole: every request it needed is done, and the bar full, also when the cache
+    // answered it all and nothing reported.
     progress_.end();
     bar_->setRange(0, total());
-    bar_->setValue(done());
+    bar_->setValue(progress_.figures().total == 0 ? total() : done());
 }
 
 void CommandStatus::offerRounds(qint64 roundChars)

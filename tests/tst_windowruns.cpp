@@ -361,6 +361,11 @@ void WindowRunsTest::stepAndBarAgreeOnCachedHops()
     QCOMPARE(int(server.translations().size()) - sentBefore, 3);
     QCOMPARE(bar->value(), 5);
     QCOMPARE(bar->maximum(), 5);
+
+    // Again, all of it from the cache: nothing is sent or reported, and the bar ends full.
+    press();
+    QCOMPARE(int(server.translations().size()) - sentBefore, 3);
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 QTEST_MAIN(WindowRunsTest)
