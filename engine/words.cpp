@@ -256,7 +256,7 @@ std::vector<LogEntry> logEntries(const JobEvent &event)
         return lines;
     }
     case JobEvent::Stopped:
-        return {{QStringLiteral("已停止")}};
+        return {{causeText({Failure::Cancelled, Failure::Stopped})}};
     case JobEvent::RoundDone:
         return {{roundText(event.round, event.count, event.before, event.after)}};
     }

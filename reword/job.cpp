@@ -366,7 +366,7 @@ void RewordJob::walkLog()
         // A hop far longer than the text could grow by translation is a broken answer: going on
         // would cut it into ever more requests.
         if (!hopLengthPlausible(in_.text, text_))
-            return stopHop(logHop_, {Failure::Malformed, Failure::HopTooLong});
+            return stopWith(atHop(logHop_, {Failure::Malformed, Failure::HopTooLong}));
         JobEvent done = JobEvent::of(JobEvent::HopDone);
         done.hop = logHop_;
         done.from = QString::fromLatin1(hop.from);
@@ -415,17 +415,12 @@ void RewordJob::failed(int piece, const Failure &failure)
     const auto said = std::move(notes_[std::size_t(hop)][std::size_t(piece)]);
     for (const JobEvent &event : said)
         emit happened(event);
-    stopHop(hop, failure);
-}
-
-void RewordJob::stopHop(int hop, const Failure &failure)
-{
-    // Stop here: a failure must neither reach the output box nor read as success.
     stopWith(atHop(hop, failure));
 }
 
 void RewordJob::stopWith(const Failure &failure)
 {
+    // Stop here: a failure must neither reach the output box nor read as success.
     ended_ = true;
     stopAll();
     JobEvent stopped = JobEvent::of(JobEvent::Failed);

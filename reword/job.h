@@ -85,8 +85,6 @@ private:
     void pauseUnlessCached(bool cached, std::function<void()> next, int shownHop = -1);
     void answered(int piece, int sub, const Translated &result);
     void failed(int piece, const Failure &failure);
-    // Ends the job on a failure at the given hop: the failure's lines and the hop's.
-    void stopHop(int hop, const Failure &failure);
     // Ends the job on a failure, which the log tells first.
     void stopWith(const Failure &failure);
     void note(int hop, int piece, const JobEvent &event);
