@@ -11,7 +11,6 @@
 #include "cli/sourcesoption.h"
 #include "cli/terminalprogress.h"
 #include "cli/textjobs.h"
-#include "client/linecache.h"
 #include "engine/engine.h"
 #include "engine/words.h"
 #include "update/update.h"

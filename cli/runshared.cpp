@@ -4,7 +4,6 @@
 #include "base/escape.h"
 #include "base/settings.h"
 #include "cli/terminalprogress.h"
-#include "client/linecache.h"
 #include "engine/engine.h"
 #include "engine/words.h"
 #include "reword/levels.h"

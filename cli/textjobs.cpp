@@ -5,7 +5,6 @@
 #include "cli/runshared.h"
 #include "cli/sourcesoption.h"
 #include "cli/terminalprogress.h"
-#include "client/linecache.h"
 #include "engine/engine.h"
 #include "engine/words.h"
 #include "reword/job.h"
