@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Real Word documents through the real command line against the stand-in: each one reworded or
 // refused as its manifest says, never a result that is broken or untouched. A result keeps every
-// other part's stored bytes and every element of its main part outside the reworded runs; it
-// reads back, and LibreOffice reads it as the same paragraphs with the same tabs as the input.
+// other part's stored bytes and every element of its main part outside the reworded runs; every
+// paragraph whose text comes back the same keeps its XML, every paragraph keeps the looks of its
+// text in order, and no reference entry is reworded; it reads back, and LibreOffice reads it as the
+// same paragraphs with the same tabs as the input.
 #include "docx/docx.h"
 
 #include "docxfixture.h"
