@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyle>
+#include <QWindow>
 #include <QtTest>
 
 #include <map>
@@ -20,6 +21,8 @@ private slots:
     void designedSizeKeepsTheForm();
     void sizes_data();
     void sizes();
+    void smallerThanItsLeast_data();
+    void smallerThanItsLeast();
     void smallScreenScrolls();
     void tabFollowsReadingOrder();
     void labelsShowTheirWholeText();
@@ -150,6 +153,37 @@ void FormFitTest::sizes()
         QVERIFY(form.textEdit->height() > 191);
         QVERIFY(form.textBrowser->height() > 181);
     }
+}
+
+void FormFitTest::smallerThanItsLeast_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("both") << QSize(700, 450);
+    QTest::newRow("lower") << QSize(1126, 520);
+    QTest::newRow("narrower") << QSize(700, 600);
+}
+
+// No window manager, or one that ignores the size hints, can make the window smaller than its
+// least size: the form keeps that size, cut by the window's edge, and fits again when there is
+// room.
+void FormFitTest::smallerThanItsLeast()
+{
+    QFETCH(QSize, size);
+    ShownWindow shown;
+    Ui_MainWindow &form = shown.w.form;
+    QMainWindow &window = shown.w.window;
+    const QSize least = shown.w.window.fit().minimumArea();
+    // The platform's window, as a window manager would change it, past the widget's minimum.
+    window.windowHandle()->resize(size);
+    QTRY_COMPARE(window.size(), size);
+    QCOMPARE(shown.w.window.fit().minimumArea(), least);
+    QCOMPARE(form.centralwidget->minimumSize(), least);
+    QVERIFY(form.centralwidget->width() >= least.width());
+    QVERIFY(form.centralwidget->height() >= least.height());
+    window.windowHandle()->resize(QSize(1126, 573));
+    QTRY_COMPARE(window.size(), QSize(1126, 573));
+    QTRY_COMPARE(form.textEdit->width(), 281);
+    compareWithDesign(*form.centralwidget, shown.designed);
 }
 
 void FormFitTest::smallScreenScrolls()
