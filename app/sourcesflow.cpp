@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/sourcesflow.h"
 
+#include "app/elidedlabel.h"
 #include "app/formfit.h"
 #include "app/mainwindow.h"
 #include "app/rewordsession.h"
@@ -52,7 +53,7 @@ void SourcesFlow::markPassages(QTextEdit &box, const QVector<SourcePassage> &pas
 SourcesFlow::SourcesFlow(MainWindow &window)
     : QObject(&window), window_(window), session_(window.session()),
       panel_(new SourcesPanel(window.settings().runChars, window.form().centralwidget)),
-      share_(new QLabel)
+      share_(new ElidedLabel)
 {
     placePanel();
     panel_->show();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/status.h"
 
+#include "app/elidedlabel.h"
 #include "base/settings.h"
 #include "engine/words.h"
 #include "reword/levels.h"
@@ -40,7 +41,7 @@ QString hopText(const ProgressFigures &at)
 } // namespace
 
 CommandStatus::CommandStatus(QMainWindow &window)
-    : QObject(&window), stage_(new QLabel), bar_(new QProgressBar),
+    : QObject(&window), stage_(new ElidedLabel), bar_(new QProgressBar),
       stop_(new QPushButton(QStringLiteral("停止"))),
       rounds_(new QPushButton(QStringLiteral("改写仍相同的句子")))
 {

@@ -2,12 +2,15 @@
 // The window at any size: exactly the form at its designed size, the boxes and the log taking the
 // extra room, every control usable at the smallest size, everything reachable on a screen too
 // small for the form, and Tab through every control in reading order.
+#include "app/elidedlabel.h"
 #include "app/formfit.h"
+#include "app/status.h"
 #include "testwindow.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <QWindow>
 #include <QtTest>
@@ -23,6 +26,8 @@ private slots:
     void sizes();
     void smallerThanItsLeast_data();
     void smallerThanItsLeast();
+    void statusBarNeverWidens_data();
+    void statusBarNeverWidens();
     void smallScreenScrolls();
     void tabFollowsReadingOrder();
     void labelsShowTheirWholeText();
@@ -184,6 +189,45 @@ void FormFitTest::smallerThanItsLeast()
     QTRY_COMPARE(window.size(), QSize(1126, 573));
     QTRY_COMPARE(form.textEdit->width(), 281);
     compareWithDesign(*form.centralwidget, shown.designed);
+}
+
+void FormFitTest::statusBarNeverWidens_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("designed") << QSize(1126, 573);
+    QTest::newRow("smallest") << QSize(100, 100);
+}
+
+// A long message, the rounds' button, the bar and the sources' share together: the window keeps
+// the size the user gave it, the message is cut and its tooltip holds it whole.
+void FormFitTest::statusBarNeverWidens()
+{
+    QFETCH(QSize, size);
+    ShownWindow shown;
+    inkturn::MainWindow &window = shown.w.window;
+    window.resize(size);
+    QTRY_COMPARE(window.size(), size.expandedTo(window.minimumSizeHint()));
+    const QSize given = window.size();
+    const QString message = QStringLiteral("与对照文献相同的句子已改写，").repeated(20);
+    inkturn::CommandStatus &status = window.status();
+    status.started(QStringLiteral("高级去重"));
+    status.endedWith(message);
+    status.offerRounds(123456);
+    auto *share = window.findChild<QLabel *>(QStringLiteral("sourceShare"));
+    QVERIFY(share);
+    share->setText(QStringLiteral("与对照文献相同：99.6% → 12.3%（来自3篇）").repeated(4));
+    share->show();
+    QVERIFY(window.findChild<QWidget *>(QStringLiteral("roundsButton"))->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(window.size(), given);
+    QCOMPARE(window.minimumSizeHint().width(),
+             window.fit().minimumArea().width() + window.width() - window.centralWidget()->width());
+    auto *stage = window.findChild<inkturn::ElidedLabel *>(QStringLiteral("commandStage"));
+    QVERIFY(stage);
+    QVERIFY(stage->text().startsWith(message));
+    QVERIFY(stage->elided());
+    QVERIFY(stage->tip().startsWith(stage->text()));
+    QVERIFY(window.statusBar()->geometry().right() < window.width());
 }
 
 void FormFitTest::smallScreenScrolls()
