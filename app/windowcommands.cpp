@@ -120,6 +120,8 @@ void MainWindow::showResult(const QString &text, const Overlap &overlap)
 
 void MainWindow::refuse(const QString &reason)
 {
+    // An estimate still due would replace the reason.
+    estimateSoon_.stop();
     log(reason, LogKind::Failure);
     status_->refused(reason);
 }
