@@ -241,6 +241,13 @@ void SourcesFlow::resultShown()
     // what still matches a source, marked as in the original box. Rounds against the original
     // would reword the user's own sentences.
     markPassages(output, result_.passages);
+    window_.status().endedOnSources(share_->text(), result_.percent(),
+                                    window_.settings().targetShare, false);
+    offerRounds();
+}
+
+void SourcesFlow::offerRounds()
+{
     const Settings &settings = window_.settings();
     if (result_.percent() <= settings.targetShare || settings.rounds <= 0) {
         window_.status().hideRounds();
@@ -251,7 +258,7 @@ void SourcesFlow::resultShown()
     for (const SourcePassage &passage : result_.passages)
         ranges.append({passage.start, passage.length});
     window_.status().offerRounds(
-        window_.engine().estimateRoundPass(session_.resultText(), ranges).chars);
+        window_.engine().estimateRoundPass(session_.resultText(), ranges).chars, ShareOf::Sources);
 }
 
 bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)
