@@ -38,8 +38,9 @@ public:
     // matches round the round chains when it allows more rounds.
     SentencesInput matchingInput(SentencesInput input) const;
     static JobResult asJobResult(const SentencesResult &sent);
-    // The text's summary: requests, billed characters, cached lines and the sentences sent.
-    static QString matchingSummary(const SentencesResult &sent);
+    // The text's summary: requests, billed characters, cached lines and the sentences sent; with
+    // rounds asked for, how many ran after the level's pass, or why none did.
+    static QString matchingSummary(const SentencesResult &sent, bool roundsAsked);
     // "与对照文献相同：54.2% → 3.1%（来自2篇）"
     QString changeLine(const QString &before, const QString &after) const;
     // The JSON Lines record with "source_share" (percent of the result, one decimal) added.

@@ -227,8 +227,11 @@ void TextJobs::rewordMatching(int group, const QString &text, const Done &done)
     // Without --target or --rounds every matching sentence goes round once, whatever the share.
     input.targetPercent = run_.options.rounds ? run_.options.rounds->target : -1;
     input.maxRounds = run_.options.rounds ? run_.options.rounds->rounds : 0;
+    const bool roundsAsked = run_.options.rounds.has_value();
     runSentences(group, run_.sources->matchingInput(std::move(input)), done,
-                 &SourcesOption::matchingSummary);
+                 [roundsAsked](const SentencesResult &sent) {
+                     return SourcesOption::matchingSummary(sent, roundsAsked);
+                 });
 }
 
 // --only-lines: only the sentences of the chosen lines are sent, once.
