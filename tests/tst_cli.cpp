@@ -155,6 +155,8 @@ private slots:
     void standardStreamsClosed();
     void cacheFaultTold_data();
     void cacheFaultTold();
+    void qtMessagesOnlyWhenVerbose_data();
+    void qtMessagesOnlyWhenVerbose();
     void summaryOnItsOwnLine_data();
     void summaryOnItsOwnLine();
 
@@ -1226,6 +1228,52 @@ void CliTest::cacheFaultTold()
         repeated(QStringLiteral("咱们觉得这个办法在实际应用中挺关键，并且值得进一步探究和推广。")));
     QCOMPARE(done.err.count(QStringLiteral("本次运行不再使用缓存")), 1);
     QVERIFY2(done.err.contains(QStringLiteral("译文缓存无法写入")), qPrintable(done.err));
+}
+
+void CliTest::qtMessagesOnlyWhenVerbose_data()
+{
+    QTest::addColumn<bool>("refused");   // every request answered with HTTP 429
+    QTest::addColumn<bool>("debugging"); // Qt told to trace its plugins (QT_DEBUG_PLUGINS=1)
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("429, several requests out") << true << false << false;
+    QTest::newRow("Qt's plugin trace") << false << true << false;
+    QTest::newRow("Qt's plugin trace, --verbose") << false << true << true;
+}
+
+void CliTest::qtMessagesOnlyWhenVerbose()
+{
+    // Qt's own messages ("QNetworkReplyImplPrivate::error: Internal problem…" when requests
+    // still out are stopped after a 429) are no sentence of ours: only --verbose shows them.
+    QFETCH(bool, refused);
+    QFETCH(bool, debugging);
+    QFETCH(bool, verbose);
+    if (refused) {
+        auto service = std::make_shared<standin::Service>(testPairs());
+        server = std::make_unique<TestServer>(
+            [service](const standin::Request &request) {
+                if (request.path == "/api/trans/vip/translate")
+                    return standin::Reply{429, "{}"};
+                return service->handle(request); // the version file
+            },
+            TestServer::SideBySide);
+    }
+    QString text;
+    for (int line = 0; line < 8; ++line)
+        text += QString(QStringLiteral("我们认为这个方法很重要。")).repeated(60) + '\n';
+    QStringList args{"--level", "1"};
+    if (verbose)
+        args << "--verbose";
+    QStringList env = userPairEnvironment();
+    if (debugging)
+        env << "QT_DEBUG_PLUGINS=1";
+    const Run done = run(args, text.toUtf8(), env);
+    QCOMPARE(done.status, refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(done.err.contains(QStringLiteral("HTTP状态429")), qPrintable(done.err));
+    const bool qtSpoke = done.err.contains(QStringLiteral("QNetworkReply")) ||
+                         done.err.contains(QStringLiteral("QFactoryLoader")) ||
+                         done.err.contains(QStringLiteral("QLibraryPrivate"));
+    QVERIFY2(qtSpoke == verbose, qPrintable(done.err));
 }
 
 void CliTest::summaryOnItsOwnLine_data()
