@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The command line, through the real executable with no display, against a local service.
+#include "client/estimate.h"
 #include "programrun.h"
 #include "testserver.h"
 #include "testsetup.h"
@@ -1056,13 +1057,17 @@ void CliTest::roundsCachedAndCounted()
     QCOMPARE(sent, std::size_t(billed.captured(1).toInt()));
     QVERIFY(sent > 3); // the level's three hops, and a round
 
+    // The month is past its free characters, but a run the cache answers whole sends nothing:
+    // no warning for it.
     const Run second = run(args, text, pair + QStringList{"INKTURN_MONTHLY_CHARS=0"});
     QCOMPARE(second.status, 0);
     QCOMPARE(second.out, first.out);
-    QVERIFY2(
-        second.err.contains(QStringLiteral("警告：本机本月已用%1字符").arg(billed.captured(2))),
-        qPrintable(second.err));
+    QVERIFY2(!second.err.contains(QStringLiteral("警告：本机本月已用")), qPrintable(second.err));
     QCOMPARE(server->translations().size(), sent);
+    const Run estimate = run(args + QStringList{"--dry-run"}, text, pair);
+    QVERIFY2(estimate.err.contains(QStringLiteral("你的appid本机本月已用%1字符")
+                                       .arg(inkturn::charsText(billed.captured(2).toLongLong()))),
+             qPrintable(estimate.err));
 }
 
 void CliTest::jsonLinesByteOrderMark()

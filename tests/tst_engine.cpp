@@ -88,6 +88,7 @@ private slots:
     void ratePerAppid();
     void monthCheck_data();
     void monthCheck();
+    void monthCheckForNothingSent();
     void gate_data();
     void gate();
 };
@@ -295,6 +296,23 @@ void EngineTest::monthCheck()
     QCOMPARE(check.allowance, used + spare);
     // Another app ID's month: nothing sent with it.
     QCOMPARE(engine.monthCheck(QString::fromLatin1(otherAppid), planned).used, 0);
+}
+
+void EngineTest::monthCheckForNothingSent()
+{
+    // The month already past its free characters: a run that sends nothing does not pass it.
+    TestServer server(bothPairs());
+    QTemporaryDir folder;
+    Settings settings = settingsFor(server, folder);
+    settings.monthlyChars = 1;
+    Engine engine(settings);
+    useOwnPair(engine);
+    QVERIFY(run(engine).ok());
+    QVERIFY(engine.monthCheck(1).passes());
+    const MonthCheck nothing = engine.monthCheck(0);
+    QVERIFY(nothing.applies);
+    QVERIFY(nothing.used > nothing.allowance);
+    QVERIFY(!nothing.passes());
 }
 
 void EngineTest::gate_data()
