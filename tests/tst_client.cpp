@@ -557,16 +557,18 @@ void ClientTest::permanentErrorStopsAtOnce_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("logged");
     QTest::newRow("bad sign") << QByteArray(R"({"error_code":"54001","error_msg":"Invalid Sign"})")
-                              << lines({"翻译服务拒绝了请求：错误码54001（Invalid Sign）\n"
-                                        "请检查appid和密钥是否填写正确"});
+                              << lines({"翻译服务拒绝了请求：密钥不正确（错误码54001，Invalid "
+                                        "Sign）\n请检查appid和密钥是否填写正确"});
     QTest::newRow("unknown appid, numeric code")
         << QByteArray(R"({"error_code":52003,"error_msg":"UNAUTHORIZED USER"})")
-        << lines({"翻译服务拒绝了请求：错误码52003（UNAUTHORIZED USER）\n"
-                  "请检查appid和密钥是否填写正确"});
+        << lines({"翻译服务拒绝了请求：appid不正确或未开通服务（错误码52003，UNAUTHORIZED "
+                  "USER）\n请检查appid和密钥是否填写正确"});
     QTest::newRow("balance") << QByteArray(R"({"error_code":"54004","error_msg":"余额不足"})")
-                             << lines({"翻译服务拒绝了请求：错误码54004（余额不足）"});
+                             << lines(
+                                    {"翻译服务拒绝了请求：账户余额不足（错误码54004，余额不足）"});
     QTest::newRow("language") << QByteArray(R"({"error_code":"58001","error_msg":"x"})")
-                              << lines({"翻译服务拒绝了请求：错误码58001（x）"});
+                              << lines(
+                                     {"翻译服务拒绝了请求：不支持这一翻译方向（错误码58001，x）"});
 }
 
 void ClientTest::permanentErrorStopsAtOnce()
@@ -591,7 +593,7 @@ void ClientTest::repetitionBounded()
     QStringList expected;
     for (int i = 0; i < maxRepeats; ++i)
         expected << "延时1s后继续，稍等...";
-    expected << "翻译服务拒绝了请求：重试20次后仍然出错，错误码52001（TIMEOUT）";
+    expected << "翻译服务拒绝了请求：请求超时（错误码52001，TIMEOUT），重试20次后仍然如此";
     QCOMPARE(log, expected);
 }
 
