@@ -140,17 +140,28 @@ void TranslationRequest::send()
         emit rateLearned(rate_->perSecond());
     heldBack_ = false;
     const std::optional<QNetworkRequest> request =
-        requestFor(outgoing_.address, !outgoing_.form.isNull());
+        requestFor(outgoing_.address, !outgoing_.form.isNull(), true);
     if (!request) {
         fail(Failure(NetworkFault{NetworkFault::BadAddress}));
         return;
     }
     body_.clear();
     tooLarge_ = timedOut_ = false;
+    redirectedTo_.clear();
     sent_ = true;
     emit sending(repeats_ > 0 || emptyRepeats_ > 0);
     reply_ = sendOn(pool_, this, network_, *request, outgoing_.form);
     reply_->setReadBufferSize(replyBufferBytes);
+    // The text and its signature follow a redirect within the endpoint's origin only.
+    connect(reply_, &QNetworkReply::redirected, this,
+            [this, origin = originOf(request->url())](const QUrl &to) {
+                if (originOf(to) == origin) {
+                    emit reply_->redirectAllowed();
+                    return;
+                }
+                redirectedTo_ = originOf(to);
+                reply_->abort(); // finished follows, and parse() names the refusal
+            });
     // The body is taken as it arrives and dropped at the first byte past the bound, whether the
     // server announced its length or not.
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -179,7 +190,8 @@ void TranslationRequest::parse()
 {
     limit_.stop();
     QNetworkReply *const reply = reply_;
-    if (!timedOut_)
+    // Aborted, a reply is closed: nothing more to read.
+    if (!timedOut_ && redirectedTo_.isEmpty())
         take(reply->bytesAvailable());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
@@ -189,6 +201,8 @@ void TranslationRequest::parse()
 
     if (rate_ && (tooLarge_ || timedOut_ || !isAnswer(status, error)))
         rate_->withdraw(this);
+    if (!redirectedTo_.isEmpty())
+        return fail({Failure::Refused, Failure::RedirectRefused, {}, redirectedTo_});
     if (tooLarge_)
         return fail(Failure(tooLargeFault(maxAnswerBytes)));
     // A connection closed before the answer is a passing fault of the network or the server:

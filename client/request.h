@@ -122,6 +122,7 @@ private:
     QByteArray body_;
     bool tooLarge_ = false;
     bool timedOut_ = false;
+    QString redirectedTo_; // the other origin a redirect would have sent the request to
     bool done_ = false;
     QTimer limit_; // the time limit of one exchange
     QTimer pause_; // before a repeat

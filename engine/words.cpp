@@ -162,6 +162,10 @@ QString causeText(const Failure &failure)
                QStringLiteral("，重试%1次后仍然如此").arg(failure.count);
     case Failure::HttpStatus:
         return statusRefusal(failure.code.toInt());
+    case Failure::RedirectRefused:
+        return QStringLiteral("服务器要求把请求转到另一个地址（%1），已拒绝：文本和签名只发往所设的"
+                              "接口，请检查接口地址")
+            .arg(failure.detail);
     case Failure::UnreadableAnswer:
         return QStringLiteral("翻译结果格式错误，服务器的应答无法识别");
     case Failure::LineCountMismatch:

@@ -127,6 +127,8 @@ private slots:
     void getUpTo8000Bytes();
     void postNotRedirected_data();
     void postNotRedirected();
+    void noRedirectToAnotherHost_data();
+    void noRedirectToAnotherHost();
     void errorRepeatedWithIdenticalAddress();
     void unsendableAppid_data();
     void unsendableAppid();
@@ -510,6 +512,51 @@ void ClientTest::postNotRedirected()
     QCOMPARE(log, QStringList(
                       QStringLiteral("翻译服务拒绝了请求：HTTP状态%1（要求跳转到别的地址，已拒绝）")
                           .arg(status)));
+}
+
+void ClientTest::noRedirectToAnotherHost_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("firstWithinHost"); // a redirect within the host comes first
+    QTest::newRow("GET, 302") << false << 302 << false;
+    QTest::newRow("GET, 307") << false << 307 << false;
+    QTest::newRow("GET, within the host, then away") << false << 302 << true;
+    QTest::newRow("POST, 302") << true << 302 << false;
+    QTest::newRow("POST, 308") << true << 308 << false;
+}
+
+void ClientTest::noRedirectToAnotherHost()
+{
+    // The server on another port stands for another host: it would answer, were it asked.
+    QFETCH(bool, post);
+    QFETCH(int, status);
+    QFETCH(bool, firstWithinHost);
+    const TestServer other(testPairs());
+    const std::string away = other.url("/api/trans/vip/translate").toStdString();
+    TestServer server([&](const standin::Request &request) {
+        standin::Reply moved(status);
+        const std::size_t query = request.target.find('?');
+        // The query, text and signature, goes along, as a server sending them away would do.
+        moved.location =
+            (firstWithinHost && request.path == "/old" ? std::string("/within") : away) +
+            (query == std::string::npos ? std::string() : request.target.substr(query));
+        return moved;
+    });
+    service.endpoint = server.url("/old");
+    limits.maxChars = 2000;
+    const QString words = post ? QString(1000, QChar(0x4e2d)) : QStringLiteral("我们认为");
+    QCOMPARE(translate(words, "zh", "en"), std::nullopt);
+    QVERIFY(other.requests().empty());
+    QCOMPARE(server.requests().size(), std::size_t(firstWithinHost ? 2 : 1));
+    QCOMPARE(server.requests()[0].method, std::string(post ? "POST" : "GET"));
+    const QString refused =
+        post ? QStringLiteral("翻译服务拒绝了请求：HTTP状态%1（要求跳转到别的地址，已拒绝）")
+                   .arg(status)
+             : QStringLiteral("服务器要求把请求转到另一个地址（%1），已拒绝：文本和签名只发往所设的"
+                              "接口，请检查接口地址")
+                   .arg(QString::fromLatin1(other.url("")));
+    QCOMPARE(log, QStringList(refused));
 }
 
 void ClientTest::unsendableAppid_data()

@@ -131,6 +131,11 @@ void WordsTest::failures_data()
         << Failure(Failure::Refused, Failure::ServiceRefusal, QStringLiteral("59999"),
                    QStringLiteral("NEW ERROR"))
         << "翻译服务拒绝了请求：错误码59999（NEW ERROR）";
+    QTest::newRow("sent on to another host")
+        << Failure(Failure::Refused, Failure::RedirectRefused, {},
+                   QStringLiteral("http://127.0.0.1:4242"))
+        << "服务器要求把请求转到另一个地址（http://127.0.0.1:4242），已拒绝：文本和签名只发往所设的"
+           "接口，请检查接口地址";
     QTest::newRow("HTTP 502") << Failure(Failure::Refused, Failure::HttpStatus,
                                          QStringLiteral("502"))
                               << "翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）";
