@@ -73,6 +73,8 @@ TranslationRequest::TranslationRequest(const Service &service, const Limits &lim
 {
     limit_.setSingleShot(true);
     pause_.setSingleShot(true);
+    // A pause is at least as long as it says: a coarse timer may end it a twentieth early.
+    pause_.setTimerType(Qt::PreciseTimer);
     connect(&limit_, &QTimer::timeout, this, [this] {
         timedOut_ = true;
         if (reply_)
@@ -212,7 +214,7 @@ void TranslationRequest::parse()
             return fail(
                 Failure(noAnswerFault(error, false), Failure::KeptDropping, maxDropRepeats));
         ++drops_;
-        return repeatAfterPause();
+        return repeatAfterPause(std::max(limits_.pauseMs, firstDropPauseMs << (drops_ - 1)));
     }
     if (timedOut_ || !isAnswer(status, error))
         return fail(Failure(noAnswerFault(error, timedOut_)));
@@ -241,7 +243,7 @@ void TranslationRequest::parse()
             emit pausing(limits_.pauseMs);
             return awaitTurn();
         }
-        return repeatAfterPause();
+        return repeatAfterPause(limits_.pauseMs);
     case Answer::HttpError: {
         const int code = status.toInt();
         return fail({code < 300 ? Failure::Network : Failure::Refused, Failure::HttpStatus,
@@ -258,7 +260,7 @@ void TranslationRequest::parse()
     // service's other passing faults do.
     if (read.failure == Failure::EmptyLine && emptyRepeats_ < maxRepeats) {
         ++emptyRepeats_;
-        return repeatAfterPause();
+        return repeatAfterPause(limits_.pauseMs);
     }
     if (!read.lines)
         return fail({Failure::Malformed,
@@ -274,10 +276,10 @@ void TranslationRequest::parse()
     finish(result);
 }
 
-void TranslationRequest::repeatAfterPause()
+void TranslationRequest::repeatAfterPause(int ms)
 {
-    emit pausing(limits_.pauseMs);
-    pause_.start(limits_.pauseMs);
+    emit pausing(ms);
+    pause_.start(ms);
 }
 
 void TranslationRequest::fail(const Failure &failure)

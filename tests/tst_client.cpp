@@ -760,6 +760,24 @@ void ClientTest::droppedConnection()
     const std::optional<QString> result = translate(words, "zh", "en");
     const QString pause = "延时1s后继续，稍等...";
     const int requests = int(server.translations().size());
+    // Each repeat waited, twice as long as the one before (Qt's own immediate re-sends come
+    // before a pause, so the pauses are the longest gaps between arrivals).
+    const std::vector<std::chrono::steady_clock::time_point> arrived = server.arrivals();
+    std::vector<std::chrono::steady_clock::duration> gaps;
+    for (std::size_t i = 1; i < arrived.size(); ++i)
+        gaps.push_back(arrived[i] - arrived[i - 1]);
+    std::sort(gaps.rbegin(), gaps.rend());
+    const int repeats = int(log.count(pause));
+    QVERIFY(repeats > 0 && int(gaps.size()) >= repeats);
+    for (int i = 0; i < repeats; ++i) {
+        const std::chrono::milliseconds least(firstDropPauseMs << (repeats - 1 - i));
+        QVERIFY2(gaps[std::size_t(i)] >= least,
+                 qPrintable(QStringLiteral("gap %1: %2 µs")
+                                .arg(i)
+                                .arg(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         gaps[std::size_t(i)])
+                                         .count())));
+    }
     if (dropped == 2) {
         QVERIFY2(result, qPrintable(log.join('\n')));
         QCOMPARE(requests, 3);
