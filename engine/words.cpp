@@ -202,8 +202,14 @@ QString failureText(const Failure &failure)
 QString cacheNoticeText(const CacheNotice &notice)
 {
     const QString path = QDir::toNativeSeparators(notice.path);
-    const auto unusable = [&path](const QString &why) {
-        return QStringLiteral("无法在%1使用译文缓存（%2），本次运行不使用缓存。").arg(path, why);
+    // What became of the month's usage, when the file could not keep it.
+    const QString ledger = notice.ledgerInMemory
+                               ? QStringLiteral("；本月用量本次照常计算，但无法记入文件，"
+                                                "以后的运行会少算这次的用量")
+                               : QString();
+    const auto unusable = [&](const QString &why) {
+        return QStringLiteral("无法在%1使用译文缓存（%2），本次运行不使用缓存%3。")
+            .arg(path, why, ledger);
     };
     switch (notice.kind) {
     case CacheNotice::Where:
@@ -228,8 +234,8 @@ QString cacheNoticeText(const CacheNotice &notice)
     case CacheNotice::Failed: {
         static const QString actions[] = {QStringLiteral("读取"), QStringLiteral("写入"),
                                           QStringLiteral("清除")};
-        return QStringLiteral("译文缓存无法%1（%2），本次运行不再使用缓存。")
-            .arg(actions[notice.action], notice.reason);
+        return QStringLiteral("译文缓存无法%1（%2），本次运行不再使用缓存%3。")
+            .arg(actions[notice.action], notice.reason, ledger);
     }
     }
     return QString();

@@ -1233,6 +1233,12 @@ void CliTest::cacheFaultTold()
         repeated(QStringLiteral("咱们觉得这个办法在实际应用中挺关键，并且值得进一步探究和推广。")));
     QCOMPARE(done.err.count(QStringLiteral("本次运行不再使用缓存")), 1);
     QVERIFY2(done.err.contains(QStringLiteral("译文缓存无法写入")), qPrintable(done.err));
+    // The month's usage goes on in memory, and nothing says the cache kept lines after it
+    // stopped.
+    QVERIFY2(done.err.contains(QStringLiteral("本月用量本次照常计算")), qPrintable(done.err));
+    QVERIFY2(done.err.lastIndexOf(QStringLiteral("译文已逐行缓存在")) <
+                 done.err.indexOf(QStringLiteral("本次运行不再使用缓存")),
+             qPrintable(done.err));
 }
 
 void CliTest::qtMessagesOnlyWhenVerbose_data()

@@ -258,6 +258,12 @@ void WordsTest::events_data()
                       QStringLiteral("database or disk is full"), CacheNotice::Write})
         << QStringList{"译文缓存无法写入（database or disk is full），本次运行不再使用缓存。"}
         << true;
+    QTest::newRow("the cache failing, the month's usage counted on in memory")
+        << cacheSaid({CacheNotice::Failed, QStringLiteral("/c/l.sqlite"),
+                      QStringLiteral("database or disk is full"), CacheNotice::Write, true})
+        << QStringList{"译文缓存无法写入（database or disk is full），本次运行不再使用缓存；"
+                       "本月用量本次照常计算，但无法记入文件，以后的运行会少算这次的用量。"}
+        << true;
     QTest::newRow("level 1 done") << completed(chain1())
                                   << QStringList{"简单去重已完成！请查看输出窗口"} << false;
     QTest::newRow("level 2 done") << completed(chain2())
@@ -301,6 +307,11 @@ void WordsTest::cacheNotices_data()
                                              QStringLiteral("Permission denied"))
                               << "无法在%1使用译文缓存（Permission denied），"
                                  "本次运行不使用缓存。";
+    QTest::newRow("unusable, the month's usage read")
+        << CacheNotice(CacheNotice::Unusable, folder, QStringLiteral("database or disk is full"),
+                       CacheNotice::Read, true)
+        << "无法在%1使用译文缓存（database or disk is full），本次运行不使用缓存；"
+           "本月用量本次照常计算，但无法记入文件，以后的运行会少算这次的用量。";
     QTest::newRow("stuck") << CacheNotice(CacheNotice::Stuck, file)
                            << "译文缓存文件%1已损坏且无法移开，"
                               "本次运行不使用缓存；请删除该文件。";
