@@ -39,8 +39,8 @@ std::set<std::string> passedOn(const inkturn::Chain &chain)
 QString sentenceFor(bool levelChanges)
 {
     for (int i = 0;; ++i) {
-        const QString sentence = QStringLiteral("第%1组实验表明这个方法可以明显提高效率。")
-                                     .arg(i, 2, 10, QLatin1Char('0'));
+        QString sentence = QStringLiteral("第%1组实验表明这个方法可以明显提高效率。")
+                               .arg(i, 2, 10, QLatin1Char('0'));
         const std::string text = sentence.toStdString();
         const bool level =
             standin::returnSentence(text, passedOn(inkturn::levels().at(0).chain())) != text;
