@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/mainwindow.h"
+#include "base/log.h"
 #include "base/qttranslations.h"
 #include "base/settings.h"
 #include "update/update.h"
@@ -40,6 +41,9 @@ int run(int &argc, char **argv, RunUntil until)
     QApplication app(argc, argv);
     prepareApplication(app);
     const Settings settings = Settings::fromEnvironment();
+    // Qt's own warnings only for whoever traces the client.
+    if (!settings.trace)
+        silenceQtMessages();
     // Sent as soon as Qt can take it, before even the window exists: created earlier, the
     // thread's network races the application's own construction.
     EarlyFetch versionFile = requestVersionFile(settings.updateUrl);

@@ -251,40 +251,6 @@ void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int
     bar_->setValue(done());
 }
 
-QString refusalInWords(const Failure &failure)
-{
-    // The service's own message is English and terse ("Invalid Sign"): the bar names the cause.
-    struct Meaning {
-        int code;
-        const char *cause;
-        const char *meaning;
-    };
-    static const Meaning meanings[] = {
-        {52001, "请求超时", "服务器超时"},
-        {52002, "翻译服务暂时出错", "系统错误"},
-        {52003, "appid不正确或未开通服务", "未授权用户"},
-        {54000, "请求缺少参数", "必填参数为空"},
-        {54001, "密钥不正确", "签名错误"},
-        {54003, "请求过于频繁", "访问频率受限"},
-        {54004, "账户余额不足", "余额不足"},
-        {54005, "长文本请求过于频繁", "长请求频繁"},
-        {58000, "本机IP不在允许范围内", "客户端IP非法"},
-        {58001, "不支持这一翻译方向", "译文语言方向不支持"},
-        {58002, "翻译服务已关闭", "服务已关闭"},
-        {90107, "appid认证未通过或未生效", "认证未通过"},
-    };
-    QString first = failureText(failure).section(QLatin1Char('\n'), 0, 0);
-    if (failure.cause != Failure::ServiceRefusal && failure.cause != Failure::ServiceKeptRefusing)
-        return first;
-    const int code = failure.code.toInt();
-    for (const Meaning &m : meanings)
-        if (m.code == code)
-            return QStringLiteral("%1（%2，%3）")
-                .arg(QString::fromUtf8(m.cause), QString::fromUtf8(m.meaning))
-                .arg(code);
-    return first;
-}
-
 void CommandStatus::endedWith(const QString &text)
 {
     ended();
@@ -302,7 +268,8 @@ void CommandStatus::failed(const QString &reason)
 
 void CommandStatus::failed(const Failure &failure)
 {
-    failed(refusalInWords(failure));
+    // The log's first line: a refusal by the service is named by its cause there too.
+    failed(failureText(failure).section(QLatin1Char('\n'), 0, 0));
 }
 
 void CommandStatus::stopped(const Overlap *kept)

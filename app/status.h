@@ -24,10 +24,6 @@ namespace inkturn {
 
 struct Overlap;
 
-// The first line of a failure as the status bar tells it: a refusal by the service named by its
-// cause in words ("密钥不正确（签名错误，54001）"), anything else as it is.
-QString refusalInWords(const Failure &failure);
-
 // Which share a command's end speaks of: what the result keeps of the original, or, after
 // rewording only what matches the sources, what it still shares with them.
 enum class ShareOf { Original, Sources };
@@ -46,7 +42,7 @@ public:
     void endedWith(const QString &text);
     // Failed: the reason, in words, in place of the bar.
     void failed(const QString &reason);
-    // Failed: the failure's first line, a refusal by the service named by its cause.
+    // Failed: the failure's first line, as the log words it.
     void failed(const Failure &failure);
     // Stopped by the user: the output box keeps the earlier result, and the status bar says so,
     // with that result's share when there is one.

@@ -18,4 +18,10 @@ enum class LogKind {
 void trace(const QByteArray &line);
 void setTracing(bool on);
 
+// Qt's own messages ("QNetworkReplyImplPrivate::error: Internal problem…" on an HTTP 429) mean
+// nothing to the user, who reads the program's sentences: from this call to the process's end,
+// the application's teardown included, they go nowhere. A fatal one is still written before Qt
+// aborts. Not called, they go to standard error as Qt writes them (--verbose).
+void silenceQtMessages();
+
 } // namespace inkturn

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 
+#include "base/log.h"
 #include "base/qttranslations.h"
 #include "base/resultfile.h"
 #include "base/settings.h"
@@ -30,6 +31,9 @@ int runCommandLine(int &argc, char **argv)
     if (const QString *problem = std::get_if<QString>(&parsed))
         return usageError(*problem);
     const CommandOptions &options = std::get<CommandOptions>(parsed);
+    // Qt's own warnings on standard error only when the hops are asked for too.
+    if (!options.verbose)
+        silenceQtMessages();
     if (options.help || options.version) {
         const QString text =
             options.help ? helpText() : QStringLiteral("inkturn %1\n").arg(programVersion());

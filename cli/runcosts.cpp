@@ -26,7 +26,8 @@ void RunCosts::warnIfOverMonth(const QString &text)
 {
     // Estimated whether or not a warning can still come, as each text always was.
     const qint64 estimate = this->estimate(text).chars;
-    if (warned_)
+    // A text the cache answers whole sends nothing: no warning is due for it.
+    if (warned_ || estimate == 0)
         return;
     const MonthCheck month = run_.engine.monthCheck(planned_ + estimate);
     if (!month.applies)

@@ -69,9 +69,15 @@ JobResult SourcesOption::asJobResult(const SentencesResult &sent)
     return result;
 }
 
-QString SourcesOption::matchingSummary(const SentencesResult &sent)
+QString SourcesOption::matchingSummary(const SentencesResult &sent, bool roundsAsked)
 {
-    return sentencesSummary(sent, QStringLiteral("与文献相同"));
+    const QString summary = sentencesSummary(sent, QStringLiteral("与文献相同"));
+    if (!roundsAsked || sent.passes == 0)
+        return summary;
+    // The level's pass is the first; a round follows it only while the share is above the target.
+    const int rounds = sent.passes - 1;
+    return summary + (rounds > 0 ? QStringLiteral("，其后改写了%1轮").arg(rounds)
+                                 : QStringLiteral("，相同比例已达到目标，没有再改写"));
 }
 
 QString SourcesOption::targetLine(const SentencesResult &sent, const RoundsPlan &plan) const

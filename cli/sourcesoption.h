@@ -38,8 +38,9 @@ public:
     // matches round the round chains when it allows more rounds.
     SentencesInput matchingInput(SentencesInput input) const;
     static JobResult asJobResult(const SentencesResult &sent);
-    // The text's summary: requests, billed characters, cached lines and the sentences sent.
-    static QString matchingSummary(const SentencesResult &sent);
+    // The text's summary: requests, billed characters, cached lines and the sentences sent; with
+    // rounds asked for, how many ran after the level's pass, or why none did.
+    static QString matchingSummary(const SentencesResult &sent, bool roundsAsked);
     // With a target: where the result's share of the sources stands against it, and what to do
     // next when it falls short ("；与文献相同 9.9%，未达到目标（不超过5.0%）；下一步：…").
     QString targetLine(const SentencesResult &sent, const RoundsPlan &plan) const;

@@ -231,7 +231,7 @@ void TextJobs::rewordMatching(int group, const QString &text, const Done &done)
     const SourcesOption &sources = *run_.sources;
     runSentences(group, sources.matchingInput(std::move(input)), done,
                  [plan, &sources](const SentencesResult &sent) {
-                     QString summary = SourcesOption::matchingSummary(sent);
+                     QString summary = SourcesOption::matchingSummary(sent, plan.has_value());
                      if (plan)
                          summary += sources.targetLine(sent, *plan);
                      return summary;

@@ -22,8 +22,9 @@ struct CacheNotice {
     enum Action { Read, Write, Clear };
 
     CacheNotice() = default;
-    CacheNotice(Kind k, QString at, QString why = {}, Action doing = Read)
-        : kind(k), path(std::move(at)), reason(std::move(why)), action(doing)
+    CacheNotice(Kind k, QString at, QString why = {}, Action doing = Read, bool inMemory = false)
+        : kind(k), path(std::move(at)), reason(std::move(why)), action(doing),
+          ledgerInMemory(inMemory)
     {
     }
 
@@ -31,7 +32,11 @@ struct CacheNotice {
     QString path;
     QString reason; // empty where the program has no reason of its own to give
     Action action = Read;
+    // The month's usage is counted on in memory for the rest of the run: the file lacks it.
+    bool ledgerInMemory = false;
     bool fault() const { return kind != Where; }
+    // No line is kept or looked up for the rest of the run.
+    bool turnsOff() const { return kind != Where && kind != MovedAside; }
 };
 
 } // namespace inkturn

@@ -45,6 +45,8 @@ struct Failure {
                                // Credentials when it names the app ID or key as wrong
         ServiceKeptRefusing,   // code, detail; count: the repeats
         HttpStatus,            // code: the status
+        RedirectRefused,       // detail: the other origin (scheme, host, port) a server sent
+                               // the request on to
         UnreadableAnswer,      // not a translation
         LineCountMismatch,     // not a line for each line sent
         LineTooLong,           // a line far longer than the one sent

@@ -39,6 +39,11 @@ QString monthOf(const QDateTime &at)
     return at.toOffsetFromUtc(serviceUtcOffset).toString(QStringLiteral("yyyy-MM"));
 }
 
+QString ledgerKey(const QString &appid, const QString &month)
+{
+    return appid + QChar(0x1F) + month;
+}
+
 } // namespace
 
 qint64 LineCache::now() const
@@ -208,29 +213,50 @@ void LineCache::keep(const QString &endpoint, const QString &from, const QString
 
 void LineCache::countUsage(const QString &appid, qint64 chars, const QDateTime &sentAt)
 {
-    if (!on_ || options_.readOnly || chars <= 0)
+    if (options_.readOnly || chars <= 0)
         return;
-    Statements &s = *statements_;
-    s.usage.bindValue(0, appid);
-    s.usage.bindValue(1, monthOf(sentAt));
-    s.usage.bindValue(2, chars);
-    if (!s.exec(s.usage))
-        fail(CacheNotice::Write);
+    const QString month = monthOf(sentAt);
+    if (!ledger_ && on_) {
+        Statements &s = *statements_;
+        s.usage.bindValue(0, appid);
+        s.usage.bindValue(1, month);
+        s.usage.bindValue(2, chars);
+        if (s.exec(s.usage))
+            return;
+        fail(CacheNotice::Write); // holds the ledger as it stood, without these
+    }
+    if (ledger_)
+        (*ledger_)[ledgerKey(appid, month)] += chars;
 }
 
 qint64 LineCache::monthUsage(const QString &appid, const QDateTime &now)
 {
-    if (!on_)
-        return 0;
+    const QString key = ledgerKey(appid, monthOf(now));
+    if (ledger_ || !on_)
+        return ledger_ ? ledger_->value(key) : 0;
     QSqlQuery query(statements_->db);
     query.prepare(QStringLiteral("SELECT chars FROM usage WHERE appid = ? AND month = ?"));
     query.addBindValue(appid);
     query.addBindValue(monthOf(now));
     if (!statements_->exec(query)) {
         fail(CacheNotice::Read);
-        return 0;
+        return ledger_ ? ledger_->value(key) : 0;
     }
     return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+void LineCache::holdLedger()
+{
+    if (ledger_ || options_.readOnly || !statements_ || !statements_->db.isOpen())
+        return;
+    QSqlQuery query(statements_->db);
+    if (!query.exec(QStringLiteral("SELECT appid, month, chars FROM usage")))
+        return;
+    QHash<QString, qint64> held;
+    while (query.next())
+        held.insert(ledgerKey(query.value(0).toString(), query.value(1).toString()),
+                    query.value(2).toLongLong());
+    ledger_ = std::move(held);
 }
 
 PairLengths LineCache::lengths(const QString &from, const QString &to)

@@ -30,6 +30,9 @@ struct LineCacheOptions {
     bool readOnly = false;
     // Milliseconds since the epoch, for the lines' last-use stamps; empty: the system clock.
     std::function<qint64()> clock;
+    // The month's usage an earlier cache of the run held in memory (LineCache::heldLedger()):
+    // counted on in memory, as the file lacks it.
+    std::optional<QHash<QString, qint64>> ledger;
 };
 
 // Characters seen on both sides of one language pair, from which the estimate learns lengths.
@@ -69,10 +72,15 @@ public:
               const QStringList &lines, const QStringList &translations);
 
     // Characters of q in a request the service accepted, counted in the month (China Standard
-    // Time) it was sent in.
+    // Time) it was sent in. Once the file fails, the month's usage as it last stood there is held
+    // in memory and counted on there for the rest of the run, so that the month's check is never
+    // answered from a count that stopped short.
     void countUsage(const QString &appid, qint64 chars, const QDateTime &sentAt);
     [[nodiscard]] qint64 monthUsage(const QString &appid, const QDateTime &now);
     [[nodiscard]] PairLengths lengths(const QString &from, const QString &to);
+
+    // The month's usage held in memory since the file failed; none while the file keeps it.
+    const std::optional<QHash<QString, qint64>> &heldLedger() const { return ledger_; }
 
     // Forgets every kept line and shrinks the file; the month's usage is kept (it is a record of
     // what was paid, not a cache). False when the cache is off.
@@ -91,6 +99,8 @@ private:
     bool createSchema();
     Fault classify() const;
     void fail(CacheNotice::Action what);
+    // Reads the month's usage of every app ID into ledger_, before the file is let go.
+    void holdLedger();
     void moveAside();
     void close();
     qint64 pairId(const QString &endpoint, const QString &from, const QString &to, bool create);
@@ -105,6 +115,8 @@ private:
     qint64 keptSinceTrim_ = 0;
     bool on_ = false;
     bool told_ = false;
+    // Held once the file failed: the usage by app ID and month (key "appid\x1Fyyyy-MM").
+    std::optional<QHash<QString, qint64>> ledger_;
 };
 
 } // namespace inkturn

@@ -46,7 +46,8 @@ using linecache::reason;
 
 LineCache::LineCache(LineCacheOptions options, QObject *parent)
     : QObject(parent), options_(std::move(options)),
-      connection_(QStringLiteral("inkturn-linecache-") + QUuid::createUuid().toString())
+      connection_(QStringLiteral("inkturn-linecache-") + QUuid::createUuid().toString()),
+      ledger_(std::move(options_.ledger))
 {
     if (options_.path.isEmpty())
         options_.path = defaultPath();
@@ -117,7 +118,8 @@ bool LineCache::openFile(bool afterMove)
 {
     const QFileInfo info(options_.path);
     const auto refuse = [&](const QString &why, CacheNotice::Kind kind = CacheNotice::Unusable) {
-        emit noticed({kind, info.absolutePath(), why});
+        holdLedger(); // a file that cannot be written may still say what the month used
+        emit noticed({kind, info.absolutePath(), why, CacheNotice::Read, ledger_.has_value()});
         close();
         return false;
     };
@@ -244,7 +246,8 @@ void LineCache::fail(CacheNotice::Action what)
         moveAside();
         return;
     }
-    emit noticed({CacheNotice::Failed, options_.path, reason(error), what});
+    holdLedger();
+    emit noticed({CacheNotice::Failed, options_.path, reason(error), what, ledger_.has_value()});
     close();
 }
 

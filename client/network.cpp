@@ -106,7 +106,7 @@ QNetworkReply *NetworkPool::send(const QObject *owner, const QNetworkRequest &re
     return form.isNull() ? manager->get(request) : manager->post(request, form);
 }
 
-std::optional<QNetworkRequest> requestFor(const QByteArray &address, bool withForm)
+std::optional<QNetworkRequest> requestFor(const QByteArray &address, bool withForm, bool userText)
 {
     // Strict parsing leaves the percent-encoding as built; the request goes out byte for byte.
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
@@ -124,8 +124,20 @@ std::optional<QNetworkRequest> requestFor(const QByteArray &address, bool withFo
         // is taken instead, as the refusal it is.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
+    } else if (userText) {
+        // The text and its signature go to the endpoint's server and nowhere else.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
     }
     return request;
+}
+
+QString originOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded).toLower() +
+           QLatin1Char(':') + QString::number(port);
 }
 
 QNetworkReply *sendOn(NetworkPool *pool, const QObject *owner, QNetworkAccessManager *manager,

@@ -18,6 +18,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QUrl;
 
 namespace inkturn {
 
@@ -71,8 +72,15 @@ private:
 };
 
 // The request for an address built and signed by the caller, to go out byte for byte, as a GET or,
-// with a form, a POST; none when the address is not one.
-[[nodiscard]] std::optional<QNetworkRequest> requestFor(const QByteArray &address, bool withForm);
+// with a form, a POST; none when the address is not one. A POST follows no redirect. A GET that
+// carries the user's text and signature follows one only when its sender allows it
+// (QNetworkReply::redirectAllowed); any other GET follows redirects that keep https.
+[[nodiscard]] std::optional<QNetworkRequest> requestFor(const QByteArray &address, bool withForm,
+                                                        bool userText = false);
+
+// "https://host:443": the scheme, host and port a request goes to. A request carrying the user's
+// text follows a redirect only within its origin; https down to http leaves it.
+[[nodiscard]] QString originOf(const QUrl &url);
 
 // Sends on a pool (on the connection owner holds), or on a single manager given by the caller.
 QNetworkReply *sendOn(NetworkPool *pool, const QObject *owner, QNetworkAccessManager *manager,

@@ -73,6 +73,8 @@ TranslationRequest::TranslationRequest(const Service &service, const Limits &lim
 {
     limit_.setSingleShot(true);
     pause_.setSingleShot(true);
+    // A pause is at least as long as it says: a coarse timer may end it a twentieth early.
+    pause_.setTimerType(Qt::PreciseTimer);
     connect(&limit_, &QTimer::timeout, this, [this] {
         timedOut_ = true;
         if (reply_)
@@ -140,17 +142,28 @@ void TranslationRequest::send()
         emit rateLearned(rate_->perSecond());
     heldBack_ = false;
     const std::optional<QNetworkRequest> request =
-        requestFor(outgoing_.address, !outgoing_.form.isNull());
+        requestFor(outgoing_.address, !outgoing_.form.isNull(), true);
     if (!request) {
         fail(Failure(NetworkFault{NetworkFault::BadAddress}));
         return;
     }
     body_.clear();
     tooLarge_ = timedOut_ = false;
+    redirectedTo_.clear();
     sent_ = true;
     emit sending(repeats_ > 0 || emptyRepeats_ > 0);
     reply_ = sendOn(pool_, this, network_, *request, outgoing_.form);
     reply_->setReadBufferSize(replyBufferBytes);
+    // The text and its signature follow a redirect within the endpoint's origin only.
+    connect(reply_, &QNetworkReply::redirected, this,
+            [this, origin = originOf(request->url())](const QUrl &to) {
+                if (originOf(to) == origin) {
+                    emit reply_->redirectAllowed();
+                    return;
+                }
+                redirectedTo_ = originOf(to);
+                reply_->abort(); // finished follows, and parse() names the refusal
+            });
     // The body is taken as it arrives and dropped at the first byte past the bound, whether the
     // server announced its length or not.
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
@@ -179,7 +192,8 @@ void TranslationRequest::parse()
 {
     limit_.stop();
     QNetworkReply *const reply = reply_;
-    if (!timedOut_)
+    // Aborted, a reply is closed: nothing more to read.
+    if (!timedOut_ && redirectedTo_.isEmpty())
         take(reply->bytesAvailable());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
@@ -189,6 +203,8 @@ void TranslationRequest::parse()
 
     if (rate_ && (tooLarge_ || timedOut_ || !isAnswer(status, error)))
         rate_->withdraw(this);
+    if (!redirectedTo_.isEmpty())
+        return fail({Failure::Refused, Failure::RedirectRefused, {}, redirectedTo_});
     if (tooLarge_)
         return fail(Failure(tooLargeFault(maxAnswerBytes)));
     // A connection closed before the answer is a passing fault of the network or the server:
@@ -198,7 +214,7 @@ void TranslationRequest::parse()
             return fail(
                 Failure(noAnswerFault(error, false), Failure::KeptDropping, maxDropRepeats));
         ++drops_;
-        return repeatAfterPause();
+        return repeatAfterPause(std::max(limits_.pauseMs, firstDropPauseMs << (drops_ - 1)));
     }
     if (timedOut_ || !isAnswer(status, error))
         return fail(Failure(noAnswerFault(error, timedOut_)));
@@ -227,7 +243,7 @@ void TranslationRequest::parse()
             emit pausing(limits_.pauseMs);
             return awaitTurn();
         }
-        return repeatAfterPause();
+        return repeatAfterPause(limits_.pauseMs);
     case Answer::HttpError: {
         const int code = status.toInt();
         return fail({code < 300 ? Failure::Network : Failure::Refused, Failure::HttpStatus,
@@ -244,7 +260,7 @@ void TranslationRequest::parse()
     // service's other passing faults do.
     if (read.failure == Failure::EmptyLine && emptyRepeats_ < maxRepeats) {
         ++emptyRepeats_;
-        return repeatAfterPause();
+        return repeatAfterPause(limits_.pauseMs);
     }
     if (!read.lines)
         return fail({Failure::Malformed,
@@ -260,10 +276,10 @@ void TranslationRequest::parse()
     finish(result);
 }
 
-void TranslationRequest::repeatAfterPause()
+void TranslationRequest::repeatAfterPause(int ms)
 {
-    emit pausing(limits_.pauseMs);
-    pause_.start(limits_.pauseMs);
+    emit pausing(ms);
+    pause_.start(ms);
 }
 
 void TranslationRequest::fail(const Failure &failure)

@@ -55,6 +55,10 @@ constexpr int maxRepeats = 20;
 // How many times at most one request is sent again when the connection closes before the answer:
 // a server that keeps doing so is broken, not passing through a fault.
 constexpr int maxDropRepeats = 5;
+// The pause before the first of those, doubled before each next (200, 400, 800 ms…), however short
+// the pause between repeats is set: a server that closes what arrives at once (too many
+// connections, a restart) gets time to recover.
+constexpr int firstDropPauseMs = 200;
 
 // What one request ended with.
 struct Translated {
@@ -99,7 +103,7 @@ private:
     void send();
     void take(qint64 more);
     void parse();
-    void repeatAfterPause();
+    void repeatAfterPause(int ms);
     void fail(const Failure &failure);
     void finish(const Translated &result);
     void dropReply();
@@ -122,6 +126,7 @@ private:
     QByteArray body_;
     bool tooLarge_ = false;
     bool timedOut_ = false;
+    QString redirectedTo_; // the other origin a redirect would have sent the request to
     bool done_ = false;
     QTimer limit_; // the time limit of one exchange
     QTimer pause_; // before a repeat

@@ -81,8 +81,11 @@ LineCache *Engine::openCache()
     // Never while a job holds it: the running jobs keep the cache they started with.
     if (busy() || (cache_ && cacheKeepsLines_ == keepLines && cacheReadOnly_ == readOnly_))
         return cache_;
-    delete cache_;
     LineCacheOptions options;
+    // The month's usage the file failed to keep stays counted for the run.
+    if (cache_)
+        options.ledger = cache_->heldLedger();
+    delete cache_;
     options.path = settings_.cachePath;
     options.maxBytes = qint64(settings_.cacheMegabytes) * 1024 * 1024;
     options.keepLines = keepLines;

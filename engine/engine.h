@@ -42,8 +42,8 @@ struct MonthCheck {
     qint64 used = 0;      // characters this computer sent with the pair this month
     qint64 planned = 0;   // what the run is estimated to send
     qint64 allowance = 0; // the month's free characters
-    // The run would take the month past its free characters.
-    bool passes() const { return applies && used + planned > allowance; }
+    // The run would take the month past its free characters; one that sends nothing never does.
+    bool passes() const { return applies && planned > 0 && used + planned > allowance; }
 };
 
 class Engine : public QObject {

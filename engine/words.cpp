@@ -66,6 +66,40 @@ QString errorText(QNetworkReply::NetworkError error, bool timedOut)
     }
 }
 
+// The service's refusals by their code, in the words of their cause: its own message is English
+// and terse ("Invalid Sign").
+QString refusalCause(const QString &code)
+{
+    static const QHash<QString, QString> causes{
+        {QStringLiteral("52001"), QStringLiteral("请求超时")},
+        {QStringLiteral("52002"), QStringLiteral("翻译服务暂时出错")},
+        {QStringLiteral("52003"), QStringLiteral("appid不正确或未开通服务")},
+        {QStringLiteral("54000"), QStringLiteral("请求缺少参数")},
+        {QStringLiteral("54001"), QStringLiteral("密钥不正确")},
+        {QStringLiteral("54003"), QStringLiteral("请求过于频繁")},
+        {QStringLiteral("54004"), QStringLiteral("账户余额不足")},
+        {QStringLiteral("54005"), QStringLiteral("长文本请求过于频繁")},
+        {QStringLiteral("58000"), QStringLiteral("本机IP不在允许范围内")},
+        {QStringLiteral("58001"), QStringLiteral("不支持这一翻译方向")},
+        {QStringLiteral("58002"), QStringLiteral("翻译服务已关闭")},
+        {QStringLiteral("90107"), QStringLiteral("appid认证未通过或未生效")},
+    };
+    return causes.value(code);
+}
+
+// "翻译服务拒绝了请求：密钥不正确（错误码54001，Invalid Sign）": the cause in words where the code
+// is known, the code and the service's own message always.
+QString serviceRefusalText(const Failure &failure)
+{
+    const QString cause = refusalCause(failure.code);
+    const QString said =
+        failure.detail.isEmpty() ? QString() : QStringLiteral("，") + failure.detail;
+    if (cause.isEmpty())
+        return QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）")
+            .arg(failure.code, failure.detail);
+    return QStringLiteral("翻译服务拒绝了请求：%1（错误码%2%3）").arg(cause, failure.code, said);
+}
+
 QString networkText(const QString &why)
 {
     return QStringLiteral("翻译请求失败：%1，请检查网络连接").arg(why);
@@ -119,17 +153,19 @@ QString causeText(const Failure &failure)
                                .arg(networkFaultText(failure.network))
                                .arg(failure.count));
     case Failure::ServiceRefusal:
-        return QStringLiteral("翻译服务拒绝了请求：错误码%1（%2）")
-                   .arg(failure.code, failure.detail) +
+        return serviceRefusalText(failure) +
                (failure.kind == Failure::Credentials
                     ? QStringLiteral("\n请检查appid和密钥是否填写正确")
                     : QString());
     case Failure::ServiceKeptRefusing:
-        return QStringLiteral("翻译服务拒绝了请求：重试%1次后仍然出错，错误码%2（%3）")
-            .arg(failure.count)
-            .arg(failure.code, failure.detail);
+        return serviceRefusalText(failure) +
+               QStringLiteral("，重试%1次后仍然如此").arg(failure.count);
     case Failure::HttpStatus:
         return statusRefusal(failure.code.toInt());
+    case Failure::RedirectRefused:
+        return QStringLiteral("服务器要求把请求转到另一个地址（%1），已拒绝：文本和签名只发往所设的"
+                              "接口，请检查接口地址")
+            .arg(failure.detail);
     case Failure::UnreadableAnswer:
         return QStringLiteral("翻译结果格式错误，服务器的应答无法识别");
     case Failure::LineCountMismatch:
@@ -166,8 +202,14 @@ QString failureText(const Failure &failure)
 QString cacheNoticeText(const CacheNotice &notice)
 {
     const QString path = QDir::toNativeSeparators(notice.path);
-    const auto unusable = [&path](const QString &why) {
-        return QStringLiteral("无法在%1使用译文缓存（%2），本次运行不使用缓存。").arg(path, why);
+    // What became of the month's usage, when the file could not keep it.
+    const QString ledger = notice.ledgerInMemory
+                               ? QStringLiteral("；本月用量本次照常计算，但无法记入文件，"
+                                                "以后的运行会少算这次的用量")
+                               : QString();
+    const auto unusable = [&](const QString &why) {
+        return QStringLiteral("无法在%1使用译文缓存（%2），本次运行不使用缓存%3。")
+            .arg(path, why, ledger);
     };
     switch (notice.kind) {
     case CacheNotice::Where:
@@ -192,8 +234,8 @@ QString cacheNoticeText(const CacheNotice &notice)
     case CacheNotice::Failed: {
         static const QString actions[] = {QStringLiteral("读取"), QStringLiteral("写入"),
                                           QStringLiteral("清除")};
-        return QStringLiteral("译文缓存无法%1（%2），本次运行不再使用缓存。")
-            .arg(actions[notice.action], notice.reason);
+        return QStringLiteral("译文缓存无法%1（%2），本次运行不再使用缓存%3。")
+            .arg(actions[notice.action], notice.reason, ledger);
     }
     }
     return QString();

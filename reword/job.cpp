@@ -73,6 +73,10 @@ void RewordJob::start()
         // Where the cache is, or what went wrong with it: with the hop being kept, or at once for
         // a look-up. What it says while another job of the same cache uses it is that job's.
         connect(in_.cache, &LineCache::noticed, this, [this](const CacheNotice &notice) {
+            // Once the cache is off, where it keeps lines is no longer worth saying: told after
+            // the fault, it would read as if the cache went on.
+            if (notice.turnsOff())
+                forgetWhere();
             JobEvent said = JobEvent::of(JobEvent::CacheSaid);
             said.notice = notice;
             if (keepingHop_ >= 0)
@@ -252,11 +256,13 @@ void RewordJob::ask(int piece, int sub, const QStringList &lines, const Lookup &
     });
     connect(sent, &TranslationRequest::finished, this,
             [this, piece, sub, hopIndex, lines, lookup, from, to](const Translated &result) {
-                if (result.failure.kind != Failure::None || !in_.cache || !in_.cache->isOn())
+                if (result.failure.kind != Failure::None || !in_.cache)
                     return answered(piece, sub, result);
                 const QStringList translations = result.text.split(QLatin1Char('\n'));
                 keepingHop_ = hopIndex;
                 keepingPiece_ = piece;
+                // Counted even once the cache is off: the month's usage then goes on in memory.
+                // The lines found before it went off still stand beside the answer.
                 in_.cache->countUsage(in_.service.appid, result.charsSent,
                                       QDateTime::currentDateTime());
                 if (translations.size() == lookup.ask.size())
@@ -396,6 +402,18 @@ void RewordJob::walkLog()
     JobResult done = result_;
     done.text = text_;
     finish(done);
+}
+
+void RewordJob::forgetWhere()
+{
+    for (auto &hop : notes_)
+        for (std::vector<JobEvent> &said : hop)
+            said.erase(std::remove_if(said.begin(), said.end(),
+                                      [](const JobEvent &event) {
+                                          return event.kind == JobEvent::CacheSaid &&
+                                                 event.notice.kind == CacheNotice::Where;
+                                      }),
+                       said.end());
 }
 
 void RewordJob::note(int hop, int piece, const JobEvent &event)

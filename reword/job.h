@@ -90,6 +90,8 @@ private:
     void note(int hop, int piece, const JobEvent &event);
     void pauseThen(std::function<void()> next, int shownHop = -1);
     void report(Progress::Stage stage, int pauseMs = 0, int shownHop = -1);
+    // Drops the notes still to tell of where the cache keeps lines.
+    void forgetWhere();
     void stopAll();
     void finish(const JobResult &result);
     // A failure as it stops the command at the given hop.

@@ -116,8 +116,11 @@ void SentencesJob::passEnded(const JobResult &result)
         finish({Failure::Cancelled, Failure::Stopped});
         return;
     }
-    // Another pass only on what still matches, and only while passes change something.
-    if (input_.measure && text_ != before && result_.passes <= input_.maxRounds) {
+    // Another pass only on what still matches, and only while the rounds change something. The
+    // level's own pass goes round another chain than the rounds do: that it changed nothing says
+    // nothing of them.
+    const bool levelPass = input_.chain && result_.passes == 1;
+    if (input_.measure && (text_ != before || levelPass) && result_.passes <= input_.maxRounds) {
         const Matches now = input_.measure(text_);
         if (now.percent > input_.targetPercent && startPass(now.ranges))
             return;

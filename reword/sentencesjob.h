@@ -2,7 +2,7 @@
 // Rewording only some sentences of a text: they go round a chain, one a line, and are put back
 // where they were; every other character of the text stays as it was. Given a measure, what
 // still matches after the first pass goes round the round chains, until the share reaches a
-// target, nothing changes, or the rounds run out.
+// target, a round changes nothing, or the rounds run out.
 #pragma once
 
 #include "base/progressmodel.h"

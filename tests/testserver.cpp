@@ -36,6 +36,12 @@ std::vector<standin::Request> TestServer::requests() const
     return requests_;
 }
 
+std::vector<std::chrono::steady_clock::time_point> TestServer::arrivals() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return arrivals_;
+}
+
 std::vector<standin::Request> TestServer::translations() const
 {
     std::vector<standin::Request> found;
@@ -59,6 +65,7 @@ standin::Reply TestServer::record(const standin::Request &request)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
+        arrivals_.push_back(std::chrono::steady_clock::now());
     }
     return handler_(request);
 }

@@ -26,6 +26,8 @@ public:
 
     QByteArray url(const char *path) const;
     std::vector<standin::Request> requests() const;
+    // When each request arrived, in the same order.
+    std::vector<std::chrono::steady_clock::time_point> arrivals() const;
     // Requests to the translation endpoint only.
     std::vector<standin::Request> translations() const;
     // The texts that left Chinese: what the first hop of each chain carried.
@@ -37,6 +39,7 @@ private:
     standin::Handler handler_;
     mutable std::mutex mutex_;
     std::vector<standin::Request> requests_;
+    std::vector<std::chrono::steady_clock::time_point> arrivals_;
     standin::HttpServer server_;
 };
 

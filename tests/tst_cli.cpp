@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The command line, through the real executable with no display, against a local service.
+#include "client/estimate.h"
 #include "programrun.h"
 #include "testserver.h"
 #include "testsetup.h"
@@ -155,6 +156,8 @@ private slots:
     void standardStreamsClosed();
     void cacheFaultTold_data();
     void cacheFaultTold();
+    void qtMessagesOnlyWhenVerbose_data();
+    void qtMessagesOnlyWhenVerbose();
     void summaryOnItsOwnLine_data();
     void summaryOnItsOwnLine();
 
@@ -1054,13 +1057,17 @@ void CliTest::roundsCachedAndCounted()
     QCOMPARE(sent, std::size_t(billed.captured(1).toInt()));
     QVERIFY(sent > 3); // the level's three hops, and a round
 
+    // The month is past its free characters, but a run the cache answers whole sends nothing:
+    // no warning for it.
     const Run second = run(args, text, pair + QStringList{"INKTURN_MONTHLY_CHARS=0"});
     QCOMPARE(second.status, 0);
     QCOMPARE(second.out, first.out);
-    QVERIFY2(
-        second.err.contains(QStringLiteral("警告：本机本月已用%1字符").arg(billed.captured(2))),
-        qPrintable(second.err));
+    QVERIFY2(!second.err.contains(QStringLiteral("警告：本机本月已用")), qPrintable(second.err));
     QCOMPARE(server->translations().size(), sent);
+    const Run estimate = run(args + QStringList{"--dry-run"}, text, pair);
+    QVERIFY2(estimate.err.contains(QStringLiteral("你的appid本机本月已用%1字符")
+                                       .arg(inkturn::charsText(billed.captured(2).toLongLong()))),
+             qPrintable(estimate.err));
 }
 
 void CliTest::jsonLinesByteOrderMark()
@@ -1226,6 +1233,58 @@ void CliTest::cacheFaultTold()
         repeated(QStringLiteral("咱们觉得这个办法在实际应用中挺关键，并且值得进一步探究和推广。")));
     QCOMPARE(done.err.count(QStringLiteral("本次运行不再使用缓存")), 1);
     QVERIFY2(done.err.contains(QStringLiteral("译文缓存无法写入")), qPrintable(done.err));
+    // The month's usage goes on in memory, and nothing says the cache kept lines after it
+    // stopped.
+    QVERIFY2(done.err.contains(QStringLiteral("本月用量本次照常计算")), qPrintable(done.err));
+    QVERIFY2(done.err.lastIndexOf(QStringLiteral("译文已逐行缓存在")) <
+                 done.err.indexOf(QStringLiteral("本次运行不再使用缓存")),
+             qPrintable(done.err));
+}
+
+void CliTest::qtMessagesOnlyWhenVerbose_data()
+{
+    QTest::addColumn<bool>("refused");   // every request answered with HTTP 429
+    QTest::addColumn<bool>("debugging"); // Qt told to trace its plugins (QT_DEBUG_PLUGINS=1)
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("429, several requests out") << true << false << false;
+    QTest::newRow("Qt's plugin trace") << false << true << false;
+    QTest::newRow("Qt's plugin trace, --verbose") << false << true << true;
+}
+
+void CliTest::qtMessagesOnlyWhenVerbose()
+{
+    // Qt's own messages ("QNetworkReplyImplPrivate::error: Internal problem…" when requests
+    // still out are stopped after a 429) are no sentence of ours: only --verbose shows them.
+    QFETCH(bool, refused);
+    QFETCH(bool, debugging);
+    QFETCH(bool, verbose);
+    if (refused) {
+        auto service = std::make_shared<standin::Service>(testPairs());
+        server = std::make_unique<TestServer>(
+            [service](const standin::Request &request) {
+                if (request.path == "/api/trans/vip/translate")
+                    return standin::Reply{429, "{}"};
+                return service->handle(request); // the version file
+            },
+            TestServer::SideBySide);
+    }
+    QString text;
+    for (int line = 0; line < 8; ++line)
+        text += QString(QStringLiteral("我们认为这个方法很重要。")).repeated(60) + '\n';
+    QStringList args{"--level", "1"};
+    if (verbose)
+        args << "--verbose";
+    QStringList env = userPairEnvironment();
+    if (debugging)
+        env << "QT_DEBUG_PLUGINS=1";
+    const Run done = run(args, text.toUtf8(), env);
+    QCOMPARE(done.status, refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(done.err.contains(QStringLiteral("HTTP状态429")), qPrintable(done.err));
+    const bool qtSpoke = done.err.contains(QStringLiteral("QNetworkReply")) ||
+                         done.err.contains(QStringLiteral("QFactoryLoader")) ||
+                         done.err.contains(QStringLiteral("QLibraryPrivate"));
+    QVERIFY2(qtSpoke == verbose, qPrintable(done.err));
 }
 
 void CliTest::summaryOnItsOwnLine_data()

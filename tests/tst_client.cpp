@@ -127,6 +127,8 @@ private slots:
     void getUpTo8000Bytes();
     void postNotRedirected_data();
     void postNotRedirected();
+    void noRedirectToAnotherHost_data();
+    void noRedirectToAnotherHost();
     void errorRepeatedWithIdenticalAddress();
     void unsendableAppid_data();
     void unsendableAppid();
@@ -512,6 +514,51 @@ void ClientTest::postNotRedirected()
                           .arg(status)));
 }
 
+void ClientTest::noRedirectToAnotherHost_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("firstWithinHost"); // a redirect within the host comes first
+    QTest::newRow("GET, 302") << false << 302 << false;
+    QTest::newRow("GET, 307") << false << 307 << false;
+    QTest::newRow("GET, within the host, then away") << false << 302 << true;
+    QTest::newRow("POST, 302") << true << 302 << false;
+    QTest::newRow("POST, 308") << true << 308 << false;
+}
+
+void ClientTest::noRedirectToAnotherHost()
+{
+    // The server on another port stands for another host: it would answer, were it asked.
+    QFETCH(bool, post);
+    QFETCH(int, status);
+    QFETCH(bool, firstWithinHost);
+    const TestServer other(testPairs());
+    const std::string away = other.url("/api/trans/vip/translate").toStdString();
+    TestServer server([&](const standin::Request &request) {
+        standin::Reply moved(status);
+        const std::size_t query = request.target.find('?');
+        // The query, text and signature, goes along, as a server sending them away would do.
+        moved.location =
+            (firstWithinHost && request.path == "/old" ? std::string("/within") : away) +
+            (query == std::string::npos ? std::string() : request.target.substr(query));
+        return moved;
+    });
+    service.endpoint = server.url("/old");
+    limits.maxChars = 2000;
+    const QString words = post ? QString(1000, QChar(0x4e2d)) : QStringLiteral("我们认为");
+    QCOMPARE(translate(words, "zh", "en"), std::nullopt);
+    QVERIFY(other.requests().empty());
+    QCOMPARE(server.requests().size(), std::size_t(firstWithinHost ? 2 : 1));
+    QCOMPARE(server.requests()[0].method, std::string(post ? "POST" : "GET"));
+    const QString refused =
+        post ? QStringLiteral("翻译服务拒绝了请求：HTTP状态%1（要求跳转到别的地址，已拒绝）")
+                   .arg(status)
+             : QStringLiteral("服务器要求把请求转到另一个地址（%1），已拒绝：文本和签名只发往所设的"
+                              "接口，请检查接口地址")
+                   .arg(QString::fromLatin1(other.url("")));
+    QCOMPARE(log, QStringList(refused));
+}
+
 void ClientTest::unsendableAppid_data()
 {
     QTest::addColumn<QString>("typed");
@@ -557,16 +604,18 @@ void ClientTest::permanentErrorStopsAtOnce_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("logged");
     QTest::newRow("bad sign") << QByteArray(R"({"error_code":"54001","error_msg":"Invalid Sign"})")
-                              << lines({"翻译服务拒绝了请求：错误码54001（Invalid Sign）\n"
-                                        "请检查appid和密钥是否填写正确"});
+                              << lines({"翻译服务拒绝了请求：密钥不正确（错误码54001，Invalid "
+                                        "Sign）\n请检查appid和密钥是否填写正确"});
     QTest::newRow("unknown appid, numeric code")
         << QByteArray(R"({"error_code":52003,"error_msg":"UNAUTHORIZED USER"})")
-        << lines({"翻译服务拒绝了请求：错误码52003（UNAUTHORIZED USER）\n"
-                  "请检查appid和密钥是否填写正确"});
+        << lines({"翻译服务拒绝了请求：appid不正确或未开通服务（错误码52003，UNAUTHORIZED "
+                  "USER）\n请检查appid和密钥是否填写正确"});
     QTest::newRow("balance") << QByteArray(R"({"error_code":"54004","error_msg":"余额不足"})")
-                             << lines({"翻译服务拒绝了请求：错误码54004（余额不足）"});
+                             << lines(
+                                    {"翻译服务拒绝了请求：账户余额不足（错误码54004，余额不足）"});
     QTest::newRow("language") << QByteArray(R"({"error_code":"58001","error_msg":"x"})")
-                              << lines({"翻译服务拒绝了请求：错误码58001（x）"});
+                              << lines(
+                                     {"翻译服务拒绝了请求：不支持这一翻译方向（错误码58001，x）"});
 }
 
 void ClientTest::permanentErrorStopsAtOnce()
@@ -591,7 +640,7 @@ void ClientTest::repetitionBounded()
     QStringList expected;
     for (int i = 0; i < maxRepeats; ++i)
         expected << "延时1s后继续，稍等...";
-    expected << "翻译服务拒绝了请求：重试20次后仍然出错，错误码52001（TIMEOUT）";
+    expected << "翻译服务拒绝了请求：请求超时（错误码52001，TIMEOUT），重试20次后仍然如此";
     QCOMPARE(log, expected);
 }
 
@@ -711,6 +760,24 @@ void ClientTest::droppedConnection()
     const std::optional<QString> result = translate(words, "zh", "en");
     const QString pause = "延时1s后继续，稍等...";
     const int requests = int(server.translations().size());
+    // Each repeat waited, twice as long as the one before (Qt's own immediate re-sends come
+    // before a pause, so the pauses are the longest gaps between arrivals).
+    const std::vector<std::chrono::steady_clock::time_point> arrived = server.arrivals();
+    std::vector<std::chrono::steady_clock::duration> gaps;
+    for (std::size_t i = 1; i < arrived.size(); ++i)
+        gaps.push_back(arrived[i] - arrived[i - 1]);
+    std::sort(gaps.rbegin(), gaps.rend());
+    const int repeats = int(log.count(pause));
+    QVERIFY(repeats > 0 && int(gaps.size()) >= repeats);
+    for (int i = 0; i < repeats; ++i) {
+        const std::chrono::milliseconds least(firstDropPauseMs << (repeats - 1 - i));
+        QVERIFY2(gaps[std::size_t(i)] >= least,
+                 qPrintable(QStringLiteral("gap %1: %2 µs")
+                                .arg(i)
+                                .arg(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         gaps[std::size_t(i)])
+                                         .count())));
+    }
     if (dropped == 2) {
         QVERIFY2(result, qPrintable(log.join('\n')));
         QCOMPARE(requests, 3);

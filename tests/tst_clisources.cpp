@@ -2,6 +2,9 @@
 // The command line with sources: only the sentences that match a source are sent, every other
 // byte comes back as it was; the dry run, the records' share, the report and the refusals.
 #include "programrun.h"
+#include "reword/levels.h"
+#include "reword/rounds.h"
+#include "standin/transform.h"
 #include "testserver.h"
 #include "testsetup.h"
 
@@ -9,6 +12,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <set>
 
 namespace {
 
@@ -19,6 +24,33 @@ const QString own2 = QStringLiteral("这里还有作者自己写的另外一句�
 
 using Run = ProgramRun;
 
+// The languages a sentence passes round a chain, as the stand-in's chains transform reads them.
+std::set<std::string> passedOn(const inkturn::Chain &chain)
+{
+    std::set<std::string> passed;
+    for (const inkturn::Hop &hop : chain.hops)
+        if (std::string(hop.to) != "zh")
+            passed.insert(hop.to);
+    return passed;
+}
+
+// A sentence a source may hold that level 1's chain changes or leaves as it was, and the first
+// round chain changes.
+QString sentenceFor(bool levelChanges)
+{
+    for (int i = 0;; ++i) {
+        QString sentence = QStringLiteral("第%1组实验表明这个方法可以明显提高效率。")
+                               .arg(i, 2, 10, QLatin1Char('0'));
+        const std::string text = sentence.toStdString();
+        const bool level =
+            standin::returnSentence(text, passedOn(inkturn::levels().at(0).chain())) != text;
+        const bool round =
+            standin::returnSentence(text, passedOn(inkturn::roundChains().front())) != text;
+        if (level == levelChanges && round)
+            return sentence;
+    }
+}
+
 } // namespace
 
 class CliSourcesTest : public QObject {
@@ -26,6 +58,8 @@ class CliSourcesTest : public QObject {
 private slots:
     void init();
     void onlyMatchingSendsOnlyThoseSentences();
+    void onlyMatchingWithRounds_data();
+    void onlyMatchingWithRounds();
     void wholeTextSaysTheShare();
     void targetSaid_data();
     void targetSaid();
@@ -93,6 +127,40 @@ void CliSourcesTest::onlyMatchingSendsOnlyThoseSentences()
     QCOMPARE(none.status, 0);
     QCOMPARE(QString::fromUtf8(none.out), own1);
     QCOMPARE(server->translations().size(), before);
+}
+
+void CliSourcesTest::onlyMatchingWithRounds_data()
+{
+    QTest::addColumn<bool>("levelChanges"); // the level's pass rewords the copied sentence
+    QTest::addColumn<QString>("said");      // at the end of the summary
+    QTest::newRow("the level's pass changes nothing: the rounds go on")
+        << false << QStringLiteral("，其后改写了1轮");
+    QTest::newRow("the level's pass reaches the target")
+        << true << QStringLiteral("，相同比例已达到目标，没有再改写");
+}
+
+void CliSourcesTest::onlyMatchingWithRounds()
+{
+    // The rounds go round other chains than the level: that the level changed nothing does not
+    // keep them from running, and the summary says what they did or why none ran.
+    QFETCH(bool, levelChanges);
+    QFETCH(QString, said);
+    standin::Config config = testPairs();
+    config.transform = standin::Transform::Chains;
+    server = std::make_unique<TestServer>(config);
+    const QString copiedHere = sentenceFor(levelChanges);
+    write("sources/paper.txt", (QStringLiteral("前人的论文。") + copiedHere).toUtf8());
+    const Run result = run({"--level", "1", "--sources", "sources", "--only-matching", "--rounds",
+                            "3", "--target", "0"},
+                           (own1 + copiedHere).toUtf8());
+    QCOMPARE(result.status, 0);
+    QVERIFY2(!QString::fromUtf8(result.out).contains(copiedHere), result.out.constData());
+    const int hops = int(inkturn::levels().at(0).chain().hops.size());
+    const int rounds = levelChanges ? 0 : 1;
+    QCOMPARE(int(server->translations().size()),
+             hops + rounds * int(inkturn::roundChains().front().hops.size()));
+    QVERIFY2(result.err.contains(QStringLiteral("只改写了与文献相同的1句") + said + "\n"),
+             qPrintable(result.err));
 }
 
 void CliSourcesTest::wholeTextSaysTheShare()

@@ -5,6 +5,7 @@
 #include "client/rate.h"
 #include "engine/engine.h"
 #include "engine/words.h"
+#include "noroom.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "testserver.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <optional>
 
 using namespace inkturn;
 
@@ -88,6 +90,8 @@ private slots:
     void ratePerAppid();
     void monthCheck_data();
     void monthCheck();
+    void monthCheckForNothingSent();
+    void diskFullDuringARun();
     void gate_data();
     void gate();
 };
@@ -295,6 +299,85 @@ void EngineTest::monthCheck()
     QCOMPARE(check.allowance, used + spare);
     // Another app ID's month: nothing sent with it.
     QCOMPARE(engine.monthCheck(QString::fromLatin1(otherAppid), planned).used, 0);
+}
+
+void EngineTest::monthCheckForNothingSent()
+{
+    // The month already past its free characters: a run that sends nothing does not pass it.
+    TestServer server(bothPairs());
+    QTemporaryDir folder;
+    Settings settings = settingsFor(server, folder);
+    settings.monthlyChars = 1;
+    Engine engine(settings);
+    useOwnPair(engine);
+    QVERIFY(run(engine).ok());
+    QVERIFY(engine.monthCheck(1).passes());
+    const MonthCheck nothing = engine.monthCheck(0);
+    QVERIFY(nothing.applies);
+    QVERIFY(nothing.used > nothing.allowance);
+    QVERIFY(!nothing.passes());
+}
+
+void EngineTest::diskFullDuringARun()
+{
+#ifdef Q_OS_UNIX
+    // The disk fills once the cache has kept its first lines: the run goes on, its log tells the
+    // fault once and not where the cache keeps lines, and the month's check counts every
+    // character sent. The first line's answer is held back until the second line is kept, so
+    // that the notice of where the cache is comes first and waits for the first line's turn.
+    HeldAnswers firstLine;
+    standin::Service answering(bothPairs());
+    TestServer server(
+        [&](const standin::Request &request) {
+            const auto q = request.params.find("q");
+            if (q != request.params.end() && q->second.find("今天") != std::string::npos &&
+                request.params.at("from") == "zh")
+                firstLine.hold();
+            return answering.handle(request);
+        },
+        TestServer::SideBySide);
+    QTemporaryDir folder;
+    Settings settings = settingsFor(server, folder);
+    settings.maxChars = 20; // a piece for each line
+    Engine engine(settings);
+    useOwnPair(engine);
+    LineCache *const cache = engine.openCache();
+    QVERIFY(cache->isOn());
+    QStringList faults;
+    connect(&engine, &Engine::cacheNoticed, this, [&faults](const CacheNotice &notice) {
+        if (notice.fault())
+            faults << cacheNoticeText(notice);
+    });
+    std::optional<NoRoom> full;
+    connect(cache, &LineCache::noticed, this, [&full, &firstLine](const CacheNotice &notice) {
+        if (notice.kind == CacheNotice::Where && !full) {
+            full.emplace();
+            firstLine.release();
+        }
+    });
+    QStringList log;
+    std::unique_ptr<QSignalSpy> finished;
+    RewordJob *job =
+        engine.startJob(firstLevel(), text, nullptr, [&finished, &log](RewordJob &started) {
+            finished = std::make_unique<QSignalSpy>(&started, &RewordJob::finished);
+            QObject::connect(&started, &RewordJob::happened, [&log](const JobEvent &event) {
+                for (const LogEntry &entry : logEntries(event))
+                    log << entry.text;
+            });
+        });
+    QVERIFY(job);
+    const auto gone = qScopeGuard([job] { delete job; });
+    QVERIFY(!finished->isEmpty() || finished->wait(30000));
+    full.reset();
+    const JobResult result = finished->first().first().value<JobResult>();
+    QVERIFY2(result.ok(), qPrintable(failureText(result.failure)));
+    QCOMPARE(faults.size(), 1);
+    QVERIFY2(faults[0].startsWith(QStringLiteral("译文缓存无法写入")), qPrintable(faults[0]));
+    QVERIFY2(log.filter(QStringLiteral("缓存")) == faults, qPrintable(log.join('\n')));
+    QCOMPARE(engine.monthCheck(0).used, result.charsSent);
+#else
+    QSKIP("no file size limit to stand for a full disk here");
+#endif
 }
 
 void EngineTest::gate_data()

@@ -348,7 +348,7 @@ void JobTest::failingPiece_data()
     QTest::newRow("bad sign") << 200
                               << QByteArray(R"({"error_code":"54001","error_msg":"Invalid Sign"})")
                               << int(Failure::Credentials)
-                              << "翻译服务拒绝了请求：错误码54001（Invalid Sign）\n"
+                              << "翻译服务拒绝了请求：密钥不正确（错误码54001，Invalid Sign）\n"
                                  "请检查appid和密钥是否填写正确";
     QTest::newRow("not json") << 200 << QByteArray("<html>") << int(Failure::Malformed)
                               << "翻译结果格式错误，服务器的应答无法识别";

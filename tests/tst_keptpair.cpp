@@ -355,7 +355,9 @@ void KeptPairTest::offeredOnlyWhenTheServiceAccepted()
     QVERIFY(!command(w, nullptr, nullptr, QStringLiteral("这一句不在缓存里")));
     QCOMPARE(answerer->asked, QStringList());
     const QString stage = w.window.findChild<QLabel *>(QStringLiteral("commandStage"))->text();
-    QVERIFY2(stage.endsWith(QStringLiteral("：密钥不正确（签名错误，54001）")), qPrintable(stage));
+    QVERIFY2(stage.endsWith(
+                 QStringLiteral("：翻译服务拒绝了请求：密钥不正确（错误码54001，Invalid Sign）")),
+             qPrintable(stage));
 
     // The right pair, as pasted, is accepted by the service: now it is offered, trimmed.
     const std::size_t before = server->translations().size();

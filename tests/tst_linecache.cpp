@@ -3,6 +3,7 @@
 // folder.
 #include "client/estimate.h"
 #include "client/linecache.h"
+#include "noroom.h"
 
 #include <QDir>
 #include <QFile>
@@ -367,6 +368,54 @@ private slots:
         QCOMPARE(notice.reason.isEmpty(), kind == CacheNotice::NoFolder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
+    }
+
+    void ledgerHeldWhenTheFileFails_data()
+    {
+        QTest::addColumn<bool>("keepFirst"); // the first write to fail keeps lines
+        QTest::newRow("keeping lines fails first") << true;
+        QTest::newRow("counting the month fails first") << false;
+    }
+    void ledgerHeldWhenTheFileFails()
+    {
+#ifdef Q_OS_UNIX
+        // The disk fills during a run: one notice, and the month's usage counted on in memory,
+        // from what the file held, so that the month's check is not answered short.
+        QFETCH(bool, keepFirst);
+        const QString path = dir_->filePath("cache.sqlite");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        openCache(path)->countUsage("app", 100, now); // an earlier run
+        auto cache = openCache(path);
+        cache->countUsage("app", 10, now);
+        QSignalSpy noticed(cache.get(), &LineCache::noticed);
+        {
+            const NoRoom full;
+            if (keepFirst)
+                cache->keep(endpoint, "zh", "en", {"一"}, {"one"});
+            cache->countUsage("app", 20, now);
+            cache->countUsage("other", 5, now);
+            cache->keep(endpoint, "zh", "en", {"二"}, {"two"});
+            QCOMPARE(cache->monthUsage("app", now), 130);
+        }
+        QCOMPARE(noticed.count(), 1);
+        const auto notice = noticed.at(0).at(0).value<CacheNotice>();
+        QCOMPARE(notice.kind, CacheNotice::Failed);
+        QCOMPARE(notice.action, CacheNotice::Write);
+        QVERIFY(notice.ledgerInMemory);
+        QVERIFY(!cache->isOn());
+        QCOMPARE(cache->monthUsage("app", now), 130);
+        QCOMPARE(cache->monthUsage("other", now), 5);
+        cache->countUsage("app", 1, now);
+        QCOMPARE(cache->monthUsage("app", now), 131);
+        // A cache opened again in the same run takes the held count over; the file has only
+        // what it could keep.
+        LineCacheOptions again;
+        again.ledger = cache->heldLedger();
+        QCOMPARE(openCache(path, again)->monthUsage("app", now), 131);
+        QCOMPARE(openCache(path)->monthUsage("app", now), 110);
+#else
+        QSKIP("no file size limit to stand for a full disk here");
+#endif
     }
 
     void twoInstancesShareTheFile()

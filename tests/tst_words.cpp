@@ -74,6 +74,8 @@ class WordsTest : public QObject {
 private slots:
     void failures_data();
     void failures();
+    void refusalCodes_data();
+    void refusalCodes();
     void events_data();
     void events();
     void cacheNotices_data();
@@ -115,17 +117,27 @@ void WordsTest::failures_data()
     QTest::newRow("refused by the service")
         << Failure(Failure::Refused, Failure::ServiceRefusal, QStringLiteral("58000"),
                    QStringLiteral("客户端IP非法"))
-        << "翻译服务拒绝了请求：错误码58000（客户端IP非法）";
+        << "翻译服务拒绝了请求：本机IP不在允许范围内（错误码58000，客户端IP非法）";
     QTest::newRow("refused for the pair, at the last hop of level 3")
         << atHop({Failure::Credentials, Failure::ServiceRefusal, QStringLiteral("54001"),
                   QStringLiteral("Invalid Sign")},
                  "est", "zh")
-        << "翻译服务拒绝了请求：错误码54001（Invalid Sign）\n请检查appid和密钥是否填写正确\n"
-           "爱沙尼亚语>>>中文失败，去重已中止";
+        << "翻译服务拒绝了请求：密钥不正确（错误码54001，Invalid Sign）\n"
+           "请检查appid和密钥是否填写正确\n爱沙尼亚语>>>中文失败，去重已中止";
     QTest::newRow("kept refusing")
         << Failure(Failure::Refused, Failure::ServiceKeptRefusing, QStringLiteral("54003"),
                    QStringLiteral("Invalid Access Limit"), 20)
-        << "翻译服务拒绝了请求：重试20次后仍然出错，错误码54003（Invalid Access Limit）";
+        << "翻译服务拒绝了请求：请求过于频繁（错误码54003，Invalid Access Limit），"
+           "重试20次后仍然如此";
+    QTest::newRow("refused with a code of no known cause")
+        << Failure(Failure::Refused, Failure::ServiceRefusal, QStringLiteral("59999"),
+                   QStringLiteral("NEW ERROR"))
+        << "翻译服务拒绝了请求：错误码59999（NEW ERROR）";
+    QTest::newRow("sent on to another host")
+        << Failure(Failure::Refused, Failure::RedirectRefused, {},
+                   QStringLiteral("http://127.0.0.1:4242"))
+        << "服务器要求把请求转到另一个地址（http://127.0.0.1:4242），已拒绝：文本和签名只发往所设的"
+           "接口，请检查接口地址";
     QTest::newRow("HTTP 502") << Failure(Failure::Refused, Failure::HttpStatus,
                                          QStringLiteral("502"))
                               << "翻译服务拒绝了请求：HTTP状态502（服务器出错，请稍后再试）";
@@ -183,6 +195,43 @@ void WordsTest::failures()
     QCOMPARE(int(entries.size()), failure.from.isEmpty() ? 1 : 2);
 }
 
+void WordsTest::refusalCodes_data()
+{
+    // Every code the service documents, with its message, named by its cause: the live log, the
+    // terminal and the status bar all take this one sentence.
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char *code, const char *message, const char *cause) {
+        QTest::newRow(code) << QString::fromLatin1(code) << QString::fromLatin1(message)
+                            << QStringLiteral("翻译服务拒绝了请求：%1（错误码%2，%3）")
+                                   .arg(QString::fromUtf8(cause), QString::fromLatin1(code),
+                                        QString::fromLatin1(message));
+    };
+    row("52001", "TIMEOUT", "请求超时");
+    row("52002", "SYSTEM ERROR", "翻译服务暂时出错");
+    row("52003", "UNAUTHORIZED USER", "appid不正确或未开通服务");
+    row("54000", "PARAM_FROM_TO_OR_Q_EMPTY", "请求缺少参数");
+    row("54001", "Invalid Sign", "密钥不正确");
+    row("54003", "Invalid Access Limit", "请求过于频繁");
+    row("54004", "Please recharge", "账户余额不足");
+    row("54005", "Long Query Too Frequently", "长文本请求过于频繁");
+    row("58000", "Invalid Client IP", "本机IP不在允许范围内");
+    row("58001", "INVALID_TO_PARAM", "不支持这一翻译方向");
+    row("58002", "Service Closed", "翻译服务已关闭");
+    row("90107", "Not Verified", "appid认证未通过或未生效");
+    QTest::newRow("no message") << "54004" << QString()
+                                << "翻译服务拒绝了请求：账户余额不足（错误码54004）";
+}
+
+void WordsTest::refusalCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(causeText({Failure::Refused, Failure::ServiceRefusal, code, message}), text);
+}
+
 void WordsTest::events_data()
 {
     QTest::addColumn<JobEvent>("event");
@@ -210,6 +259,12 @@ void WordsTest::events_data()
         << cacheSaid({CacheNotice::Failed, QStringLiteral("/c/l.sqlite"),
                       QStringLiteral("database or disk is full"), CacheNotice::Write})
         << QStringList{"译文缓存无法写入（database or disk is full），本次运行不再使用缓存。"}
+        << true;
+    QTest::newRow("the cache failing, the month's usage counted on in memory")
+        << cacheSaid({CacheNotice::Failed, QStringLiteral("/c/l.sqlite"),
+                      QStringLiteral("database or disk is full"), CacheNotice::Write, true})
+        << QStringList{"译文缓存无法写入（database or disk is full），本次运行不再使用缓存；"
+                       "本月用量本次照常计算，但无法记入文件，以后的运行会少算这次的用量。"}
         << true;
     QTest::newRow("level 1 done") << completed(chain1())
                                   << QStringList{"简单去重已完成！请查看输出窗口"} << false;
@@ -254,6 +309,11 @@ void WordsTest::cacheNotices_data()
                                              QStringLiteral("Permission denied"))
                               << "无法在%1使用译文缓存（Permission denied），"
                                  "本次运行不使用缓存。";
+    QTest::newRow("unusable, the month's usage read")
+        << CacheNotice(CacheNotice::Unusable, folder, QStringLiteral("database or disk is full"),
+                       CacheNotice::Read, true)
+        << "无法在%1使用译文缓存（database or disk is full），本次运行不使用缓存；"
+           "本月用量本次照常计算，但无法记入文件，以后的运行会少算这次的用量。";
     QTest::newRow("stuck") << CacheNotice(CacheNotice::Stuck, file)
                            << "译文缓存文件%1已损坏且无法移开，"
                               "本次运行不使用缓存；请删除该文件。";
