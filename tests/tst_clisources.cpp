@@ -26,6 +26,7 @@ class CliSourcesTest : public QObject {
 private slots:
     void init();
     void onlyMatchingSendsOnlyThoseSentences();
+    void onlyMatchingLeavesTheReferences();
     void wholeTextSaysTheShare();
     void dryRunPrintsBothWays();
     void jsonLinesGetSourceShare();
@@ -91,6 +92,31 @@ void CliSourcesTest::onlyMatchingSendsOnlyThoseSentences()
     QCOMPARE(none.status, 0);
     QCOMPARE(QString::fromUtf8(none.out), own1);
     QCOMPARE(server->translations().size(), before);
+}
+
+void CliSourcesTest::onlyMatchingLeavesTheReferences()
+{
+    // A source citing the same works: the entries match it, yet only the copied sentence goes.
+    const QString entry =
+        QStringLiteral("[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019, 35(2): 12-20.");
+    const QString stray = QStringLiteral(
+        "Martin R L. The design of business[M]. Boston: Harvard Business Press, 2009.");
+    write("sources/cited.txt", (copied + entry + stray).toUtf8());
+    const QString references =
+        QStringLiteral("\n") + stray + QStringLiteral("\n参考文献\n") + entry;
+    const QString text = own1 + copied + references + QStringLiteral("\n");
+    const Run result =
+        run({"--level", "1", "--sources", "sources", "--only-matching"}, text.toUtf8());
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QStringList sent;
+    for (const auto &request : server->translations())
+        if (request.params.at("from") == "zh")
+            sent << QString::fromStdString(request.params.at("q"));
+    QCOMPARE(sent, QStringList{copied});
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.startsWith(own1) && out.endsWith(references + QStringLiteral("\n")),
+             qPrintable(out));
+    QVERIFY(!out.contains(copied));
 }
 
 void CliSourcesTest::wholeTextSaysTheShare()
