@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 
+#include "app/documentview.h"
 #include "app/formfit.h"
 #include "app/keptpair.h"
 #include "app/rewordsession.h"
@@ -45,6 +46,8 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
       engine_(new Engine(std::move(settings), this)), session_(new RewordSession(*engine_, this))
 {
     form_->setupUi(this);
+    originalReferences_ = new ReferenceHighlighter(*form_->textEdit);
+    resultReferences_ = new ReferenceHighlighter(*form_->textEdit_2);
     // The form's size as designed: every widget stands where the form puts it at that size.
     fit_ = new FormFit(*this, size());
     status_ = new CommandStatus(*this);
