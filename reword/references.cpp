@@ -156,12 +156,11 @@ bool namesReferenceList(const QString &text)
     static const QString openers = QStringLiteral("[(<【〔〖〈《「『");
     static const QString closers = QStringLiteral("])>】〕〗〉》」』");
     static const QStringList names = {
-        QStringLiteral("参考文献"),       QStringLiteral("主要参考文献"),
-        QStringLiteral("文献参考"),       QStringLiteral("参考资料"),
-        QStringLiteral("引用文献"),       QStringLiteral("参考书目"),
-        QStringLiteral("references"),     QStringLiteral("reference"),
-        QStringLiteral("bibliography"),   QStringLiteral("workscited"),
-        QStringLiteral("literaturecited")};
+        QStringLiteral("参考文献"),   QStringLiteral("主要参考文献"),
+        QStringLiteral("文献参考"),   QStringLiteral("参考资料"),
+        QStringLiteral("引用文献"),   QStringLiteral("参考书目"),
+        QStringLiteral("references"), QStringLiteral("bibliography"),
+        QStringLiteral("workscited"), QStringLiteral("literaturecited")};
     QString bare = folded(text);
     if (bare.size() > 40)
         return false;

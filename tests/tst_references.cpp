@@ -34,7 +34,7 @@ void ReferencesTest::headings_data()
         {"参考书目", true},
         {"References", true},
         {"REFERENCES", true},
-        {"reference", true},
+        {"reference", false}, // as often a manual's chapter
         {"Bibliography", true},
         {"Works Cited", true},
         {"Literature  Cited", true},
