@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QScrollArea>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cmath>
@@ -110,18 +111,28 @@ void FormFit::follow(QWidget *widget)
     place();
 }
 
+QSize FormFit::designedArea() const
+{
+    // The window's menu and status bars take what they take: the form's own area at the designed
+    // window size is the rest. Measured by the bars, not by the central widget's size, which stays
+    // at its minimum in a window made smaller still (no window manager, or one that ignores the
+    // hints): measured by it, each new minimum would move the area and the minimum again.
+    const QWidget *area = window_.centralWidget();
+    const QStatusBar *status =
+        window_.findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
+    const int bottom = status && !status->isHidden() ? status->y() : window_.height();
+    // It takes the window's whole width: the window has no docks or tool bars.
+    return designed_ - QSize(0, window_.height() - (bottom - area->y()));
+}
+
 QSize FormFit::extra() const
 {
-    // The window's menu and status bars, and the scroll area's edges, take what they take: the
-    // form's own area at the designed window size is the rest.
-    const QWidget *area = window_.centralWidget();
-    const QSize designedArea = designed_ - (window_.size() - area->size());
-    return form_->size() - designedArea;
+    return form_->size() - designedArea();
 }
 
 void FormFit::updateMinimum()
 {
-    const QSize designedArea = designed_ - (window_.size() - window_.centralWidget()->size());
+    const QSize designedArea = this->designedArea();
     // Lowered to what the widgets allow; never above the design.
     qreal least[2] = {-qreal(designedArea.width()), -qreal(designedArea.height())};
     const qreal area[2] = {qreal(designedArea.width()), qreal(designedArea.height())};

@@ -48,6 +48,8 @@ private:
         qreal x[2], w[2], y[2], h[2];
     };
     void add(QWidget *widget);
+    // The form's area at the designed window size.
+    QSize designedArea() const;
     // The extra room (negative: room given back) the central area has over the design.
     QSize extra() const;
     void place();

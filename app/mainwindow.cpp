@@ -38,6 +38,7 @@ QSettings programSettings()
     return QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"));
 }
 const QString cacheSetting = QStringLiteral("cache/enabled");
+const QString programName = QStringLiteral("墨转");
 
 } // namespace
 
@@ -46,6 +47,13 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
       engine_(new Engine(std::move(settings), this)), session_(new RewordSession(*engine_, this))
 {
     form_->setupUi(this);
+    // The taskbar and Alt+Tab show it; the object keeps the form's name.
+    setWindowTitle(programName);
+    // A field of one line: an app ID longer than the field scrolls with the cursor, with no bars
+    // or arrows beside it.
+    form_->textEdit_3->setLineWrapMode(QTextEdit::NoWrap);
+    form_->textEdit_3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form_->textEdit_3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     originalReferences_ = new ReferenceHighlighter(*form_->textEdit);
     resultReferences_ = new ReferenceHighlighter(*form_->textEdit_2);
     // The form's size as designed: every widget stands where the form puts it at that size.

@@ -72,7 +72,9 @@ std::variant<FileText, QString> readFileForWindow(const QString &path)
     if (const QString *why = std::get_if<QString>(&read))
         return *why;
     const QByteArray &bytes = std::get<QByteArray>(read);
-    if (isWordDocument(path)) {
+    // By its name or content, as the command line reads it: an old .doc is told what it is, not
+    // that it is no text.
+    if (isWordDocument(name, bytes)) {
         std::variant<DocxDocument, QString> opened = openDocx(bytes);
         if (const QString *why = std::get_if<QString>(&opened))
             return QStringLiteral("无法打开%1：%2").arg(name, *why);

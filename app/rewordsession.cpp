@@ -139,11 +139,12 @@ bool RewordSession::start(const CommandPlan &plan)
     log(QStringLiteral("选择了") + levelName);
     if (plan.some)
         log(QStringLiteral("只改写选中的%1句").arg(plan.chosen.size()));
-    // Sentences of this same original reworded by earlier selections stay as the result has
-    // them: a checker's flagged sentences are chosen one after another.
+    // Sentences of this same original that the result words otherwise stay as the result has
+    // them: a checker's flagged sentences are chosen one after another, and a selection after
+    // rewording what matches the sources, or after rounds, rewords it in that result.
     command_.plan = plan;
     command_.earlier = plan.some && madeFrom_ == plan.text && resultFrom_ == plan.document
-                           ? selectionWordings_
+                           ? resultWordings(plan)
                            : std::map<int, QString>();
     const Stage before = std::exchange(stage_, Stage::Running);
     const auto wire = [this](RewordJob &job) {
@@ -174,6 +175,32 @@ void RewordSession::jobEnded(const JobResult &result)
     commandEnded(whole, run.plan);
     if (whole.ok() && resultText_ == whole.text && madeFrom_ == run.plan.text)
         selectionWordings_ = std::move(wordings);
+}
+
+std::map<int, QString> RewordSession::resultWordings(const CommandPlan &plan) const
+{
+    if (!selectionWordings_.empty())
+        return selectionWordings_;
+    // Sentence by sentence, when the result is the original with some of them worded otherwise;
+    // none when it does not line up (a whole text reworded), and the selection starts afresh.
+    const std::vector<SentenceSpan> now = sentenceSpans(resultText_);
+    if (now.size() != plan.sentences.size())
+        return {};
+    std::map<int, QString> wordings;
+    std::vector<int> changed;
+    QStringList texts;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const QString wording = resultText_.mid(now[i].start, now[i].length);
+        if (wording == plan.text.mid(plan.sentences[i].start, plan.sentences[i].length))
+            continue;
+        wordings[int(i)] = wording;
+        changed.push_back(int(i));
+        texts << wording;
+    }
+    // Everything between the sentences must stand as in the original too.
+    if (spliceSentences(plan.text, plan.sentences, changed, texts) != resultText_)
+        return {};
+    return wordings;
 }
 
 JobResult RewordSession::withSentences(const Command &run, const JobResult &result,

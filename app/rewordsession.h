@@ -175,6 +175,9 @@ private:
     // to the one function that words them.
     template <typename Job> void relayLog(Job &job);
     void jobEnded(const JobResult &result);
+    // The result's wordings of the plan's sentences (by index) that it words otherwise than the
+    // original; none when the result does not line up with the original's sentences.
+    std::map<int, QString> resultWordings(const CommandPlan &plan) const;
     // The whole text with the chosen sentences (and the earlier ones) changed, and their
     // wordings; a failure when there is not a line for each sentence sent.
     JobResult withSentences(const Command &run, const JobResult &result,

@@ -54,9 +54,14 @@ void SourcesFlow::roundsEnded(const SentencesResult &result, const RoundsEnd &en
     result_ = panel_->set().measure(measuredResult_);
     markPassages(output, result_.passages);
     roundsOnSources_ = false;
-    window_.status().endedWith(QStringLiteral("%1轮后：与对照文献相同 %2 → %3")
-                                   .arg(result.passes)
-                                   .arg(percentText(before), percentText(result_.percent())));
+    window_.status().endedOnSources(QStringLiteral("%1轮后：与对照文献相同 %2 → %3")
+                                        .arg(result.passes)
+                                        .arg(percentText(before), percentText(result_.percent())),
+                                    result_.percent(), window_.settings().targetShare,
+                                    end.changedNothing);
+    // Another offer only after rounds that changed something: the same would find nothing.
+    if (!end.changedNothing)
+        offerRounds();
     showShare();
     emit roundsFinished();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/sourcesflow.h"
 
+#include "app/elidedlabel.h"
 #include "app/formfit.h"
 #include "app/mainwindow.h"
 #include "app/rewordsession.h"
@@ -52,7 +53,7 @@ void SourcesFlow::markPassages(QTextEdit &box, const QVector<SourcePassage> &pas
 SourcesFlow::SourcesFlow(MainWindow &window)
     : QObject(&window), window_(window), session_(window.session()),
       panel_(new SourcesPanel(window.settings().runChars, window.form().centralwidget)),
-      share_(new QLabel)
+      share_(new ElidedLabel)
 {
     placePanel();
     panel_->show();
@@ -240,6 +241,13 @@ void SourcesFlow::resultShown()
     // what still matches a source, marked as in the original box. Rounds against the original
     // would reword the user's own sentences.
     markPassages(output, result_.passages);
+    window_.status().endedOnSources(share_->text(), result_.percent(),
+                                    window_.settings().targetShare, false);
+    offerRounds();
+}
+
+void SourcesFlow::offerRounds()
+{
     const Settings &settings = window_.settings();
     if (result_.percent() <= settings.targetShare || settings.rounds <= 0) {
         window_.status().hideRounds();
@@ -250,7 +258,7 @@ void SourcesFlow::resultShown()
     for (const SourcePassage &passage : result_.passages)
         ranges.append({passage.start, passage.length});
     window_.status().offerRounds(
-        window_.engine().estimateRoundPass(session_.resultText(), ranges).chars);
+        window_.engine().estimateRoundPass(session_.resultText(), ranges).chars, ShareOf::Sources);
 }
 
 bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)

@@ -44,6 +44,8 @@ public:
     // window's session runs them. False (nothing started) when the output box's result came
     // otherwise.
     bool startRounds();
+    // The running command rewords only what matches: its end speaks of the sources' share.
+    bool rewordsMatching() const { return matchingRun_; }
     // Writes the comparison report of the original and the output box's result; logs the outcome.
     bool exportReport(const QString &path);
 
@@ -65,6 +67,8 @@ private:
     QString estimateText(const QString &text) const;
     void showShare();
     void resultShown();
+    // Rounds on what still matches the sources, when the result is short of the target.
+    void offerRounds();
     void updateMatchingEntry();
     void roundsEnded(const SentencesResult &result, const RoundsEnd &end);
     // Marks the passages in the box, in a colour apart from the result's.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/status.h"
 
+#include "app/elidedlabel.h"
 #include "base/settings.h"
 #include "engine/words.h"
 #include "reword/levels.h"
@@ -40,7 +41,7 @@ QString hopText(const ProgressFigures &at)
 } // namespace
 
 CommandStatus::CommandStatus(QMainWindow &window)
-    : QObject(&window), stage_(new QLabel), bar_(new QProgressBar),
+    : QObject(&window), stage_(new ElidedLabel), bar_(new QProgressBar),
       stop_(new QPushButton(QStringLiteral("停止"))),
       rounds_(new QPushButton(QStringLiteral("改写仍相同的句子")))
 {
@@ -151,20 +152,19 @@ void CommandStatus::showNow()
     bar_->setValue(done());
 }
 
-// Where a result stands against the target, and what the user can do when it falls short.
-QString standingText(const Overlap &overlap, double target)
+// Where a share stands against the target, and what the user can do when it falls short: the
+// output box marks what still matches.
+QString standingText(double share, double target)
 {
-    const QString goal = QString::number(target, 'f', 1);
-    return overlap.percent() <= target
-               ? QStringLiteral("已达到目标（不超过%1%）").arg(goal)
-               : QStringLiteral("未达到目标（不超过%1%）：可手动修改标出的句子").arg(goal);
+    return targetText(share, target) +
+           (share <= target ? QString() : QStringLiteral("：可手动修改标出的句子"));
 }
 
 void CommandStatus::succeeded(const Overlap &overlap, double target)
 {
     ended();
     stage_->setText(overlapText(overlap) + gap + lengthText(overlap) + gap +
-                    standingText(overlap, target));
+                    standingText(overlap.percent(), target));
     // Ended whole: every request it needed is done, and the bar full, also when the cache
     // answered it all and nothing reported.
     progress_.end();
@@ -172,13 +172,27 @@ void CommandStatus::succeeded(const Overlap &overlap, double target)
     bar_->setValue(progress_.figures().total == 0 ? total() : done());
 }
 
-void CommandStatus::offerRounds(qint64 roundChars)
+void CommandStatus::endedOnSources(const QString &change, double share, double target,
+                                   bool nothingImproved)
 {
+    ended();
+    stage_->setText(change + gap + (nothingImproved ? nothingImprovedText() + gap : QString()) +
+                    standingText(share, target));
+    progress_.end();
+    bar_->setRange(0, total());
+    bar_->setValue(progress_.figures().total == 0 ? total() : done());
+}
+
+void CommandStatus::offerRounds(qint64 roundChars, ShareOf of)
+{
+    const bool sources = of == ShareOf::Sources;
     rounds_->setEnabled(true);
-    rounds_->setToolTip(
-        QStringLiteral("把仍与原文相同的句子再改写一轮，每轮约发送%1个字符").arg(roundChars));
-    stage_->setText(stage_->text() +
-                    QStringLiteral("，或改写仍相同的句子（每轮约%1字符）").arg(roundChars));
+    rounds_->setToolTip(QStringLiteral("把仍%1相同的句子再改写一轮，每轮约发送%2个字符")
+                            .arg(sources ? QStringLiteral("与对照文献") : QStringLiteral("与原文"))
+                            .arg(roundChars));
+    stage_->setText(stage_->text() + QStringLiteral("，或改写仍%1相同的句子（每轮约%2字符）")
+                                         .arg(sources ? QStringLiteral("与文献") : QString())
+                                         .arg(roundChars));
     rounds_->show();
 }
 
@@ -219,17 +233,17 @@ void CommandStatus::roundsEnded(const Overlap &before, const Overlap &after, int
                                .arg(after.percent(), 0, 'f', 1);
     // A round that improved no sentence says so: the output box is as it was.
     const QString head = stopped ? QStringLiteral("已停止，保留%1轮后的结果：").arg(rounds)
-                         : changedNothing
-                             ? QStringLiteral("这一轮没有一句改得更好，输出框保持不变：")
-                             : QStringLiteral("%1轮后：").arg(rounds);
+                         : changedNothing ? QStringLiteral("这一轮") + nothingImprovedText() +
+                                                QStringLiteral("，输出框保持不变：")
+                                          : QStringLiteral("%1轮后：").arg(rounds);
     // Rounds that ended short of the target before their number did: their last round found
     // no better wording, and another would not either.
     const QString why =
         !stopped && !changedNothing && lastImprovedNothing && after.percent() > target
-            ? QStringLiteral("最后一轮没有一句改得更好") + gap
+            ? QStringLiteral("最后一轮") + nothingImprovedText() + gap
             : QString();
     stage_->setText(head + change + gap + lengthText(after) + gap + why +
-                    standingText(after, target));
+                    standingText(after.percent(), target));
     // As text: a bar reading "已停止" looks like a button.
     bar_->setVisible(!stopped);
     progress_.end(nullptr, !stopped);

@@ -28,6 +28,10 @@ struct Overlap;
 // cause in words ("密钥不正确（签名错误，54001）"), anything else as it is.
 QString refusalInWords(const Failure &failure);
 
+// Which share a command's end speaks of: what the result keeps of the original, or, after
+// rewording only what matches the sources, what it still shares with them.
+enum class ShareOf { Original, Sources };
+
 class CommandStatus : public QObject {
     Q_OBJECT
 public:
@@ -50,9 +54,14 @@ public:
     // Refused before anything was sent (no text, no level, no pair): the reason replaces
     // whatever the previous command left.
     void refused(const QString &reason);
-    // After a success above the target: the button for rounds on the still matching sentences,
-    // with the characters a round would send; disabled with the reason when it cannot run.
-    void offerRounds(qint64 roundChars);
+    // After rewording only what matches the sources, or rounds on what still matches them: the
+    // change in the sources' share (change), whether the last pass improved nothing, and where
+    // the share stands against the target, with what next.
+    void endedOnSources(const QString &change, double share, double target, bool nothingImproved);
+    // After a success above the target: the button for rounds on the still matching sentences
+    // (of the original or of the sources), with the characters a round would send; disabled
+    // with the reason when it cannot run.
+    void offerRounds(qint64 roundChars, ShareOf of = ShareOf::Original);
     void refuseRounds(const QString &why);
     void hideRounds();
     // Rounds: "第r/R轮" while they run; when they end, the share before and after and where it

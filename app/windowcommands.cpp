@@ -93,7 +93,10 @@ void MainWindow::commandEnded(const JobResult &result)
     const std::optional<Overlap> &overlap = session_->resultOverlap();
     if (result.ok()) {
         status_->succeeded(*overlap, settings().targetShare);
-        offerRounds(*overlap);
+        // After rewording only what matches the sources, the sources' flow speaks of their share
+        // and offers rounds on what still matches them.
+        if (!sources_ || !sources_->rewordsMatching())
+            offerRounds(*overlap);
     } else if (result.failure.kind == Failure::Cancelled) {
         // The earlier result stays in place.
         status_->stopped(overlap ? &*overlap : nullptr);
@@ -121,6 +124,8 @@ void MainWindow::showResult(const QString &text, const Overlap &overlap)
 
 void MainWindow::refuse(const QString &reason)
 {
+    // An estimate still due would replace the reason.
+    estimateSoon_.stop();
     log(reason, LogKind::Failure);
     status_->refused(reason);
 }

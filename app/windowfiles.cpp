@@ -45,13 +45,13 @@ bool MainWindow::openFile(const QString &path)
     const QString name = info.fileName();
     if (info.isFile() && info.size() > largestFileForWindow) {
         const QString message = tooLargeForWindow(name);
-        log(message, LogKind::Failure);
+        refuse(message);
         QMessageBox::warning(this, QStringLiteral("文件太大"), message);
         return false;
     }
     const auto read = readFileForWindow(path);
     if (const QString *why = std::get_if<QString>(&read)) {
-        log(*why, LogKind::Failure);
+        refuse(*why);
         return false;
     }
     if (busy()) {
@@ -70,6 +70,7 @@ bool MainWindow::openFile(const QString &path)
         return false;
     clearResult();
     openedPath_ = info.absoluteFilePath();
+    setWindowTitle(QStringLiteral("%1 — 墨转").arg(name));
     unlinkedNote_.clear();
     fillOriginal(opened);
     // Whatever the box showed before is gone: the checks that follow its changes see the new text.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Times a generated thesis-like .docx through openDocx and withReworded (each line reworded to
-// itself), and says how much of the package comes out as it went in.
+// Times a generated thesis-like .docx through openDocx and withReworded (each line given a new
+// wording, so that every stretch is written anew), and says how much of the package comes out as
+// it went in.
 //   bench_docx [--pages N] [--runs N]
 //   bench_docx --craft PATH --main-mib N [--others K --other-mib M]
 //   bench_docx --file PATH
@@ -31,6 +32,14 @@
 using namespace inkturn;
 
 namespace {
+
+// Each line worded anew: a stretch that comes back as it was is not written at all.
+QStringList newWording(QStringList lines)
+{
+    for (QString &line : lines)
+        line.prepend(QStringLiteral("新"));
+    return lines;
+}
 
 QString prose(QRandomGenerator &random, int chars)
 {
@@ -150,7 +159,7 @@ int once(const QString &path)
         return 0;
     }
     const DocxDocument &document = *std::get_if<DocxDocument>(&opened);
-    const auto written = document.withReworded(document.lines());
+    const auto written = document.withReworded(newWording(document.lines()));
     std::fprintf(stderr, "%lld lines, %s after %.2f s\n",
                  static_cast<long long>(document.lines().size()),
                  std::holds_alternative<QByteArray>(written) ? "written" : "not written",
@@ -210,7 +219,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "refused: %s\n", qUtf8Printable(std::get<QString>(opened)));
             return 1;
         }
-        lines = kept->lines();
+        lines = newWording(kept->lines());
         timer.restart();
         const std::variant<QByteArray, QString> written = kept->withReworded(lines);
         if (const QString *refusal = std::get_if<QString>(&written)) {

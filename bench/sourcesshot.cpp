@@ -2,8 +2,9 @@
 // Drives the window for the screenshots of its sources: starts up as the program does, opens the
 // text, adds the sources and shows the passages found in them, a tooltip on the first. With
 // --report it then rewords only the matching sentences at level 2 and shows the comparison report
-// the window writes, in a browser view of its own.
-//   bench_sourcesshot [--report] TEXT_FILE SOURCE...
+// the window writes, in a browser view of its own; with --matching it only rewords them, and the
+// window shows how that ended.
+//   bench_sourcesshot [--report|--matching] TEXT_FILE SOURCE...
 #include "app/mainwindow.h"
 #include "app/sourcesflow.h"
 #include "app/sourcespanel.h"
@@ -29,10 +30,12 @@ int main(int argc, char **argv)
     prepareApplication(app);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool report = args.value(0) == QLatin1String("--report");
-    if (report)
+    const bool matching = report || args.value(0) == QLatin1String("--matching");
+    if (matching)
         args.removeFirst();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_sourcesshot [--report] TEXT_FILE SOURCE...\n");
+        std::fprintf(stderr,
+                     "usage: bench_sourcesshot [--report|--matching] TEXT_FILE SOURCE...\n");
         return 2;
     }
     MainWindow window(Settings::fromEnvironment());
@@ -46,7 +49,7 @@ int main(int argc, char **argv)
     QTextBrowser browser;
     QObject::connect(&sources.panel(), &SourcesPanel::batchRead, &window, [&] {
         sources.measureNow();
-        if (report) {
+        if (matching) {
             sources.rewordMatching();
             return;
         }
@@ -59,7 +62,7 @@ int main(int argc, char **argv)
         QApplication::sendEvent(form.textEdit->viewport(), &hover);
     });
     QObject::connect(&window, &MainWindow::commandFinished, &window, [&](const JobResult &result) {
-        if (!result.ok())
+        if (!report || !result.ok())
             return;
         const QString path = QDir::temp().filePath(QStringLiteral("inkturn-report.html"));
         if (!sources.exportReport(path))

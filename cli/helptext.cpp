@@ -41,7 +41,9 @@ const std::vector<HelpOption> &helpOptions()
         {"--jsonl", "",
          "输入为JSON Lines：每行一个带字符串字段text的对象；\n输出每行加上reworded和level，"
          "失败的行加上error。"},
-        {"-o, --output-dir", "目录", "结果写到这个目录（不存在时先创建）。"},
+        {"-o, --output-dir", "目录",
+         "结果写到这个目录（不存在时先创建）；只有一个\n输入时也可以是结果的文件名（以 .docx、.txt "
+         "等\n结尾）。"},
         {"--force", "", "覆盖已经存在的结果文件。"},
         {"--encoding", "utf-8|gb18030",
          "按这个编码读入和写出，不自动识别\n（gbk、gb2312、cp936 都按 gb18030）。"},

@@ -104,7 +104,9 @@ void InputRuns::file(const QString &path)
 {
     const int group = run_.log.open();
     const bool force = run_.options.force;
-    const QString target = rewordedName(path, run_.options.outputDir.value_or(QString()));
+    const QString target = run_.options.outputFile
+                               ? QDir::toNativeSeparators(*run_.options.outputFile)
+                               : rewordedName(path, run_.options.outputDir.value_or(QString()));
     if (run_.options.verbose)
         run_.log.write(group, QStringLiteral("处理文件：%1").arg(path), LogKind::Progress);
     if (run_.options.dryRun) {

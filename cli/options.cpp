@@ -4,6 +4,7 @@
 #include "base/settings.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 
 namespace inkturn {
@@ -108,6 +109,44 @@ std::optional<QString> readSources(const QCommandLineParser &parser, const Table
     return std::nullopt;
 }
 
+// -o is a folder, unless it ends in a document's or text's extension: then it names the one
+// input's result, of the input's kind. Made a folder, "result.docx/" surprised its user.
+std::optional<QString> readOutput(const QCommandLineParser &parser, const Table &table,
+                                  CommandOptions &options)
+{
+    if (!parser.isSet(table.outputDir))
+        return std::nullopt;
+    const QString output = parser.value(table.outputDir);
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    const bool separatorLast =
+        output.endsWith(QLatin1Char('/')) || output.endsWith(QDir::separator());
+    static const QStringList fileSuffixes = {QStringLiteral("docx"), QStringLiteral("docm"),
+                                             QStringLiteral("dotx"), QStringLiteral("dotm"),
+                                             QStringLiteral("txt"),  QStringLiteral("md"),
+                                             QStringLiteral("text"), QStringLiteral("jsonl")};
+    if (separatorLast || !fileSuffixes.contains(suffix)) {
+        options.outputDir = output;
+        return std::nullopt;
+    }
+    if (options.files.isEmpty())
+        return QStringLiteral("标准输入的结果写到标准输出；要写入 %1，请用 > %1。").arg(output);
+    if (options.files.size() > 1)
+        return QStringLiteral("-o %1 是结果的文件名，只能用于一个输入；"
+                              "多个输入请用 -o 给出目录。")
+            .arg(output);
+    const QString &input = options.files.front();
+    const bool wordInput = isWordDocument(input, {});
+    if (wordInput != isWordDocument(output, {}))
+        return wordInput ? QStringLiteral("%1 是 Word 文档，结果也是：请用 -o 给出以 .%2 "
+                                          "结尾的文件名。")
+                               .arg(input, QFileInfo(input).suffix())
+                         : QStringLiteral("%1 不是 Word 文档，结果不能写成 %2：请用 -o 给出以 "
+                                          ".txt 等结尾的文件名。")
+                               .arg(input, output);
+    options.outputFile = output;
+    return std::nullopt;
+}
+
 // Rounds run only when asked for by either option.
 std::optional<QString> readRounds(const QCommandLineParser &parser, const Table &table,
                                   const Settings &settings, CommandOptions &options)
@@ -184,8 +223,8 @@ std::variant<CommandOptions, QString> parseOptions(const QStringList &arguments,
     options.verbose = parser.isSet(table.verbose) && !options.quiet;
     options.dryRun = parser.isSet(table.dryRun);
     options.noCache = parser.isSet(table.noCache);
-    if (parser.isSet(table.outputDir))
-        options.outputDir = parser.value(table.outputDir);
+    if (const std::optional<QString> problem = readOutput(parser, table, options))
+        return *problem;
     if (parser.isSet(table.secret))
         options.secretFile = parser.value(table.secret);
     options.userAppid = settings.userAppid;

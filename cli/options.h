@@ -35,6 +35,8 @@ struct CommandOptions {
     QStringList files; // none: standard input
     bool jsonLines = false;
     std::optional<QString> outputDir; // nothing: each result beside its input
+    // -o naming the one input's result by a document's or text's extension: the file itself.
+    std::optional<QString> outputFile;
     bool force = false;
     EncodingChoice encoding = EncodingChoice::Detect;
     std::optional<RoundsPlan> rounds;

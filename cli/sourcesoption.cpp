@@ -4,6 +4,7 @@
 #include "cli/terminalprogress.h"
 #include "client/estimate.h"
 #include "engine/engine.h"
+#include "engine/words.h"
 #include "reword/sentencesjob.h"
 #include "sources/report.h"
 #include "sources/sourcefile.h"
@@ -71,6 +72,20 @@ JobResult SourcesOption::asJobResult(const SentencesResult &sent)
 QString SourcesOption::matchingSummary(const SentencesResult &sent)
 {
     return sentencesSummary(sent, QStringLiteral("与文献相同"));
+}
+
+QString SourcesOption::targetLine(const SentencesResult &sent, const RoundsPlan &plan) const
+{
+    const double share = set_->measure(sent.text).percent();
+    QString line = QStringLiteral("；与文献相同 %1，").arg(percentText(share)) +
+                   targetText(share, plan.target);
+    if (share <= plan.target)
+        return line;
+    // Passes stop before their number only when one changed nothing: more would not help.
+    const bool stoppedEarly = sent.passes - 1 < plan.rounds;
+    return line + QStringLiteral("；下一步：") +
+           (stoppedEarly ? nothingImprovedText() + QStringLiteral("，请手动修改仍与文献相同的句子")
+                         : QStringLiteral("加大 --rounds 再改写仍与文献相同的句子，或手动修改"));
 }
 
 QString SourcesOption::changeLine(const QString &before, const QString &after) const

@@ -40,6 +40,9 @@ public:
     static JobResult asJobResult(const SentencesResult &sent);
     // The text's summary: requests, billed characters, cached lines and the sentences sent.
     static QString matchingSummary(const SentencesResult &sent);
+    // With a target: where the result's share of the sources stands against it, and what to do
+    // next when it falls short ("；与文献相同 9.9%，未达到目标（不超过5.0%）；下一步：…").
+    QString targetLine(const SentencesResult &sent, const RoundsPlan &plan) const;
     // "与对照文献相同：54.2% → 3.1%（来自2篇）"
     QString changeLine(const QString &before, const QString &after) const;
     // The JSON Lines record with "source_share" (percent of the result, one decimal) added.

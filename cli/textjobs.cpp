@@ -228,8 +228,15 @@ void TextJobs::rewordMatching(int group, const QString &text, const Done &done)
     // Without --target or --rounds every matching sentence goes round once, whatever the share.
     input.targetPercent = run_.options.rounds ? run_.options.rounds->target : -1;
     input.maxRounds = run_.options.rounds ? run_.options.rounds->rounds : 0;
-    runSentences(group, run_.sources->matchingInput(std::move(input)), done,
-                 &SourcesOption::matchingSummary);
+    const std::optional<RoundsPlan> plan = run_.options.rounds;
+    const SourcesOption &sources = *run_.sources;
+    runSentences(group, sources.matchingInput(std::move(input)), done,
+                 [plan, &sources](const SentencesResult &sent) {
+                     QString summary = SourcesOption::matchingSummary(sent);
+                     if (plan)
+                         summary += sources.targetLine(sent, *plan);
+                     return summary;
+                 });
 }
 
 // --only-lines: only the sentences of the chosen lines are sent, once.

@@ -6,8 +6,6 @@
 #include "docx/styles.h"
 #include "reword/references.h"
 
-#include <map>
-
 namespace inkturn {
 namespace {
 
@@ -26,7 +24,7 @@ struct Run {
     QString prefix;                         // of w:r
     QString textPrefix;                     // of that w:t
     QString text;
-    int emphasis = 0;     // bold 1, italic 2, underline 4
+    QString look;         // its formatting as a reader sees it (see lookOf)
     bool shifted = false; // superscript or subscript
     bool plain = true;    // nothing in it but properties and text, outside any field
 };
@@ -37,12 +35,15 @@ struct Item {
     Run run;
 };
 
-// Short runs set apart by their emphasis keep their place: terms, labels, names.
+// A stretch this short, set apart from its paragraph by its look, keeps its place.
 constexpr int shortRunChars = 12;
+
+// Run properties a reader cannot see: language and proofing tags. A font's script hint
+// (w:rFonts w:hint) is left out too.
+const char *const unseenProperties[] = {"lang", "noProof"};
 
 const char *const markerNames[] = {"bookmarkStart",   "bookmarkEnd", "commentRangeStart",
                                    "commentRangeEnd", "permStart",   "permEnd"};
-const char *const emphasisNames[] = {"b", "i", "u"};
 const QStringList flowContainers = {QStringLiteral("tbl"),        QStringLiteral("tr"),
                                     QStringLiteral("tc"),         QStringLiteral("sdt"),
                                     QStringLiteral("sdtContent"), QStringLiteral("customXml")};
@@ -52,15 +53,6 @@ int outlineLevel(const QString &value)
     bool ok = false;
     const int level = value.toInt(&ok);
     return ok && level >= 0 && level <= 8 ? level : -1;
-}
-
-bool toggleOn(const PartScanner &scanner, int bit)
-{
-    const QString value = scanner.wordAttribute();
-    if (bit == 2)
-        return value != QLatin1String("none");
-    return value.isEmpty() || value == QLatin1String("1") || value == QLatin1String("true") ||
-           value == QLatin1String("on");
 }
 
 // The pieces of a stretch that keep their place: citation marks and tabs, as start and length.
@@ -115,7 +107,7 @@ private:
     void readRunProperties(Run &run);
     void readText(Run &run);
     bool keptAsReference(const QString &style, int ownLevel, const QString &text);
-    void spliceParagraph(QVector<Item> &items);
+    void spliceParagraph(const QVector<Item> &items);
     void spliceStretch(const QVector<Item> &items, int first, int last);
 };
 
@@ -275,28 +267,41 @@ Run BodyReader::readRun()
     return run;
 }
 
+// The run's properties written as one string, without what a reader cannot see: two runs of the
+// same look may be written as one, with the first one's properties.
 void BodyReader::readRunProperties(Run &run)
 {
     run.propsFrom = scanner.start;
     for (int depth = 1; depth > 0 && !scanner.reader.atEnd();) {
         const auto token = scanner.next();
         if (token == QXmlStreamReader::EndElement) {
-            --depth;
+            if (--depth > 0)
+                run.look += QLatin1Char('/');
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
         ++depth;
+        QStringList attributes;
+        for (const QXmlStreamAttribute &attribute : scanner.reader.attributes()) {
+            if (!scanner.isWord("rFonts") || attribute.name() != QLatin1String("hint"))
+                attributes << attribute.namespaceUri() + QLatin1Char(' ') + attribute.name() +
+                                  QLatin1Char('=') + attribute.value();
+        }
+        bool unseen = depth == 2 && scanner.isWord("rFonts") && attributes.isEmpty();
+        for (const char *name : unseenProperties)
+            unseen = unseen || (depth == 2 && scanner.isWord(name));
+        if (unseen) {
+            scanner.skipElement();
+            --depth;
+            continue;
+        }
+        attributes.sort();
+        run.look += QLatin1Char('<') + scanner.reader.namespaceUri() + QLatin1Char(' ') +
+                    scanner.reader.name() + QLatin1Char(' ') + attributes.join(QLatin1Char(' ')) +
+                    QLatin1Char('>');
         if (depth != 2)
             continue;
-        for (int bit = 0; bit < 3; ++bit) {
-            if (!scanner.isWord(emphasisNames[bit]))
-                continue;
-            if (toggleOn(scanner, bit))
-                run.emphasis |= 1 << bit;
-            else
-                run.emphasis &= ~(1 << bit);
-        }
         if (scanner.isWord("vertAlign")) {
             const QString value = scanner.wordAttribute();
             run.shifted =
@@ -310,8 +315,7 @@ void BodyReader::readText(Run &run)
 {
     const int tagFrom = scanner.start, tagTo = scanner.end;
     const QString prefix = scanner.reader.prefix().toString();
-    const bool preserved =
-        scanner.reader.attributes().value(QLatin1String("xml:space")) == QLatin1String("preserve");
+    const bool preserved = scanner.preservesSpace();
     QString text;
     for (int depth = 1; depth > 0 && !scanner.reader.atEnd();) {
         const auto token = scanner.next();
@@ -358,39 +362,50 @@ bool BodyReader::keptAsReference(const QString &style, int ownLevel, const QStri
     return inReferences || (options.keepReferenceList && isReferenceEntry(text));
 }
 
-void BodyReader::spliceParagraph(QVector<Item> &items)
+void BodyReader::spliceParagraph(const QVector<Item> &items)
 {
-    // The paragraph's emphasis: that of most of its plain text.
-    std::map<int, int> charsByEmphasis;
-    for (const Item &item : items) {
-        if (item.kind == ItemKind::Text)
-            charsByEmphasis[item.run.emphasis] += item.run.text.size();
-    }
-    int emphasis = 0, most = -1;
-    for (const auto &[kind, chars] : charsByEmphasis) {
-        if (chars > most) {
-            most = chars;
-            emphasis = kind;
-        }
-    }
-    for (Item &item : items) {
-        if (item.kind == ItemKind::Text && item.run.emphasis != emphasis &&
-            item.run.text.size() <= shortRunChars)
-            item.kind = ItemKind::Anchor;
-    }
-
-    // Stretches between anchors, without the markers at their edges, which stay where they are.
+    // Stretches of text of one look between anchors, as first and last item: a new wording takes
+    // exactly the formatting its text had. Markers inside stay with the stretch; those at its
+    // edges stay where they are.
+    struct Stretch {
+        int first, last, chars;
+    };
+    QVector<Stretch> stretches;
     for (int first = 0; first < items.size();) {
         while (first < items.size() && items[first].kind != ItemKind::Text)
             ++first;
-        int last = first;
-        for (int i = first; i < items.size() && items[i].kind != ItemKind::Anchor; ++i) {
-            if (items[i].kind == ItemKind::Text)
-                last = i;
+        if (first == items.size())
+            break;
+        Stretch stretch{first, first, int(items[first].run.text.size())};
+        for (int i = first + 1; i < items.size() && items[i].kind != ItemKind::Anchor; ++i) {
+            if (items[i].kind != ItemKind::Text)
+                continue;
+            if (items[i].run.look != items[first].run.look)
+                break;
+            stretch.last = i;
+            stretch.chars += items[i].run.text.size();
         }
-        if (first < items.size())
-            spliceStretch(items, first, last);
-        first = last + 1;
+        stretches.append(stretch);
+        first = stretch.last + 1;
+    }
+
+    // The paragraph's look is that of most of its text; a short stretch set apart by its look
+    // keeps its place: a term, a label, a name.
+    QHash<QString, int> charsByLook;
+    QString look;
+    int most = -1;
+    for (const Stretch &stretch : stretches) {
+        const QString &its = items[stretch.first].run.look;
+        const int chars = charsByLook[its] += stretch.chars;
+        if (chars > most) {
+            most = chars;
+            look = its;
+        }
+    }
+    for (const Stretch &stretch : stretches) {
+        if (items[stretch.first].run.look != look && stretch.chars <= shortRunChars)
+            continue;
+        spliceStretch(items, stretch.first, stretch.last);
     }
 }
 

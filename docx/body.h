@@ -54,12 +54,16 @@ struct Body {
     QStringList lines;
     QVector<Splice> splices; // in order, not overlapping
 
-    // The part with line i of the body replaced by reworded[i]; as many lines as `lines`.
+    // The part with line i of the body replaced by reworded[i]; as many lines as `lines`. A
+    // stretch whose lines all come back as they were keeps its bytes: its runs stay as they were.
     [[nodiscard]] QString rebuilt(const QStringList &reworded) const;
     // The same in UTF-8, with its marked copy for the check.
     [[nodiscard]] RebuiltPart rebuiltPart(const QStringList &reworded) const;
-    // The part as it was read, in UTF-8, with its stretches marked as in RebuiltPart::marked.
-    [[nodiscard]] QByteArray marked() const;
+    // The part as it was read, in UTF-8, with the stretches that reworded changes marked as in
+    // RebuiltPart::marked.
+    [[nodiscard]] QByteArray marked(const QStringList &reworded) const;
+    // Whether every line of the splice comes back as it was.
+    [[nodiscard]] bool unchanged(const Splice &splice, const QStringList &reworded) const;
 };
 
 // Text as one line: control characters (line ends, tabs) become spaces.

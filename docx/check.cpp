@@ -102,6 +102,10 @@ public:
         reader.readNext();
         stretchStarts = reader.isProcessingInstruction() &&
                         reader.processingInstructionTarget() == QLatin1String("inkturn-from");
+        if (reader.isStartElement())
+            preserving.append(keepsSpace(reader.attributes(), preservesSpace()));
+        else if (reader.isEndElement() && !preserving.isEmpty())
+            preserving.removeLast();
     }
 
     Stretch readStretch()
@@ -141,6 +145,15 @@ public:
 
 private:
     bool original;
+    QVector<bool> preserving; // xml:space of each open element outside the stretches
+
+    bool preservesSpace() const { return !preserving.isEmpty() && preserving.last(); }
+
+    static bool keepsSpace(const QXmlStreamAttributes &attributes, bool inherited)
+    {
+        const QStringRef space = attributes.value(QLatin1String("xml:space"));
+        return space.isNull() ? inherited : space == QLatin1String("preserve");
+    }
 
     bool isWord(const char *name) const
     {
@@ -159,6 +172,7 @@ private:
     void readRun(Stretch &stretch)
     {
         stretch.runAttributes << reader.attributes();
+        const bool runPreserves = keepsSpace(reader.attributes(), preservesSpace());
         QVector<Event> properties;
         QString text;
         while (!reader.atEnd()) {
@@ -184,8 +198,7 @@ private:
                         properties << eventOf(reader);
                 }
             } else if (isWord("t")) {
-                const bool preserved = reader.attributes().value(QLatin1String("xml:space")) ==
-                                       QLatin1String("preserve");
+                const bool preserved = keepsSpace(reader.attributes(), runPreserves);
                 QString own = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 if (original && !preserved)
                     own = xmlTrimmed(own);

@@ -79,7 +79,7 @@ std::variant<QByteArray, QString> DocxDocument::withReworded(const QStringList &
             .arg(content->body.lines.size());
     RebuiltPart part = content->body.rebuiltPart(reworded);
     // Nothing is written that does not read back as the input with only its text reworded.
-    if (const auto difference = rebuiltDifference(content->body.marked(), part))
+    if (const auto difference = rebuiltDifference(content->body.marked(reworded), part))
         return QStringLiteral("改写后的文档与原文档不符（%1），为免写出损坏的文档，没有生成结果")
             .arg(*difference);
     part.marked.clear();

@@ -99,6 +99,15 @@ QString Body::rebuilt(const QStringList &reworded) const
     return QString::fromUtf8(rebuiltPart(reworded).bytes);
 }
 
+bool Body::unchanged(const Splice &splice, const QStringList &reworded) const
+{
+    for (const RebuiltRun &run : splice.runs) {
+        if (run.line >= 0 && asLine(reworded.value(run.line)) != lines.value(run.line))
+            return false;
+    }
+    return true;
+}
+
 RebuiltPart Body::rebuiltPart(const QStringList &reworded) const
 {
     RebuiltPart part;
@@ -109,6 +118,8 @@ RebuiltPart Body::rebuiltPart(const QStringList &reworded) const
     part.marked.reserve(int(std::min<qint64>(estimate + markers, INT_MAX / 2)));
     int at = 0;
     for (const Splice &splice : splices) {
+        if (unchanged(splice, reworded))
+            continue; // written with what surrounds it, as it was
         const QByteArray before = xml.midRef(at, splice.from - at).toUtf8();
         const WrittenStretch stretch = written(splice, reworded);
         const QByteArray rebuilt = stretch.xml.toUtf8();
@@ -128,13 +139,15 @@ RebuiltPart Body::rebuiltPart(const QStringList &reworded) const
     return part;
 }
 
-QByteArray Body::marked() const
+QByteArray Body::marked(const QStringList &reworded) const
 {
     QByteArray out;
     const qint64 markers = qint64(splices.size()) * (stretchFrom.size() + stretchTo.size());
     out.reserve(int(std::min<qint64>(sourceBytes + markers, INT_MAX / 2)));
     int at = 0;
     for (const Splice &splice : splices) {
+        if (unchanged(splice, reworded))
+            continue;
         out += xml.midRef(at, splice.from - at).toUtf8();
         out += stretchFrom;
         out += xml.midRef(splice.from, splice.to - splice.from).toUtf8();

@@ -29,6 +29,12 @@ QXmlStreamReader::TokenType PartScanner::next()
         --end;
     if (token == QXmlStreamReader::DTD)
         declaresType = true;
+    if (token == QXmlStreamReader::StartElement) {
+        const QStringRef space = reader.attributes().value(QLatin1String("xml:space"));
+        preserving.append(space.isNull() ? preservesSpace() : space == QLatin1String("preserve"));
+    } else if (token == QXmlStreamReader::EndElement && !preserving.isEmpty()) {
+        preserving.removeLast();
+    }
     if (token == QXmlStreamReader::StartElement && reader.namespaceUri() == wordNamespace) {
         if (isRevision(reader.name()))
             revised = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <QXmlStreamReader>
 
 namespace inkturn {
@@ -17,7 +18,10 @@ public:
     QXmlStreamReader reader;
     int start = 0; // the current token's range in the text
     int end = 0;
-    int fieldDepth = 0;        // inside how many complex fields (w:fldChar begin … end)
+    int fieldDepth = 0; // inside how many complex fields (w:fldChar begin … end)
+    // Whether the element just started keeps the white space of its text: its own xml:space, or
+    // the nearest one an ancestor set (the root's, for some writers).
+    bool preservesSpace() const { return !preserving.isEmpty() && preserving.last(); }
     bool revised = false;      // a tracked change was seen
     bool declaresType = false; // a DOCTYPE was seen
 
@@ -31,6 +35,7 @@ public:
 
 private:
     const QString &xml;
+    QVector<bool> preserving; // of each open element
 };
 
 } // namespace inkturn

@@ -307,4 +307,16 @@ QString lengthText(const Overlap &overlap)
     return QStringLiteral("结果%1字／原文%2字").arg(overlap.resultChars).arg(overlap.originalChars);
 }
 
+QString targetText(double share, double target)
+{
+    const QString goal = QString::number(target, 'f', 1);
+    return share <= target ? QStringLiteral("已达到目标（不超过%1%）").arg(goal)
+                           : QStringLiteral("未达到目标（不超过%1%）").arg(goal);
+}
+
+QString nothingImprovedText()
+{
+    return QStringLiteral("没有一句改得更好");
+}
+
 } // namespace inkturn

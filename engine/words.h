@@ -55,5 +55,10 @@ struct LogEntry {
 [[nodiscard]] QString overlapText(const Overlap &overlap);
 // The result's length against the original's, in counted characters.
 [[nodiscard]] QString lengthText(const Overlap &overlap);
+// Where a share (in percent) stands against the target the user set: "已达到目标（不超过5.0%）"
+// or "未达到目标（不超过5.0%）".
+[[nodiscard]] QString targetText(double share, double target);
+// A pass that came back with no sentence better than before.
+[[nodiscard]] QString nothingImprovedText();
 
 } // namespace inkturn

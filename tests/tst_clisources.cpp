@@ -28,6 +28,8 @@ private slots:
     void onlyMatchingSendsOnlyThoseSentences();
     void onlyMatchingLeavesTheReferences();
     void wholeTextSaysTheShare();
+    void targetSaid_data();
+    void targetSaid();
     void dryRunPrintsBothWays();
     void jsonLinesGetSourceShare();
     void reportIsWritten();
@@ -127,6 +129,40 @@ void CliSourcesTest::wholeTextSaysTheShare()
     QCOMPARE(QString::fromStdString(server->translations().front().params.at("q")), own1 + copied);
     QVERIFY2(result.err.contains(QStringLiteral("与对照文献相同：66.7% → ")),
              qPrintable(result.err));
+}
+
+void CliSourcesTest::targetSaid_data()
+{
+    QTest::addColumn<QString>("copy"); // the sentence the source holds
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("chains"); // the stand-in's chains, not its synonyms
+    QTest::newRow("met") << copied << "；与文献相同 0.0%，已达到目标（不超过5.0%）" << false;
+    // A sentence holding 〇 comes back from the stand-in's chains as it was.
+    QTest::newRow("missed, nothing improved")
+        << "〇这一句话来自前人的论文所以无论如何都不会改变。"
+        << "，未达到目标（不超过5.0%）；下一步：没有一句改得更好，请手动修改仍与文献相同的句子"
+        << true;
+}
+
+// With a target, the end of rewording only what matches says whether the sources' share met it
+// and what to do next.
+void CliSourcesTest::targetSaid()
+{
+    QFETCH(QString, copy);
+    QFETCH(QString, said);
+    QFETCH(bool, chains);
+    standin::Config config = testPairs();
+    if (chains)
+        config.transform = standin::Transform::Chains;
+    server = std::make_unique<TestServer>(config);
+    write("sources/paper.txt", (QStringLiteral("前人的论文。") + copy).toUtf8());
+    const Run result = run({"--level", "1", "--sources", "sources", "--only-matching", "--target",
+                            "5", "--rounds", "2"},
+                           (own1 + copy).toUtf8());
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.err.contains(said), qPrintable(result.err));
+    QCOMPARE(result.err.contains(QStringLiteral("下一步")),
+             said.contains(QStringLiteral("下一步")));
 }
 
 void CliSourcesTest::dryRunPrintsBothWays()

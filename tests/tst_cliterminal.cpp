@@ -55,6 +55,8 @@ private slots:
     void encodings_data();
     void encodings();
     void outputFolder();
+    void outputFile_data();
+    void outputFile();
     void helpIsChinese();
     void noPairSendsNothing();
     void dryRunSendsNothing();
@@ -252,6 +254,54 @@ void CliTerminalTest::outputFolder()
     done = run({"--level", "1", "--force", "--output-dir", "out/deep", "one/a.txt", "two/a.txt"});
     QCOMPARE(done.status, 0);
     QCOMPARE(QString::fromUtf8(contents("out/deep/a.reworded.txt")), QStringLiteral("他们挺好"));
+}
+
+void CliTerminalTest::outputFile_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("written"); // where the result lands
+    QTest::newRow("text") << "a.txt"
+                          << "结果.txt"
+                          << "结果.txt";
+    QTest::newRow("text as Markdown, upper case") << "a.txt"
+                                                  << "R.MD"
+                                                  << "R.MD";
+    QTest::newRow("document") << "thesis.docx"
+                              << "result.docx"
+                              << "result.docx";
+    QTest::newRow("a folder's name with a dot") << "a.txt"
+                                                << "out.v2"
+                                                << "out.v2/a.reworded.txt";
+    QTest::newRow("a folder by its separator") << "a.txt"
+                                               << "res.txt/"
+                                               << "res.txt/a.reworded.txt";
+}
+
+// -o with a document's or text's extension and one input names the result file: it made a folder
+// named result.docx.
+void CliTerminalTest::outputFile()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, written);
+    if (input.endsWith(".docx"))
+        write(input, docxfixture::package(paragraph(sentence)));
+    else
+        write(input, sentence.toUtf8());
+    const Run done = run({"--level", "1", "-o", output, input});
+    QVERIFY2(done.status == 0, done.err.constData());
+    const QFileInfo result(dir->filePath(written));
+    QVERIFY2(result.isFile(), qPrintable(written));
+    if (input.endsWith(".docx"))
+        QVERIFY(QString::fromUtf8(docxfixture::parts(contents(written)).value("word/document.xml"))
+                    .contains(reworded));
+    else
+        QCOMPARE(QString::fromUtf8(contents(written)), reworded);
+    QVERIFY2(QString::fromUtf8(done.err).contains(input + " → " + written.section('/', 0, 0)),
+             done.err.constData());
+    // Named as a file, it is not replaced without --force.
+    QCOMPARE(run({"--level", "1", "-o", output, input}).status, 1);
 }
 
 void CliTerminalTest::helpIsChinese()

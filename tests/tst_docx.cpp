@@ -214,6 +214,29 @@ QVector<Fixture> fixtures()
          {"前半句，后半句。"},
          {},
          "〈前半句，后半句。〉"},
+        {"a bold lead-in, a highlighted clause: each its own line in its own formatting",
+         p("<w:r><w:rPr><w:b/></w:rPr><w:t>本章的主要研究内容如下所述：</w:t></w:r>" +
+           r("近年来，城市交通拥堵问题日益突出。") +
+           "<w:r><w:rPr><w:highlight w:val=\"yellow\"/></w:rPr><w:t>出行者可以根据实时路况调整"
+           "路线</w:t></w:r>" +
+           r("，从而均衡路网。")),
+         {"本章的主要研究内容如下所述：", "近年来，城市交通拥堵问题日益突出。",
+          "出行者可以根据实时路况调整路线", "，从而均衡路网。"},
+         {"<w:r><w:rPr><w:b/></w:rPr><w:t>〈本章的主要研究内容如下所述：〉</w:t></w:r>",
+          "<w:r><w:rPr><w:highlight w:val=\"yellow\"/></w:rPr><w:t>〈出行者可以根据实时路况调整"
+          "路线〉</w:t></w:r>"},
+         "〈本章的主要研究内容如下所述：〉〈近年来，城市交通拥堵问题日益突出。〉"
+         "〈出行者可以根据实时路况调整路线〉〈，从而均衡路网。〉"},
+        {"runs that differ only where a reader cannot see",
+         p("<w:r w:rsidR=\"00A1\"><w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:lang "
+           "w:eastAsia=\"zh-CN\"/></w:rPr><w:t>近年来，</w:t></w:r><w:proofErr "
+           "w:type=\"gramStart\"/><w:r w:rsidR=\"00A2\"><w:rPr><w:noProof/></w:rPr><w:t>机器翻译"
+           "</w:t></w:r><w:proofErr w:type=\"gramEnd\"/>" +
+           r("发展迅速。")),
+         {"近年来，机器翻译发展迅速。"},
+         {"<w:r w:rsidR=\"00A1\"><w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:lang "
+          "w:eastAsia=\"zh-CN\"/></w:rPr><w:t>〈近年来，机器翻译发展迅速。〉</w:t></w:r>"},
+         "〈近年来，机器翻译发展迅速。〉"},
         {"reference list reworded when asked",
          p(r("正文一句。")) + heading("1", "参考文献") + p(r("[1] 张三. 研究.")),
          {"正文一句。", "参考文献", "张三. 研究."},
@@ -245,8 +268,8 @@ QStringList bracketed(const QStringList &lines)
 
 // Elements that must never be inside a stretch that is written anew.
 const char *const anchorNames[] = {
-    "vertAlign", "fldChar", "instrText", "fldSimple", "hyperlink", "drawing", "footnoteReference",
-    "oMath",     "w:tab",   "w:sdt",     "w:pPr",     "w:tbl",     "w:b/"};
+    "vertAlign",         "fldChar", "instrText", "fldSimple", "hyperlink", "drawing",
+    "footnoteReference", "oMath",   "w:tab",     "w:sdt",     "w:pPr",     "w:tbl"};
 
 } // namespace
 
@@ -259,6 +282,8 @@ private slots:
     void refuses_data();
     void refuses();
     void lineCountChecked();
+    void unchangedStretchesKeepTheirBytes();
+    void spaceKeptFromTheRoot();
     void rebuiltPartChecked_data();
     void rebuiltPartChecked();
     void textClosedWithItsOwnPrefix();
@@ -314,28 +339,36 @@ void DocxTest::splices()
     QCOMPARE(original, docxfixture::mainPart(body));
     const QRegularExpression rebuiltRuns(
         QStringLiteral(
-            "^(?:<w:r>(?:<w:rPr>.*?</w:rPr>)?<w:t(?: xml:space=\"preserve\")?>[^<]*</w:t></w:r>"
+            "^(?:<w:r[^>]*>(?:<w:rPr>.*?</w:rPr>)?<w:t(?: xml:space=\"preserve\")?>[^<]*</w:t>"
+            "</w:r>"
             "|<w:bookmark(?:Start|End)[^>]*/>)+$"),
         QRegularExpression::DotMatchesEverythingOption);
+    // Stretches that meet are written anew as one.
+    QVector<QPair<int, int>> splices;
+    for (const Splice &splice : document.body().splices) {
+        if (!splices.isEmpty() && splices.last().second == splice.from)
+            splices.last().second = splice.to;
+        else
+            splices.append({splice.from, splice.to});
+    }
     int at = 0, resultAt = 0;
-    const QVector<Splice> &splices = document.body().splices;
     for (int i = 0; i < splices.size(); ++i) {
-        const Splice &splice = splices[i];
-        const QString before = original.mid(at, splice.from - at);
+        const auto [from, to] = splices[i];
+        const QString before = original.mid(at, from - at);
         QVERIFY2(result.midRef(resultAt).startsWith(before), qPrintable(before));
         resultAt += before.size();
-        const QString replaced = original.mid(splice.from, splice.to - splice.from);
+        const QString replaced = original.mid(from, to - from);
         for (const char *anchor : anchorNames)
             QVERIFY2(!replaced.contains(QLatin1String(anchor)), qPrintable(replaced));
         // The next kept stretch starts with a tag the rebuilt runs never hold.
-        const int next = i + 1 < splices.size() ? splices[i + 1].from : original.size();
-        const QString following = original.mid(splice.to, next - splice.to);
+        const int next = i + 1 < splices.size() ? splices[i + 1].first : original.size();
+        const QString following = original.mid(to, next - to);
         const int resumes = result.indexOf(following, resultAt);
         QVERIFY(resumes >= resultAt);
         const QString rebuilt = result.mid(resultAt, resumes - resultAt);
         QVERIFY2(rebuiltRuns.match(rebuilt).hasMatch(), qPrintable(rebuilt));
         resultAt = resumes;
-        at = splice.to;
+        at = to;
     }
     QCOMPARE(result.mid(resultAt), original.mid(at));
     for (const QString &piece : kept)
@@ -451,6 +484,70 @@ void DocxTest::lineCountChecked()
              QStringLiteral("改写结果有 1 行，文档需要 2 行，未生成文档，请重试。"));
 }
 
+void DocxTest::unchangedStretchesKeepTheirBytes()
+{
+    // Runs cut by revision ids and proofing marks, as Word leaves them: a stretch that comes back
+    // as it was is written as it was, not as one run.
+    const QString untouched =
+        p("<w:r w:rsidR=\"00A1\"><w:rPr><w:lang w:eastAsia=\"zh-CN\"/></w:rPr><w:t>近年来，"
+          "</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r w:rsidR=\"00A2\"><w:t>机器翻译"
+          "</w:t></w:r><w:proofErr w:type=\"spellEnd\"/>" +
+          r("发展迅速。"));
+    const QString boldLeadIn =
+        QStringLiteral("<w:r w:rsidR=\"00A3\"><w:rPr><w:b/></w:rPr><w:t>本章的主要研究内容"
+                       "</w:t></w:r><w:r w:rsidR=\"00A4\"><w:rPr><w:b/><w:lang w:val=\"en-US\"/>"
+                       "</w:rPr><w:t>如下所述：</w:t></w:r>");
+    const QString body = untouched + p(r("第二段要改写。")) +
+                         p(boldLeadIn + r("其后的文字比引导句更长，需要改写。"));
+    const auto opened = openDocx(docxfixture::package(body));
+    QVERIFY(std::holds_alternative<DocxDocument>(opened));
+    const DocxDocument &document = std::get<DocxDocument>(opened);
+    const QStringList lines{"近年来，机器翻译发展迅速。", "第二段要改写。",
+                            "本章的主要研究内容如下所述：", "其后的文字比引导句更长，需要改写。"};
+    QCOMPARE(document.lines(), lines);
+
+    QStringList reworded = lines;
+    reworded[1] = QStringLiteral("第二段改好了。");
+    reworded[3] = QStringLiteral("后面的文字改好了。");
+    const auto written = document.withReworded(reworded);
+    QVERIFY2(std::holds_alternative<QByteArray>(written),
+             qPrintable(std::get_if<QString>(&written) ? *std::get_if<QString>(&written) : ""));
+    const QString result = mainText(std::get<QByteArray>(written));
+    QCOMPARE(result, docxfixture::mainPart(untouched + p(r("第二段改好了。")) +
+                                           p(boldLeadIn + r("后面的文字改好了。"))));
+
+    // Nothing changed: the main part as it was, byte for byte.
+    const auto same = document.withReworded(lines);
+    QVERIFY(std::holds_alternative<QByteArray>(same));
+    QCOMPARE(mainText(std::get<QByteArray>(same)), docxfixture::mainPart(body));
+}
+
+void DocxTest::spaceKeptFromTheRoot()
+{
+    // Some writers keep every text's spaces on the root element, never on a w:t.
+    const QString body = p(r("作者是 Kaiping Xue, ") +
+                           "<w:r><w:rPr><w:i/></w:rPr><w:t>Senior Member of the IEEE</w:t></w:r>");
+    const QString main = docxfixture::mainPart(body).replace(
+        QLatin1String("<w:document "), QLatin1String("<w:document xml:space=\"preserve\" "));
+    QVERIFY(main.contains(QLatin1String("xml:space=\"preserve\"")));
+    auto parts = docxfixture::partsAround(body);
+    for (auto &part : parts) {
+        if (part.first == QLatin1String("word/document.xml"))
+            part.second = main.toUtf8();
+    }
+    const auto opened = openDocx(docxfixture::zipOf(parts));
+    QVERIFY(std::holds_alternative<DocxDocument>(opened));
+    const DocxDocument &document = std::get<DocxDocument>(opened);
+    QCOMPARE(document.lines(), (QStringList{"作者是 Kaiping Xue,", "Senior Member of the IEEE"}));
+    const auto written = document.withReworded({"作者为 Kaiping Xue,", "IEEE 高级会员"});
+    QVERIFY2(std::holds_alternative<QByteArray>(written),
+             qPrintable(std::get_if<QString>(&written) ? *std::get_if<QString>(&written) : ""));
+    const auto reread = openDocx(std::get<QByteArray>(written));
+    QVERIFY(std::holds_alternative<DocxDocument>(reread));
+    const QString result = mainText(std::get<QByteArray>(written));
+    QVERIFY2(result.contains(QStringLiteral(">作者为 Kaiping Xue, </w:t>")), qPrintable(result));
+}
+
 namespace {
 
 const QString wrapper = QStringLiteral(
@@ -503,6 +600,11 @@ void DocxTest::rebuiltPartChecked_data()
     QTest::newRow("a kept mark not the original's")
         << marked(runs) << rebuilt(QString(good).replace("[1]", "[2]"))
         << QStringList{"新的句子", "[2]"} << "原样保留的“[2]”";
+    QTest::newRow("edge space kept by the root")
+        << QByteArray(marked(runs)).replace("<w:document ", "<w:document xml:space=\"preserve\" ")
+        << QByteArray(rebuilt(QString(good).replace("<w:t>新的句子", "<w:t> 新的句子")))
+               .replace("<w:document ", "<w:document xml:space=\"preserve\" ")
+        << QStringList{" 新的句子", "[1]"} << QString();
     QTest::newRow("edge space not kept")
         << marked(runs) << rebuilt(QString(good).replace("<w:t>新的句子", "<w:t> 新的句子"))
         << QStringList{" 新的句子", "[1]"} << "空格";

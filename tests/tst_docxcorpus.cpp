@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Real Word documents through the real command line against the stand-in: each one reworded or
 // refused as its manifest says, never a result that is broken or untouched. A result keeps every
-// other part's stored bytes and every element of its main part outside the reworded runs; it
-// reads back, and LibreOffice reads it as the same paragraphs with the same tabs as the input.
+// other part's stored bytes and every element of its main part outside the reworded runs; every
+// paragraph whose text comes back the same keeps its XML, every paragraph keeps the looks of its
+// text in order, and no reference entry is reworded; it reads back, and LibreOffice reads it as the
+// same paragraphs with the same tabs as the input.
 #include "docx/docx.h"
 
 #include "docxfixture.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -83,6 +86,134 @@ QStringList skeleton(const QByteArray &xml)
     return out;
 }
 
+// A paragraph as a reader sees it: its XML as written, its text, and the looks of its text in
+// order (adjacent runs of one look taken together).
+struct Paragraph {
+    QString xml;
+    QString text;
+    QStringList looks;
+};
+
+// A run's properties without what a reader cannot see: language and proofing tags, a font's
+// script hint.
+QString lookOf(QXmlStreamReader &reader)
+{
+    QString look;
+    for (int depth = 1; depth > 0 && !reader.atEnd();) {
+        reader.readNext();
+        if (reader.isEndElement()) {
+            if (--depth > 0)
+                look += QLatin1Char('/');
+        } else if (reader.isStartElement()) {
+            ++depth;
+            QStringList attributes;
+            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                if (reader.name() != QLatin1String("rFonts") ||
+                    attribute.name() != QLatin1String("hint"))
+                    attributes << attribute.name() + QLatin1Char('=') + attribute.value();
+            }
+            if (depth == 2 &&
+                (reader.name() == QLatin1String("lang") ||
+                 reader.name() == QLatin1String("noProof") ||
+                 (reader.name() == QLatin1String("rFonts") && attributes.isEmpty()))) {
+                reader.skipCurrentElement();
+                --depth;
+                continue;
+            }
+            attributes.sort();
+            look += QStringLiteral("<%1 %2>").arg(reader.name(), attributes.join(QLatin1Char(' ')));
+        }
+    }
+    return look;
+}
+
+// Every paragraph of the main part, in the order they start; a run's text belongs to the nearest
+// paragraph around it.
+QVector<Paragraph> paragraphs(const QByteArray &bytes)
+{
+    const QString xml = QString::fromUtf8(bytes);
+    QVector<Paragraph> out;
+    QVector<int> open; // paragraphs being read, by index in out
+    QVector<int> starts;
+    QString look;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const bool word = reader.namespaceUri() == wordNamespace;
+        if (reader.isStartElement() && word && reader.name() == QLatin1String("p")) {
+            starts << xml.lastIndexOf(QLatin1Char('<'), int(reader.characterOffset()) - 1);
+            open << out.size();
+            out.append(Paragraph{});
+        } else if (reader.isEndElement() && word && reader.name() == QLatin1String("p")) {
+            const int from = starts.takeLast();
+            out[open.takeLast()].xml = xml.mid(from, int(reader.characterOffset()) - from);
+        } else if (reader.isStartElement() && word && reader.name() == QLatin1String("r")) {
+            look.clear();
+        } else if (reader.isStartElement() && word && reader.name() == QLatin1String("rPr") &&
+                   !open.isEmpty()) {
+            look = lookOf(reader);
+        } else if (reader.isStartElement() && word && reader.name() == QLatin1String("t") &&
+                   !open.isEmpty()) {
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            Paragraph &paragraph = out[open.last()];
+            paragraph.text += text;
+            if (!text.trimmed().isEmpty() &&
+                (paragraph.looks.isEmpty() || paragraph.looks.last() != look))
+                paragraph.looks << look;
+        }
+    }
+    return out;
+}
+
+// A reference entry by its type mark, as GB/T 7714 writes it.
+bool isEntry(const QString &text)
+{
+    static const QRegularExpression mark(
+        QStringLiteral("\\[(?:[JMCDNRSPAGZ]|EB/OL|DB/OL|[JM]/OL)\\]"));
+    return mark.match(text).hasMatch();
+}
+
+// What the rewording changed that it should not have, a line a paragraph, and the figures.
+struct Changes {
+    QStringList problems;
+    int paragraphs = 0, reworded = 0, looksChanged = 0, sameTextXmlChanged = 0, entriesSent = 0;
+};
+
+Changes changes(const QByteArray &before, const QByteArray &after)
+{
+    Changes found;
+    const QVector<Paragraph> was = paragraphs(before), is = paragraphs(after);
+    if (was.size() != is.size()) {
+        found.problems << QStringLiteral("%1 paragraphs, not %2").arg(is.size()).arg(was.size());
+        return found;
+    }
+    found.paragraphs = was.size();
+    for (int i = 0; i < was.size(); ++i) {
+        const auto problem = [&](const char *what) {
+            found.problems << QStringLiteral("paragraph %1 (%2): %3")
+                                  .arg(i + 1)
+                                  .arg(was[i].text.left(30), QLatin1String(what));
+        };
+        if (isEntry(was[i].text) && is[i].text != was[i].text) {
+            ++found.entriesSent;
+            problem("a reference entry was reworded");
+        }
+        if (is[i].text == was[i].text) {
+            if (is[i].xml != was[i].xml) {
+                ++found.sameTextXmlChanged;
+                problem("its text came back as it was, but not its XML");
+            }
+            continue;
+        }
+        ++found.reworded;
+        if (is[i].looks != was[i].looks) {
+            ++found.looksChanged;
+            problem("the formatting of its text changed");
+        }
+    }
+    return found;
+}
+
 // LibreOffice's text, a line a paragraph.
 QStringList officeText(const QString &path)
 {
@@ -115,6 +246,7 @@ void DocxCorpusTest::corpusThroughCommandLine()
     QDir(dir.path()).mkpath(QStringLiteral("out"));
 
     QStringList problems, toRead;
+    Changes totals;
     for (const Entry &entry : entries) {
         const QString input = dir.filePath(entry.file);
         QVERIFY(QFile::copy(corpus + QLatin1Char('/') + entry.file, input));
@@ -176,8 +308,25 @@ void DocxCorpusTest::corpusThroughCommandLine()
             problem(QStringLiteral("a result with nothing reworded"));
         if (skeleton(mainAfter) != skeleton(mainBefore))
             problem(QStringLiteral("the main part's elements differ"));
+        const Changes changed = changes(mainBefore, mainAfter);
+        qInfo("%s | %d paragraphs | %d reworded | %d changed in formatting | %d as they were but "
+              "rewritten | %d reference entries reworded",
+              qPrintable(entry.file), changed.paragraphs, changed.reworded, changed.looksChanged,
+              changed.sameTextXmlChanged, changed.entriesSent);
+        for (const QString &what : changed.problems)
+            problem(what);
+        totals.paragraphs += changed.paragraphs;
+        totals.reworded += changed.reworded;
+        totals.looksChanged += changed.looksChanged;
+        totals.sameTextXmlChanged += changed.sameTextXmlChanged;
+        totals.entriesSent += changed.entriesSent;
         toRead << input << result;
     }
+
+    qInfo("corpus | %d paragraphs | %d reworded | %d changed in formatting | %d as they were but "
+          "rewritten | %d reference entries reworded",
+          totals.paragraphs, totals.reworded, totals.looksChanged, totals.sameTextXmlChanged,
+          totals.entriesSent);
 
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty()) {

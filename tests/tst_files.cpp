@@ -112,6 +112,8 @@ void FilesTest::opens()
     QVERIFY(w->window.openFile(write(dir, name, bytes)));
     QCOMPARE(w->form.textEdit->toPlainText(), text);
     QCOMPARE(w->log().last(), logged);
+    // The taskbar tells the user's windows apart by the file each holds.
+    QCOMPARE(w->window.windowTitle(), name + QStringLiteral(" — 墨转"));
 }
 
 void FilesTest::refused_data()
@@ -137,6 +139,13 @@ void FilesTest::refused_data()
                               << "无法打开bin.txt：不是UTF-8、UTF-16或GB18030编码的文本文件"
                               << false;
     QTest::newRow("broken .docx") << "bad.docx" << QByteArray("PK not a zip") << "" << false;
+    const QByteArray compound = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                                QByteArray(100, '\0') +
+                                QByteArray("W\0o\0r\0d\0D\0o\0c\0u\0m\0e\0n\0t\0", 24);
+    QTest::newRow("old .doc") << "thesis.doc" << compound
+                              << "无法打开thesis.doc：这是旧版 Word 文档（.doc），"
+                                 "请在 Word 中另存为 .docx 后再试。"
+                              << false;
     QTest::newRow("missing") << "" << QByteArray() << "无法读取none.txt：文件不存在" << false;
 }
 
@@ -165,6 +174,8 @@ void FilesTest::refused()
         QVERIFY(w->log().last().startsWith(QStringLiteral("无法打开bad.docx：")));
     else
         QCOMPARE(w->log().last(), logged);
+    // Where the user looks after choosing a file, not only in the log.
+    QCOMPARE(w->window.findChild<QLabel *>("commandStage")->text(), w->log().last());
     // Only the size is refused in a box: the user asked for a file and has the window's word.
     QCOMPARE(answerer.asked, box ? QStringList{logged} : QStringList());
 }

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QtTest>
 
 class FormTest : public QObject {
@@ -17,6 +18,8 @@ private slots:
     void menus();
     void levelsStartUnchecked();
     void keyFieldMaskedButReadsAsTyped();
+    void oneLineFieldsHaveNoScrollBars_data();
+    void oneLineFieldsHaveNoScrollBars();
     void appidFieldTakesPlainTextOnly();
     void accessibleNames_data();
     void accessibleNames();
@@ -145,7 +148,7 @@ void FormTest::window()
 {
     TestWindow w;
     QCOMPARE(w.window.objectName(), QStringLiteral("MainWindow"));
-    QCOMPARE(w.window.windowTitle(), QStringLiteral("MainWindow"));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("墨转"));
     QCOMPARE(w.window.size(), QSize(1126, 573));
     QCOMPARE(w.window.centralWidget(), w.form.centralwidget);
     QCOMPARE(w.window.statusBar(), w.form.statusbar);
@@ -186,6 +189,31 @@ void FormTest::keyFieldMaskedButReadsAsTyped()
     QCOMPARE(w.form.textEdit_4->echoMode(), QLineEdit::Password);
     QCOMPARE(w.form.textEdit_4->text(), QStringLiteral("Key 12"));
     QVERIFY(!w.form.textEdit_4->displayText().contains(QLatin1String("Key")));
+}
+
+void FormTest::oneLineFieldsHaveNoScrollBars_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("appid") << "textEdit_3";
+    QTest::newRow("key") << "textEdit_4";
+}
+
+void FormTest::oneLineFieldsHaveNoScrollBars()
+{
+    QFETCH(QString, field);
+    TestWindow w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    auto *widget = w.window.findChild<QWidget *>(field);
+    QVERIFY(widget);
+    // Longer than the field holds, as a pasted pair with spaces and a line break can be.
+    widget->setFocus();
+    QTest::keyClicks(widget, QStringLiteral("20260001000123456789 ").repeated(4));
+    QTest::keyClick(widget, Qt::Key_Return);
+    QTest::keyClicks(widget, QStringLiteral("20260001"));
+    QCoreApplication::processEvents();
+    for (const QScrollBar *bar : widget->findChildren<QScrollBar *>())
+        QVERIFY2(!bar->isVisible(), qPrintable(bar->parentWidget()->objectName()));
 }
 
 void FormTest::appidFieldTakesPlainTextOnly()

@@ -2,13 +2,17 @@
 // The window at any size: exactly the form at its designed size, the boxes and the log taking the
 // extra room, every control usable at the smallest size, everything reachable on a screen too
 // small for the form, and Tab through every control in reading order.
+#include "app/elidedlabel.h"
 #include "app/formfit.h"
+#include "app/status.h"
 #include "testwindow.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
+#include <QWindow>
 #include <QtTest>
 
 #include <map>
@@ -20,6 +24,10 @@ private slots:
     void designedSizeKeepsTheForm();
     void sizes_data();
     void sizes();
+    void smallerThanItsLeast_data();
+    void smallerThanItsLeast();
+    void statusBarNeverWidens_data();
+    void statusBarNeverWidens();
     void smallScreenScrolls();
     void tabFollowsReadingOrder();
     void labelsShowTheirWholeText();
@@ -150,6 +158,76 @@ void FormFitTest::sizes()
         QVERIFY(form.textEdit->height() > 191);
         QVERIFY(form.textBrowser->height() > 181);
     }
+}
+
+void FormFitTest::smallerThanItsLeast_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("both") << QSize(700, 450);
+    QTest::newRow("lower") << QSize(1126, 520);
+    QTest::newRow("narrower") << QSize(700, 600);
+}
+
+// No window manager, or one that ignores the size hints, can make the window smaller than its
+// least size: the form keeps that size, cut by the window's edge, and fits again when there is
+// room.
+void FormFitTest::smallerThanItsLeast()
+{
+    QFETCH(QSize, size);
+    ShownWindow shown;
+    Ui_MainWindow &form = shown.w.form;
+    QMainWindow &window = shown.w.window;
+    const QSize least = shown.w.window.fit().minimumArea();
+    // The platform's window, as a window manager would change it, past the widget's minimum.
+    window.windowHandle()->resize(size);
+    QTRY_COMPARE(window.size(), size);
+    QCOMPARE(shown.w.window.fit().minimumArea(), least);
+    QCOMPARE(form.centralwidget->minimumSize(), least);
+    QVERIFY(form.centralwidget->width() >= least.width());
+    QVERIFY(form.centralwidget->height() >= least.height());
+    window.windowHandle()->resize(QSize(1126, 573));
+    QTRY_COMPARE(window.size(), QSize(1126, 573));
+    QTRY_COMPARE(form.textEdit->width(), 281);
+    compareWithDesign(*form.centralwidget, shown.designed);
+}
+
+void FormFitTest::statusBarNeverWidens_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("designed") << QSize(1126, 573);
+    QTest::newRow("smallest") << QSize(100, 100);
+}
+
+// A long message, the rounds' button, the bar and the sources' share together: the window keeps
+// the size the user gave it, the message is cut and its tooltip holds it whole.
+void FormFitTest::statusBarNeverWidens()
+{
+    QFETCH(QSize, size);
+    ShownWindow shown;
+    inkturn::MainWindow &window = shown.w.window;
+    window.resize(size);
+    QTRY_COMPARE(window.size(), size.expandedTo(window.minimumSizeHint()));
+    const QSize given = window.size();
+    const QString message = QStringLiteral("与对照文献相同的句子已改写，").repeated(20);
+    inkturn::CommandStatus &status = window.status();
+    status.started(QStringLiteral("高级去重"));
+    status.endedWith(message);
+    status.offerRounds(123456);
+    auto *share = window.findChild<QLabel *>(QStringLiteral("sourceShare"));
+    QVERIFY(share);
+    share->setText(QStringLiteral("与对照文献相同：99.6% → 12.3%（来自3篇）").repeated(4));
+    share->show();
+    QVERIFY(window.findChild<QWidget *>(QStringLiteral("roundsButton"))->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(window.size(), given);
+    QCOMPARE(window.minimumSizeHint().width(),
+             window.fit().minimumArea().width() + window.width() - window.centralWidget()->width());
+    auto *stage = window.findChild<inkturn::ElidedLabel *>(QStringLiteral("commandStage"));
+    QVERIFY(stage);
+    QVERIFY(stage->text().startsWith(message));
+    QVERIFY(stage->elided());
+    QVERIFY(stage->tip().startsWith(stage->text()));
+    QVERIFY(window.statusBar()->geometry().right() < window.width());
 }
 
 void FormFitTest::smallScreenScrolls()

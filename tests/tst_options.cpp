@@ -54,6 +54,8 @@ class OptionsTest : public QObject {
 private slots:
     void read_data();
     void read();
+    void outputFile_data();
+    void outputFile();
     void refused_data();
     void refused();
     void roundsPlan_data();
@@ -101,6 +103,9 @@ void OptionsTest::read_data()
                            << none << EncodingChoice::Utf8 << QString();
     QTest::newRow("output folder") << QStringList{"--level", "1", "-o", "out", "a.txt"} << 1
                                    << QStringList{"a.txt"} << none << detect << "out";
+    QTest::newRow("output folder named like a file, of several inputs")
+        << QStringList{"--level", "1", "-o", "out.d", "a.txt", "b.txt"} << 1
+        << QStringList{"a.txt", "b.txt"} << none << detect << "out.d";
     QTest::newRow("empty output folder is still given")
         << QStringList{"--level", "1", "--output-dir="} << 1 << none << none << detect << "";
 }
@@ -125,8 +130,34 @@ void OptionsTest::read()
     QCOMPARE(options.encoding, encoding);
     QCOMPARE(options.outputDir.has_value(), !outputDir.isNull());
     QCOMPARE(options.outputDir.value_or(QString()), outputDir);
+    QVERIFY(!options.outputFile);
     QCOMPARE(options.userAppid, QStringLiteral("20260000000000007"));
     QVERIFY(!options.rounds && !options.onlyLines && !options.secretFile);
+}
+
+void OptionsTest::outputFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("document") << QStringList{"-o", "result.docx", "thesis.docx"} << "result.docx";
+    QTest::newRow("text, in a folder")
+        << QStringList{"-o", "out/结果.TXT", "a.txt"} << "out/结果.TXT";
+    QTest::newRow("records") << QStringList{"--jsonl", "-o", "out.jsonl", "in.jsonl"}
+                             << "out.jsonl";
+}
+
+// With one input, -o ending in a document's or text's extension names the result itself.
+void OptionsTest::outputFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    const auto parsed =
+        parseOptions(invocation(QStringList{"--level", "1"} + arguments), testSettings());
+    if (const QString *problem = std::get_if<QString>(&parsed))
+        QFAIL(qPrintable(*problem));
+    const CommandOptions &options = std::get<CommandOptions>(parsed);
+    QCOMPARE(options.outputFile.value_or(QString()), file);
+    QVERIFY(!options.outputDir);
 }
 
 void OptionsTest::refused_data()
@@ -182,6 +213,20 @@ void OptionsTest::refused_data()
     QTest::newRow("only lines with rounds")
         << QStringList{"--level", "1", "--rounds", "2", "--only-lines", "1"}
         << QStringLiteral("--only-lines 只把选中的句子改写一遍，不能与 --rounds、--target 同用。");
+    QTest::newRow("result file of two inputs")
+        << QStringList{"--level", "1", "-o", "result.docx", "a.docx", "b.docx"}
+        << QStringLiteral("-o result.docx 是结果的文件名，只能用于一个输入；"
+                          "多个输入请用 -o 给出目录。");
+    QTest::newRow("result file of standard input")
+        << QStringList{"--level", "1", "-o", "result.txt"}
+        << QStringLiteral("标准输入的结果写到标准输出；要写入 result.txt，请用 > result.txt。");
+    QTest::newRow("text into a document")
+        << QStringList{"--level", "1", "-o", "result.docx", "a.txt"}
+        << QStringLiteral("a.txt 不是 Word 文档，结果不能写成 result.docx：请用 -o 给出以 "
+                          ".txt 等结尾的文件名。");
+    QTest::newRow("document into text")
+        << QStringList{"--level", "1", "-o", "result.txt", "论文.docx"}
+        << QStringLiteral("论文.docx 是 Word 文档，结果也是：请用 -o 给出以 .docx 结尾的文件名。");
     // The first problem in the order the options are checked is the one said.
     QTest::newRow("level before encoding") << QStringList{"--encoding", "latin1"} << level;
     QTest::newRow("encoding before target")

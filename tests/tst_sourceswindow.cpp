@@ -41,6 +41,7 @@ private slots:
     void reportIsWrittenAndEscaped();
     void rewordOnlyMatching();
     void roundsOnWhatStillMatches();
+    void selectionAfterRoundsKeepsTheResult();
 
 private:
     QString write(const QString &name, const QString &text);
@@ -225,6 +226,9 @@ void SourcesWindowTest::rewordOnlyMatching()
     auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
     QVERIFY(rounds);
     QVERIFY(!rounds->isVisible());
+    // The status bar speaks of the share that counts here, the sources', against the target.
+    QCOMPARE(w->window.findChild<QLabel *>(QStringLiteral("commandStage"))->text(),
+             QStringLiteral("与对照文献相同：48.0% → 0.0%（来自1篇）　已达到目标（不超过5.0%）"));
 }
 
 void SourcesWindowTest::roundsOnWhatStillMatches()
@@ -246,6 +250,18 @@ void SourcesWindowTest::roundsOnWhatStillMatches()
     QVERIFY(ended.wait(30000));
     auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
     QTRY_VERIFY(rounds->isVisible() && rounds->isEnabled());
+    // The sources' share, its target and one offer of rounds on what still matches them: nothing
+    // of the original's share, which the sentences left alone keep whole.
+    auto *stage = w->window.findChild<QLabel *>(QStringLiteral("commandStage"));
+    const QString offered = stage->text();
+    QVERIFY2(offered.startsWith(QStringLiteral("与对照文献相同：")), qPrintable(offered));
+    QVERIFY2(offered.contains(QStringLiteral("　未达到目标（不超过5.0%）：可手动修改标出的句子，"
+                                             "或改写仍与文献相同的句子（每轮约")),
+             qPrintable(offered));
+    QCOMPARE(offered.count(QStringLiteral("每轮约")), 1);
+    QVERIFY2(!offered.contains(QStringLiteral("与原文")), qPrintable(offered));
+    QVERIFY2(rounds->toolTip().startsWith(QStringLiteral("把仍与对照文献相同的句子再改写一轮")),
+             qPrintable(rounds->toolTip()));
 
     const std::size_t before = server.translations().size();
     QSignalSpy roundsEnded(w->window.sources(), &SourcesFlow::roundsFinished);
@@ -265,11 +281,59 @@ void SourcesWindowTest::roundsOnWhatStillMatches()
         QVERIFY2(!q.contains(own1.left(6)) && !q.contains(own2.left(6)), qPrintable(q));
     }
     QCOMPARE(w->form.textEdit_2->toPlainText(), text);
-    auto *stage = w->window.findChild<QLabel *>(QStringLiteral("commandStage"));
+    // The round changed nothing: said, with the target missed and what is left to do; the same
+    // rounds are not offered again.
     QVERIFY2(stage->text().startsWith(QStringLiteral("1轮后：与对照文献相同 ")),
              qPrintable(stage->text()));
+    QVERIFY2(stage->text().endsWith(QStringLiteral("　没有一句改得更好　未达到目标（不超过5.0%）："
+                                                   "可手动修改标出的句子")),
+             qPrintable(stage->text()));
+    QVERIFY(!rounds->isVisible());
     QVERIFY(!w->window.busy());
     QVERIFY(w->form.pushButton->isEnabled());
+}
+
+// Rewording only what matches, rounds on what still does, then a selection: the selection's
+// sentence is reworded in that result, whose other sentences stay as they were made; it started
+// again from the original.
+void SourcesWindowTest::selectionAfterRoundsKeepsTheResult()
+{
+    const QString fixed = QStringLiteral("〇这一句话来自前人的论文所以无论如何都不会改变。");
+    // The easy level's chain rewords this one.
+    const QString copied =
+        QStringLiteral("城市扩张对区域生态系统服务产生了深刻影响，土地利用变化是主要驱动因素。");
+    standin::Config config = testPairs();
+    config.transform = standin::Transform::Chains;
+    TestServer server(config);
+    w = std::make_unique<TestWindow>(testSettings(server.url("/api/trans/vip/translate")));
+    QuestionAnswerer answerer(QStringLiteral("这次不"));
+    QVERIFY(w->window.startUp());
+    const QString text = own1 + copied + fixed + QStringLiteral("\n") + own2;
+    w->form.textEdit->setPlainText(text);
+    w->form.easy->setChecked(true);
+    add({write("paper.txt", QStringLiteral("前人的论文。") + copied + fixed)});
+    QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+    QVERIFY(w->window.sources()->rewordMatching());
+    QVERIFY(ended.wait(30000));
+    const QString matched = w->form.textEdit_2->toPlainText();
+    QVERIFY2(!matched.contains(copied), qPrintable(matched));
+    auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
+    QTRY_VERIFY(rounds->isVisible() && rounds->isEnabled());
+    QSignalSpy roundsEnded(w->window.sources(), &SourcesFlow::roundsFinished);
+    rounds->click();
+    QVERIFY(roundsEnded.wait(30000));
+    const QString afterRounds = w->form.textEdit_2->toPlainText();
+
+    QTextCursor cursor = w->form.textEdit->textCursor();
+    cursor.setPosition(int(text.indexOf(own2)) + 1);
+    cursor.setPosition(int(text.indexOf(own2)) + 3, QTextCursor::KeepAnchor);
+    w->form.textEdit->setTextCursor(cursor);
+    w->window.findChild<QAction *>(QStringLiteral("rewordSelectionAction"))->trigger();
+    QVERIFY(ended.wait(30000));
+    const QString selected = w->form.textEdit_2->toPlainText();
+    const QString head = afterRounds.left(afterRounds.indexOf(QLatin1Char('\n')) + 1);
+    QVERIFY2(selected.startsWith(head), qPrintable(selected + QStringLiteral(" / ") + head));
+    QVERIFY2(!selected.contains(copied), qPrintable(selected));
 }
 
 QTEST_MAIN(SourcesWindowTest)

@@ -82,6 +82,8 @@ private slots:
     void networkFaults();
     void gate_data();
     void gate();
+    void target_data();
+    void target();
 };
 
 void WordsTest::failures_data()
@@ -351,6 +353,26 @@ void WordsTest::gate()
         QCOMPARE(entry.kind, failed ? LogKind::Failure : LogKind::Progress);
     }
     QCOMPARE(said, log);
+}
+
+void WordsTest::target_data()
+{
+    QTest::addColumn<double>("share");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("below") << 3.1 << 5.0 << "已达到目标（不超过5.0%）";
+    QTest::newRow("at it") << 5.0 << 5.0 << "已达到目标（不超过5.0%）";
+    QTest::newRow("above") << 6.5 << 5.0 << "未达到目标（不超过5.0%）";
+    QTest::newRow("a target of none") << 0.1 << 0.0 << "未达到目标（不超过0.0%）";
+}
+
+void WordsTest::target()
+{
+    QFETCH(double, share);
+    QFETCH(double, target);
+    QFETCH(QString, text);
+    QCOMPARE(targetText(share, target), text);
+    QCOMPARE(nothingImprovedText(), QStringLiteral("没有一句改得更好"));
 }
 
 QTEST_GUILESS_MAIN(WordsTest)
