@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/documentview.h"
 
+#include "reword/references.h"
+
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -60,6 +62,29 @@ void highlightSpans(QTextEdit &box, const QVector<QPair<int, int>> &spans)
         marks.append(mark);
     }
     box.setExtraSelections(marks);
+}
+
+ReferenceHighlighter::ReferenceHighlighter(QTextEdit &box) : QSyntaxHighlighter(box.document()) {}
+
+void ReferenceHighlighter::setActive(bool active)
+{
+    if (active == active_)
+        return;
+    active_ = active;
+    rehighlight();
+}
+
+void ReferenceHighlighter::highlightBlock(const QString &text)
+{
+    // A block is a line of the text: its state carries whether a reference list is open.
+    if (!active_) {
+        setCurrentBlockState(-1);
+        return;
+    }
+    bool inList = previousBlockState() == 1;
+    if (referenceLine(text, inList))
+        setFormat(0, int(text.size()), keptFormat());
+    setCurrentBlockState(inList ? 1 : 0);
 }
 
 void showAsPlainText(QTextEdit &box)

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QSyntaxHighlighter>
 #include <QVector>
 
 class QTextEdit;
@@ -29,5 +30,21 @@ void highlightSpans(QTextEdit &box, const QVector<QPair<int, int>> &spans);
 
 // Takes the colours off the whole box, leaving its text.
 void showAsPlainText(QTextEdit &box);
+
+// A plain text's reference list and entries (referenceLines()), never sent, in the colour a
+// document's kept text has; as presentation only, so the text, its undo and its selections stay.
+// Off while the box shows a document, whose kept text is coloured as it is read.
+class ReferenceHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    explicit ReferenceHighlighter(QTextEdit &box);
+    void setActive(bool active);
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    bool active_ = true;
+};
 
 } // namespace inkturn

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 
+#include "app/documentview.h"
 #include "app/formfit.h"
 #include "app/keptpair.h"
 #include "app/rewordsession.h"
@@ -53,6 +54,8 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     form_->textEdit_3->setLineWrapMode(QTextEdit::NoWrap);
     form_->textEdit_3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form_->textEdit_3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    originalReferences_ = new ReferenceHighlighter(*form_->textEdit);
+    resultReferences_ = new ReferenceHighlighter(*form_->textEdit_2);
     // The form's size as designed: every widget stands where the form puts it at that size.
     fit_ = new FormFit(*this, size());
     status_ = new CommandStatus(*this);

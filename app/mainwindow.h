@@ -26,6 +26,7 @@ class EarlyFetch;
 class Engine;
 class FormFit;
 class KeptPair;
+class ReferenceHighlighter;
 struct FileText;
 struct MonthCheck;
 struct Level;
@@ -215,7 +216,10 @@ private:
     bool filling_ = false;          // the window itself is changing the original box
     QString unlinkedNote_;          // the status bar's note that the document link is gone
     QVector<int> resultLineStarts_; // where the result document's lines stand in the output box
-    QTimer estimateSoon_;           // gathers the keystrokes before an estimate
+    // A text's reference lines in blue, in the original and output boxes.
+    ReferenceHighlighter *originalReferences_ = nullptr;
+    ReferenceHighlighter *resultReferences_ = nullptr;
+    QTimer estimateSoon_; // gathers the keystrokes before an estimate
     QString estimateText_;
     QAction *rewordSelection_ = nullptr;
     SourcesFlow *sources_ = nullptr;

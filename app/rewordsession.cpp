@@ -112,10 +112,11 @@ std::variant<CommandPlan, QString> RewordSession::plan(const QVector<QPair<int, 
         return plan;
     plan.some = true;
     plan.sentences = sentenceSpans(plan.text);
-    plan.chosen = sentencesTouching(
-        plan.sentences,
+    plan.chosen = sentencesToSend(
+        plan.text, plan.sentences,
         document_ ? spansInLines(*ranges, document_->document.lines(), originalLineStarts_)
-                  : *ranges);
+                  : *ranges,
+        engine_.keepsReferences());
     if (plan.chosen.empty())
         return QStringLiteral("选中的文字里没有要改写的句子");
     plan.sent = chosenLines(plan.text, plan.sentences, plan.chosen);

@@ -195,7 +195,7 @@ QString SourcesFlow::estimateText(const QString &text) const
     QVector<QPair<int, int>> ranges;
     for (const SourcePassage &passage : original_.passages)
         ranges.append({passage.start, passage.length});
-    const QString lines = SentencesJob::linesFor(text, ranges);
+    const QString lines = SentencesJob::linesFor(text, ranges, engine.keepsReferences());
     const qint64 only = engine.estimate(lines, level->chain()).chars;
     const qint64 all = engine.estimate(text, level->chain()).chars;
     return QStringLiteral("只改写与文献相同的%1句约%2字符（改写全文约%3字符）")

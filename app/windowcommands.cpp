@@ -110,6 +110,7 @@ void MainWindow::showResult(const QString &text, const Overlap &overlap)
 {
     QTextEdit &box = *form_->textEdit_2;
     const OpenedDocument *from = session_->resultFrom();
+    resultReferences_->setActive(!from);
     if (!from) {
         box.setCurrentCharFormat(QTextCharFormat());
         box.setPlainText(text);

@@ -84,6 +84,7 @@ void MainWindow::fillOriginal(const FileText &opened)
     QTextEdit &box = *form_->textEdit;
     // What the box shows meanwhile is the file's, not an edit.
     filling_ = true;
+    originalReferences_->setActive(!opened.document);
     if (opened.document) {
         auto document = std::make_shared<OpenedDocument>();
         document->document = *opened.document;
@@ -225,6 +226,7 @@ void MainWindow::unlinkDocument()
 {
     filling_ = true;
     showAsPlainText(*form_->textEdit);
+    originalReferences_->setActive(true);
     filling_ = false;
     unlinkedNote_ =
         QStringLiteral("原文已修改，不再与Word文档关联：将按纯文本去重，结果只能另存为文本");

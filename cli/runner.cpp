@@ -118,6 +118,8 @@ int runCommand(const CommandOptions &options, const Settings &settings)
     if (const QString *problem = std::get_if<QString>(&pair))
         return usageError(*problem);
     Engine engine(settings);
+    // One switch for the reference list, in documents and in texts alike.
+    engine.setKeepReferences(options.docx.keepReferenceList);
     const Service &service = std::get<Service>(pair);
     engine.setPair(service.appid, service.key);
     if (!passesGate(engine, options))

@@ -127,7 +127,7 @@ QString SourcesOption::estimateLine(const QString &name, const QStringList &text
         QVector<QPair<int, int>> ranges;
         for (const SourcePassage &passage : measure.passages)
             ranges.append({passage.start, passage.length});
-        const QString lines = SentencesJob::linesFor(text, ranges);
+        const QString lines = SentencesJob::linesFor(text, ranges, engine.keepsReferences());
         if (!lines.isEmpty()) {
             sentences += int(lines.count(QLatin1Char('\n'))) + 1;
             only += engine.estimate(lines, chain).chars;

@@ -123,7 +123,8 @@ QString TextJobs::summaryOf(const JobResult &result, double share, std::optional
     parts.targetPercent =
         run_.options.rounds ? run_.options.rounds->target : run_.settings.targetShare;
     if (after.value_or(share) > *parts.targetPercent)
-        parts.roundChars = RoundsJob::estimateRound(original, result.text, run_.settings.runChars);
+        parts.roundChars = RoundsJob::estimateRound(original, result.text, run_.settings.runChars,
+                                                    run_.engine.keepsReferences());
     parts.roundsChangedNothing = changedNothing;
     parts.requests = result.requests;
     if (result.charsSent > 0)

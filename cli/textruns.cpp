@@ -8,6 +8,7 @@
 #include "cli/sourcesoption.h"
 #include "client/linecache.h"
 #include "docx/docx.h"
+#include "engine/engine.h"
 #include "engine/words.h"
 #include "reword/job.h"
 #include "reword/levels.h"
@@ -181,7 +182,8 @@ bool TextRuns::eachText(int group, const InputText &input,
             if (!chooseLines(group, input.name, std::get<TextLines>(paragraphs), true, some))
                 return false;
         }
-        add(some ? SentencesJob::linesFor(text, some->stretches) : text);
+        add(some ? SentencesJob::linesFor(text, some->stretches, run_.engine.keepsReferences())
+                 : text);
         return true;
     }
     std::variant<PlainText, QString> read = plainText(bytes, run_.options.encoding);
@@ -194,7 +196,8 @@ bool TextRuns::eachText(int group, const InputText &input,
     if (run_.options.onlyLines &&
         !chooseLines(group, input.name, linesOfText(text.body), false, some))
         return false;
-    add(some ? SentencesJob::linesFor(text.whole(), some->stretches) : text.whole());
+    add(some ? SentencesJob::linesFor(text.whole(), some->stretches, run_.engine.keepsReferences())
+             : text.whole());
     return true;
 }
 

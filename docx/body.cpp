@@ -4,6 +4,7 @@
 #include "docx/marks.h"
 #include "docx/scanner.h"
 #include "docx/styles.h"
+#include "reword/references.h"
 
 namespace inkturn {
 namespace {
@@ -342,7 +343,8 @@ void BodyReader::readText(Run &run)
     run.text += text;
 }
 
-// The reference list runs from its heading to the next heading of the same level or higher.
+// The reference list runs from its heading to the next heading of the same level or higher; an
+// entry stays as it is wherever it stands.
 bool BodyReader::keptAsReference(const QString &style, int ownLevel, const QString &text)
 {
     int level = ownLevel;
@@ -357,7 +359,7 @@ bool BodyReader::keptAsReference(const QString &style, int ownLevel, const QStri
         inReferences = true;
         referencesLevel = level;
     }
-    return inReferences;
+    return inReferences || (options.keepReferenceList && isReferenceEntry(text));
 }
 
 void BodyReader::spliceParagraph(const QVector<Item> &items)

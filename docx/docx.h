@@ -17,7 +17,9 @@
 namespace inkturn {
 
 struct DocxOptions {
-    bool keepReferenceList = true; // the paragraphs under "参考文献" are not reworded
+    // The reference list (the paragraphs under "参考文献" and its other names) and every entry
+    // wherever it stands are not reworded.
+    bool keepReferenceList = true;
     DocxLimits limits;
 };
 

@@ -20,13 +20,4 @@ QVector<QPair<int, int>> citationMarks(const QString &text)
     return marks;
 }
 
-bool namesReferenceList(const QString &text)
-{
-    QString bare = text;
-    bare.remove(QRegularExpression(QStringLiteral("\\s")));
-    return bare == QStringLiteral("参考文献") ||
-           bare.compare(QLatin1String("References"), Qt::CaseInsensitive) == 0 ||
-           bare.compare(QLatin1String("Bibliography"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace inkturn

@@ -12,7 +12,4 @@ namespace inkturn {
 // Each mark as its UTF-16 start and length, in order.
 [[nodiscard]] QVector<QPair<int, int>> citationMarks(const QString &text);
 
-// Whether a heading's text names the reference list.
-[[nodiscard]] bool namesReferenceList(const QString &text);
-
 } // namespace inkturn

@@ -6,6 +6,7 @@
 #include "client/rate.h"
 #include "reword/job.h"
 #include "reword/levels.h"
+#include "reword/references.h"
 #include "reword/rounds.h"
 #include "reword/roundsjob.h"
 #include "reword/sentencesjob.h"
@@ -120,24 +121,28 @@ RateLimiter *Engine::rateFor(const QString &appid)
 CostEstimate Engine::estimate(const QString &text, const Chain &chain)
 {
     LineCache *const cache = openCache();
-    return estimateCost(text, hopPairs(chain), settings_.baseUrl, settings_.maxChars, cache);
+    // As the job sends it: without the reference lines.
+    const QString sent = keepReferences_ ? withoutKeptLines(text, referenceLines(text)) : text;
+    return estimateCost(sent, hopPairs(chain), settings_.baseUrl, settings_.maxChars, cache);
 }
 
 CostEstimate Engine::estimate(const QString &text, const QVector<QPair<int, int>> &ranges,
                               const Chain &chain)
 {
-    return estimate(SentencesJob::linesFor(text, ranges), chain);
+    return estimateCost(SentencesJob::linesFor(text, ranges, keepReferences_), hopPairs(chain),
+                        settings_.baseUrl, settings_.maxChars, openCache());
 }
 
 CostEstimate Engine::estimateRoundPass(const QString &text, const QVector<QPair<int, int>> &ranges)
 {
-    return estimateCost(SentencesJob::linesFor(text, ranges), hopPairs(roundChains().front()),
-                        settings_.baseUrl, settings_.maxChars, nullptr);
+    return estimateCost(SentencesJob::linesFor(text, ranges, keepReferences_),
+                        hopPairs(roundChains().front()), settings_.baseUrl, settings_.maxChars,
+                        nullptr);
 }
 
 qint64 Engine::estimateRounds(const QString &original, const QString &result) const
 {
-    return RoundsJob::estimateRound(original, result, settings_.runChars);
+    return RoundsJob::estimateRound(original, result, settings_.runChars, keepReferences_);
 }
 
 MonthCheck Engine::monthCheck(qint64 planned)
@@ -164,6 +169,7 @@ template <typename Input> void Engine::fill(Input &input)
     input.pool = pool_;
     input.rate = rateFor(input.service.appid);
     input.cache = openCache();
+    input.keepReferences = keepReferences_;
 }
 
 template <typename Job> Job *Engine::launch(Job *job, const std::function<void(Job &)> &wire)

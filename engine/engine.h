@@ -81,12 +81,18 @@ public:
     // otherwise (they are then read afresh).
     QString sourcesFolder() const;
 
+    // Whether a text's reference list and entries stay as they are, never sent (the default), in
+    // every job and estimate; a document's reader keeps its own by the same rules.
+    void setKeepReferences(bool keep) { keepReferences_ = keep; }
+    bool keepsReferences() const { return keepReferences_; }
+
     NetworkPool *pool() const { return pool_; }
     // The app ID's rate: what it learned lasts the engine's life.
     RateLimiter *rateFor(const QString &appid);
 
     // What a run would send, from the line cache where it knows the text: a text (a document's
-    // lines joined by line feeds) round a chain; or only the sentences the ranges touch.
+    // lines joined by line feeds) round a chain; or only the sentences the ranges touch. The
+    // reference lines are not sent while they are kept.
     CostEstimate estimate(const QString &text, const Chain &chain);
     CostEstimate estimate(const QString &text, const QVector<QPair<int, int>> &ranges,
                           const Chain &chain);
@@ -145,6 +151,7 @@ private:
     std::optional<Verdict> gate_;
     bool keepWanted_ = true;
     bool readOnly_ = false;
+    bool keepReferences_ = true;
     LineCache *cache_ = nullptr;
     bool cacheKeepsLines_ = false;
     bool cacheReadOnly_ = false;

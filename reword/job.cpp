@@ -8,6 +8,7 @@
 #include "client/pieces.h"
 #include "client/rate.h"
 #include "client/request.h"
+#include "reword/references.h"
 
 #include <QPointer>
 
@@ -69,6 +70,32 @@ void RewordJob::start()
         return stopWith({Failure::Input, Failure::EmptyText});
     if (!sendableAppid(in_.service.appid))
         return stopWith(atHop(0, {Failure::Credentials, Failure::UnsendableAppid}));
+    if (in_.keepReferences) {
+        // The other lines go round the chain in place; a text of references alone sends nothing.
+        kept_ = referenceLines(in_.text);
+        if (std::find(kept_.begin(), kept_.end(), true) == kept_.end()) {
+            kept_.clear();
+        } else {
+            given_ = in_.text;
+            in_.text = withoutKeptLines(given_, kept_);
+            if (in_.text.trimmed().isEmpty()) {
+                // Ends by the signal as a sent text does, once the caller is back in its loop.
+                QTimer::singleShot(0, this, [this] {
+                    if (ended_)
+                        return;
+                    if (*in_.chain->done) {
+                        JobEvent completed = JobEvent::of(JobEvent::Completed);
+                        completed.chain = in_.chain;
+                        emit happened(completed);
+                    }
+                    JobResult whole = result_;
+                    whole.text = given_;
+                    finish(whole);
+                });
+                return;
+            }
+        }
+    }
     if (in_.cache) {
         // Where the cache is, or what went wrong with it: with the hop being kept, or at once for
         // a look-up. What it says while another job of the same cache uses it is that job's.
@@ -401,6 +428,12 @@ void RewordJob::walkLog()
     }
     JobResult done = result_;
     done.text = text_;
+    if (!kept_.empty()) {
+        const std::optional<QString> whole = withKeptLines(text_, given_, kept_);
+        if (!whole)
+            return stopWith({Failure::Malformed, Failure::LineCountMismatch});
+        done.text = *whole;
+    }
     finish(done);
 }
 

@@ -48,6 +48,9 @@ struct JobInput {
     NetworkPool *pool = nullptr;              // enough connections for requests side by side
     RateLimiter *rate = nullptr; // the app ID's; not used for the shared pair, which is paced
     LineCache *cache = nullptr;  // null: no cache
+    // A whole text: its reference lines (referenceLines()) are not sent and come back as they
+    // were. Off for lines that are not a text's (chosen sentences).
+    bool keepReferences = true;
 };
 
 class RewordJob : public QObject {
@@ -109,6 +112,9 @@ private:
     // Of each hop: requests of the pieces that began it, and those pieces.
     std::vector<int> partsInHop_, begunInHop_;
     QString text_; // the text as the last hop written left it
+    // The reference lines left out of what is sent, and the text as it was given with them.
+    std::vector<bool> kept_;
+    QString given_;
     JobResult result_;
     bool started_ = false, ended_ = false;
     bool walking_ = false, walkAgain_ = false;

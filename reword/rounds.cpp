@@ -2,6 +2,7 @@
 #include "reword/rounds.h"
 
 #include "client/pieces.h"
+#include "reword/references.h"
 #include "reword/sentences.h"
 
 #include <algorithm>
@@ -54,11 +55,17 @@ const std::vector<Chain> &roundChains()
     return chains;
 }
 
-RoundText::RoundText(const QString &text)
+RoundText::RoundText(const QString &text, bool keepReferences)
 {
+    const std::vector<bool> kept = keepReferences ? referenceLines(text) : std::vector<bool>();
+    std::size_t index = 0;
     // Lines first, so that line ends ("\n", "\r\n") and blank lines are never part of a sentence.
     for (const LineSpan &line : lineSpans(text)) {
-        for (const QString &piece : splitSentences(text.mid(line.start, line.length))) {
+        const QString content = text.mid(line.start, line.length);
+        const bool keptLine = index < kept.size() && kept[index++];
+        if (keptLine && !content.isEmpty())
+            parts_.push_back({content, false, false, {}});
+        for (const QString &piece : keptLine ? QStringList() : splitSentences(content)) {
             if (piece.isEmpty())
                 continue;
             const bool sentence = !isBlank(piece);

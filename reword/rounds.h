@@ -18,10 +18,11 @@ namespace inkturn {
 const std::vector<Chain> &roundChains();
 
 // A result cut once into its sentences, with everything between them (line ends, blank lines)
-// kept as it was; rounds change sentences in place and nothing else.
+// kept as it was; rounds change sentences in place and nothing else. With keepReferences, the
+// text's reference lines (referenceLines()) hold no sentence: they are never sent.
 class RoundText {
 public:
-    explicit RoundText(const QString &text);
+    explicit RoundText(const QString &text, bool keepReferences = true);
 
     QString text() const;
     int sentenceCount() const { return int(sentences_.size()); }

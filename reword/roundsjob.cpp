@@ -10,7 +10,7 @@
 namespace inkturn {
 
 RoundsJob::RoundsJob(RoundsInput input, QObject *parent)
-    : QObject(parent), input_(std::move(input)), text_(input_.result)
+    : QObject(parent), input_(std::move(input)), text_(input_.result, input_.keepReferences)
 {
     result_.text = input_.result;
 }
@@ -70,6 +70,7 @@ bool RoundsJob::startRound()
         job.limits = input_.limits;
         job.chain = &roundChains().at(std::size_t(group.chain));
         job.text = lines.join(QLatin1Char('\n'));
+        job.keepReferences = false; // sentences, one a line: the result's lines were told apart
         job.network = input_.network;
         job.pool = input_.pool;
         job.rate = input_.rate;
@@ -172,9 +173,10 @@ void RoundsJob::finish(Failure failure)
     emit finished(result_);
 }
 
-qint64 RoundsJob::estimateRound(const QString &original, const QString &result, int runChars)
+qint64 RoundsJob::estimateRound(const QString &original, const QString &result, int runChars,
+                                bool keepReferences)
 {
-    const RoundText text(result);
+    const RoundText text(result, keepReferences);
     qint64 chars = 0;
     for (int sentence : text.flagged(measureOverlap(original, result, runChars)))
         chars += qint64(text.sentence(sentence).trimmed().size()) *

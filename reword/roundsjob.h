@@ -26,6 +26,7 @@ struct RoundsInput {
     int runChars = 13;
     double targetPercent = 5.0; // stop once the share is at or below it
     int maxRounds = 3;          // 0: none
+    bool keepReferences = true; // the result's reference lines are never sent
     QNetworkAccessManager *network = nullptr;
     NetworkPool *pool = nullptr;
     RateLimiter *rate = nullptr;
@@ -54,7 +55,8 @@ public:
     void cancel();
 
     // Estimated characters the first round would send: about three times the flagged sentences'.
-    static qint64 estimateRound(const QString &original, const QString &result, int runChars);
+    static qint64 estimateRound(const QString &original, const QString &result, int runChars,
+                                bool keepReferences = true);
 
 signals:
     void happened(const inkturn::JobEvent &event); // the jobs' events and each round's outcome

@@ -2,6 +2,7 @@
 #include "reword/sentences.h"
 
 #include "client/pieces.h"
+#include "reword/references.h"
 
 #include <algorithm>
 
@@ -57,6 +58,27 @@ std::vector<int> sentencesTouching(const std::vector<SentenceSpan> &sentences,
             touched.push_back(i);
     }
     return touched;
+}
+
+std::vector<int> sentencesToSend(const QString &text, const std::vector<SentenceSpan> &sentences,
+                                 const QVector<QPair<int, int>> &ranges, bool keepReferences)
+{
+    std::vector<int> touched = sentencesTouching(sentences, ranges);
+    if (!keepReferences || touched.empty())
+        return touched;
+    // Sentences never cross a line end: each stands in one line, found by its start.
+    const std::vector<bool> kept = referenceLines(text);
+    const std::vector<LineSpan> lines = lineSpans(text);
+    std::vector<int> sent;
+    std::size_t line = 0;
+    for (int i : touched) {
+        const int start = sentences[std::size_t(i)].start;
+        while (line + 1 < lines.size() && lines[line + 1].start <= start)
+            ++line;
+        if (!kept[line])
+            sent.push_back(i);
+    }
+    return sent;
 }
 
 QString chosenLines(const QString &text, const std::vector<SentenceSpan> &sentences,

@@ -34,6 +34,13 @@ struct SentenceSpan {
 [[nodiscard]] std::vector<int> sentencesTouching(const std::vector<SentenceSpan> &sentences,
                                                  const QVector<QPair<int, int>> &ranges);
 
+// The same, but for the sentences of the text's reference lines when they are kept
+// (referenceLines()): what a pass over the ranges sends.
+[[nodiscard]] std::vector<int> sentencesToSend(const QString &text,
+                                               const std::vector<SentenceSpan> &sentences,
+                                               const QVector<QPair<int, int>> &ranges,
+                                               bool keepReferences);
+
 // The chosen sentences, one a line: what goes round a chain.
 [[nodiscard]] QString chosenLines(const QString &text, const std::vector<SentenceSpan> &sentences,
                                   const std::vector<int> &chosen);

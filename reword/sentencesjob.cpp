@@ -22,10 +22,11 @@ SentencesJob::~SentencesJob()
     }
 }
 
-QString SentencesJob::linesFor(const QString &text, const QVector<QPair<int, int>> &ranges)
+QString SentencesJob::linesFor(const QString &text, const QVector<QPair<int, int>> &ranges,
+                               bool keepReferences)
 {
     const std::vector<SentenceSpan> spans = sentenceSpans(text);
-    return chosenLines(text, spans, sentencesTouching(spans, ranges));
+    return chosenLines(text, spans, sentencesToSend(text, spans, ranges, keepReferences));
 }
 
 void SentencesJob::start()
@@ -58,7 +59,7 @@ void SentencesJob::cancel()
 bool SentencesJob::startPass(const QVector<QPair<int, int>> &ranges)
 {
     spans_ = sentenceSpans(text_);
-    chosen_ = sentencesTouching(spans_, ranges);
+    chosen_ = sentencesToSend(text_, spans_, ranges, input_.keepReferences);
     if (chosen_.empty())
         return false;
     const Chain *chain = input_.chain;
@@ -70,6 +71,7 @@ bool SentencesJob::startPass(const QVector<QPair<int, int>> &ranges)
     job.limits = input_.limits;
     job.chain = chain;
     job.text = chosenLines(text_, spans_, chosen_);
+    job.keepReferences = false; // sentences, one a line: the text's lines were told apart above
     job.network = input_.network;
     job.pool = input_.pool;
     job.rate = input_.rate;

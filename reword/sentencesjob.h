@@ -35,6 +35,7 @@ struct SentencesInput {
     std::function<Matches(const QString &)> measure;
     double targetPercent = 5.0; // a measured text at or below it is done (below 0: never)
     int maxRounds = 0;          // passes after the first, through the round chains
+    bool keepReferences = true; // the sentences of the reference lines are never sent
     QNetworkAccessManager *network = nullptr;
     NetworkPool *pool = nullptr;
     RateLimiter *rate = nullptr;
@@ -62,7 +63,8 @@ public:
     void cancel();
 
     // The sentences a pass over these stretches would send, one a line.
-    static QString linesFor(const QString &text, const QVector<QPair<int, int>> &ranges);
+    static QString linesFor(const QString &text, const QVector<QPair<int, int>> &ranges,
+                            bool keepReferences = true);
 
 signals:
     void happened(const inkturn::JobEvent &event);

@@ -160,6 +160,8 @@ private slots:
     void qtMessagesOnlyWhenVerbose();
     void summaryOnItsOwnLine_data();
     void summaryOnItsOwnLine();
+    void referencesNeverSent_data();
+    void referencesNeverSent();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {},
@@ -1305,6 +1307,53 @@ void CliTest::summaryOnItsOwnLine()
     QCOMPARE(done.status, 0);
     const QString shown = QString::fromUtf8(done.out);
     QVERIFY2(shown.contains(reworded + "\n完成：相同比例"), qPrintable(shown));
+}
+
+void CliTest::referencesNeverSent_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("level") << QStringList{"--level", "2"} << QStringList() << true;
+    QTest::newRow("level and rounds")
+        << QStringList{"--level", "1", "--rounds", "2", "--target", "0"} << QStringList() << true;
+    QTest::newRow("JSON Lines") << QStringList{"--level", "1", "--jsonl"} << QStringList() << true;
+    QTest::newRow("kept no longer")
+        << QStringList{"--level", "1"} << QStringList{"INKTURN_DOCX_KEEP_REFERENCES=0"} << false;
+}
+
+void CliTest::referencesNeverSent()
+{
+    // A stray entry and the list under "文献参考" come back byte for byte and are never sent,
+    // unless the switch asks for the reference list to be reworded too.
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, env);
+    QFETCH(bool, kept);
+    standin::Config config = testPairs();
+    config.transform = standin::Transform::Chains;
+    server = std::make_unique<TestServer>(config);
+    const QStringList references{
+        QStringLiteral("Brown, T. (2008). Design thinking. Harvard Business Review, 86(6), 84–92."),
+        QStringLiteral("文献参考"),
+        QStringLiteral("[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019, 35(2): 12-20.")};
+    const QString text = sentence + "\n" + references.join('\n');
+    const bool records = args.contains(QStringLiteral("--jsonl"));
+    const QByteArray input =
+        records ? QJsonDocument(QJsonObject{{"text", text}}).toJson(QJsonDocument::Compact) + "\n"
+                : (text + "\n").toUtf8();
+    const Run done = run(args, input, env);
+    QVERIFY2(done.status == 0, qPrintable(done.err));
+    const QString out =
+        records ? QJsonDocument::fromJson(done.out).object().value("reworded").toString()
+                : QString::fromUtf8(done.out).chopped(1);
+    const QStringList lines = out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    const QString sent = server->sentFromChinese().join('\n');
+    QVERIFY(sent.contains(sentence));
+    for (const QString &line : references)
+        QVERIFY2(sent.contains(line) != kept, qPrintable(sent));
+    if (kept)
+        QCOMPARE(lines.mid(1), references);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -60,6 +60,7 @@ private slots:
     void onlyMatchingSendsOnlyThoseSentences();
     void onlyMatchingWithRounds_data();
     void onlyMatchingWithRounds();
+    void onlyMatchingLeavesTheReferences();
     void wholeTextSaysTheShare();
     void targetSaid_data();
     void targetSaid();
@@ -161,6 +162,31 @@ void CliSourcesTest::onlyMatchingWithRounds()
              hops + rounds * int(inkturn::roundChains().front().hops.size()));
     QVERIFY2(result.err.contains(QStringLiteral("只改写了与文献相同的1句") + said + "\n"),
              qPrintable(result.err));
+}
+
+void CliSourcesTest::onlyMatchingLeavesTheReferences()
+{
+    // A source citing the same works: the entries match it, yet only the copied sentence goes.
+    const QString entry =
+        QStringLiteral("[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019, 35(2): 12-20.");
+    const QString stray = QStringLiteral(
+        "Martin R L. The design of business[M]. Boston: Harvard Business Press, 2009.");
+    write("sources/cited.txt", (copied + entry + stray).toUtf8());
+    const QString references =
+        QStringLiteral("\n") + stray + QStringLiteral("\n参考文献\n") + entry;
+    const QString text = own1 + copied + references + QStringLiteral("\n");
+    const Run result =
+        run({"--level", "1", "--sources", "sources", "--only-matching"}, text.toUtf8());
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QStringList sent;
+    for (const auto &request : server->translations())
+        if (request.params.at("from") == "zh")
+            sent << QString::fromStdString(request.params.at("q"));
+    QCOMPARE(sent, QStringList{copied});
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.startsWith(own1) && out.endsWith(references + QStringLiteral("\n")),
+             qPrintable(out));
+    QVERIFY(!out.contains(copied));
 }
 
 void CliSourcesTest::wholeTextSaysTheShare()

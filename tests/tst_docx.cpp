@@ -164,6 +164,21 @@ QVector<Fixture> fixtures()
          {"正文一句。"},
          {r("Li, Translation, 2021.")},
          "〈正文一句。〉\nReferences\nLi, Translation, 2021."},
+        {"reference list under another name, and a stray entry",
+         heading("1", "引言") + p(r("设计思维近年受到关注。")) +
+             p(r("Martin R L. The design of business[M]. Boston: Harvard Business Press, 2009.")) +
+             p(r("本文由此展开。")) + heading("1", "七、文献参考：") +
+             p(r("Brown, T. (2008). Design thinking. Harvard Business Review, 86(6), 84–92.")) +
+             p(r("某网站上的资料")) + heading("1", "致谢") + p(r("感谢导师。")),
+         {"引言", "设计思维近年受到关注。", "本文由此展开。", "致谢", "感谢导师。"},
+         {p(r("Martin R L. The design of business[M]. Boston: Harvard Business Press, 2009.")),
+          heading("1", "七、文献参考：") +
+              p(r("Brown, T. (2008). Design thinking. Harvard Business Review, 86(6), 84–92.")) +
+              p(r("某网站上的资料"))},
+         "〈引言〉\n〈设计思维近年受到关注。〉\nMartin R L. The design of business[M]. Boston: "
+         "Harvard Business Press, 2009.\n〈本文由此展开。〉\n七、文献参考：\nBrown, T. (2008). "
+         "Design thinking. Harvard Business Review, 86(6), 84–92.\n某网站上的资料\n〈致谢〉\n"
+         "〈感谢导师。〉"},
         {"white space, comments and processing instructions inside paragraphs and runs",
          "<w:p>\n  <w:r>\n    <w:rPr>\n      <w:rFonts w:hint=\"eastAsia\"/>\n    </w:rPr>\n"
          "    <w:t>近年来，</w:t>\n  </w:r>\n  <!-- 审阅 -->\n  <w:r>\n    <w:t>发展迅速</w:t>\n"
@@ -227,6 +242,12 @@ QVector<Fixture> fixtures()
          {"正文一句。", "参考文献", "张三. 研究."},
          {"<w:r><w:t>[1]</w:t></w:r>"},
          "〈正文一句。〉\n〈参考文献〉\n[1] 〈张三. 研究.〉",
+         false},
+        {"an entry reworded when asked",
+         p(r("正文一句。")) + p(r("[2] 李四. 翻译研究[J]. 外语学刊, 2021, 3(1): 5-9.")),
+         {"正文一句。", "李四. 翻译研究[J]. 外语学刊, 2021, 3(1): 5-9."},
+         {"<w:r><w:t>[2]</w:t></w:r>"},
+         "〈正文一句。〉\n[2] 〈李四. 翻译研究[J]. 外语学刊, 2021, 3(1): 5-9.〉",
          false},
     };
 }

@@ -8,6 +8,7 @@
 #include "client/request.h"
 #include "engine/words.h"
 #include "reword/job.h"
+#include "reword/references.h"
 #include "testserver.h"
 #include "testsetup.h"
 
@@ -162,6 +163,8 @@ private slots:
     void emptyTranslation();
     void blankLinesComeBackAsSent_data();
     void blankLinesComeBackAsSent();
+    void referenceLinesStayUnsent_data();
+    void referenceLinesStayUnsent();
 
 private:
     NetworkPool pool;
@@ -824,6 +827,57 @@ void JobTest::blankLinesComeBackAsSent()
     QCOMPARE(echo.server.translations().size(), sent);
     const Ran uncached = runText(service, quickLimits(), chain1(), text, &pool);
     QCOMPARE(uncached.result.text, text);
+}
+
+void JobTest::referenceLinesStayUnsent_data()
+{
+    const QString stray =
+        QStringLiteral("Brown, T. (2008). Design thinking. Harvard Business Review, 86(6), 84–92.");
+    const QString entry =
+        QStringLiteral("[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019, 35(2): 12-20.");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("keepReferences");
+    QTest::newRow("a list and a stray entry")
+        << oneLine + "\n" + stray + "\r\n第三行 a+b&c=d\n文献参考\n" + entry << true;
+    QTest::newRow("kept no longer") << oneLine + "\n文献参考\n" + entry << false;
+    QTest::newRow("references alone") << "参考文献\n" + entry + "\n" + stray << true;
+}
+
+void JobTest::referenceLinesStayUnsent()
+{
+    // The reference lines are left out of what is sent and come back byte for byte; a text of
+    // them alone sends nothing.
+    QFETCH(QString, text);
+    QFETCH(bool, keepReferences);
+    TestServer server(testPairs());
+    JobInput input;
+    input.service = serviceOf(server, false);
+    input.limits = quickLimits();
+    input.chain = &chain1();
+    input.text = text;
+    input.pool = &pool;
+    input.keepReferences = keepReferences;
+    RewordJob job(input);
+    const Ran ran = run(job);
+    QVERIFY2(ran.result.ok(), qPrintable(failureText(ran.result.failure)));
+    const QString sent = server.sentFromChinese().join('\n');
+    const QStringList was = text.split('\n'), now = ran.result.text.split('\n');
+    QCOMPARE(now.size(), was.size());
+    const std::vector<bool> kept = referenceLines(text);
+    bool anySent = false;
+    for (int i = 0; i < was.size(); ++i) {
+        const QString line = was[i].trimmed();
+        if (!keepReferences || !kept[std::size_t(i)]) {
+            anySent = true;
+            QVERIFY2(sent.contains(line), qPrintable(line));
+            continue;
+        }
+        QVERIFY2(!sent.contains(line), qPrintable(line));
+        QCOMPARE(now[i], was[i]);
+    }
+    QCOMPARE(ran.result.requests > 0, anySent);
+    if (!anySent)
+        QCOMPARE(ran.result.text, text);
 }
 
 QTEST_MAIN(JobTest)

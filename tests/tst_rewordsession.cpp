@@ -87,6 +87,7 @@ private slots:
     void refused();
     void startWhileRunning();
     void roundsOnlyOnTheOriginalShown();
+    void referencesAloneSendNothing();
 };
 
 void RewordSessionTest::initTestCase()
@@ -163,6 +164,9 @@ void RewordSessionTest::refused_data()
     QTest::newRow("no level") << true << first << false << false << "请先选择等级！";
     QTest::newRow("selection of white space") << true << "我们认为这个方法很重要。   第二句。"
                                               << true << true << "选中的文字里没有要改写的句子";
+    QTest::newRow("selection of a reference entry")
+        << true << "我们认为这个方法很重要。\n[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019."
+        << true << true << "选中的文字里没有要改写的句子";
 }
 
 void RewordSessionTest::refused()
@@ -234,6 +238,21 @@ void RewordSessionTest::roundsOnlyOnTheOriginalShown()
     t.session.clearResult();
     QVERIFY(!t.session.roundsMayStart());
     QVERIFY(t.session.resultText().isNull());
+}
+
+void RewordSessionTest::referencesAloneSendNothing()
+{
+    // A reference list alone is the result as it was, at once, with nothing sent.
+    TestServer server(testPairs());
+    TestSession t(testSettings(server.url("/api/trans/vip/translate")));
+    const QString list = QStringLiteral(
+        "参考文献\n[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019, 35(2): 12-20.\n");
+    const JobResult result = t.run(list);
+    QVERIFY(result.ok());
+    QCOMPARE(result.requests, 0);
+    QCOMPARE(t.session.resultText(), list);
+    QCOMPARE(t.session.stage(), RewordSession::Stage::Ended);
+    QVERIFY(server.requests().empty());
 }
 
 QTEST_GUILESS_MAIN(RewordSessionTest)

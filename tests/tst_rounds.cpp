@@ -38,6 +38,7 @@ private slots:
     void rewordedSentenceGoesAgainForItsOwnRun_data();
     void rewordedSentenceGoesAgainForItsOwnRun();
     void chainsGoBackToChinese();
+    void referenceLinesHoldNoSentence();
 };
 
 void RoundsTest::keepsTheText_data()
@@ -223,6 +224,24 @@ void RoundsTest::chainsGoBackToChinese()
             QCOMPARE(QString::fromLatin1(chain.hops[i].from),
                      QString::fromLatin1(chain.hops[i - 1].to));
     }
+}
+
+void RoundsTest::referenceLinesHoldNoSentence()
+{
+    // A result whose reference lines match the original whole: only the prose may go round.
+    const QString stray =
+        QStringLiteral("Brown, T. (2008). Design thinking. Harvard Business Review, 86(6), 84–92.");
+    const QString entry =
+        QStringLiteral("[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019, 35(2): 12-20.");
+    const QString result = second + "\n" + stray + "\r\n文献参考\n" + entry;
+    const RoundText kept(result);
+    QCOMPARE(kept.text(), result);
+    QCOMPARE(kept.sentenceCount(), 1);
+    QCOMPARE(kept.sentence(0), second);
+    QCOMPARE(kept.flagged(measureOverlap(result, result, 13)), (std::vector<int>{0}));
+    const RoundText all(result, false);
+    QCOMPARE(all.text(), result);
+    QVERIFY(all.flagged(measureOverlap(result, result, 13)).size() > 1);
 }
 
 QTEST_GUILESS_MAIN(RoundsTest)

@@ -12,7 +12,11 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace inkturn;
 
@@ -37,6 +41,30 @@ QByteArray threeParagraphs()
 
 using Run = ProgramRun;
 
+// A stray entry and a list under one of its headings: never sent, always as they were.
+const QString strayEntry =
+    QStringLiteral("Brown, T. (2008). Design thinking. Harvard Business Review, 86(6), 84–92.");
+const QString listed =
+    QStringLiteral("[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019, 35(2): 12-20.");
+const QString withReferences = own1 + copied + QStringLiteral("\n") + strayEntry +
+                               QStringLiteral("\n") + own2 + QStringLiteral("\n文献参考\n") +
+                               listed + QStringLiteral("\n某网站上的资料");
+
+// The text of the box's lines shown in the colour of text that stays as it is.
+QStringList shownKept(const QTextEdit &box)
+{
+    QStringList kept;
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+        const QVector<QTextLayout::FormatRange> formats = block.layout()->formats();
+        if (std::any_of(formats.begin(), formats.end(), [&block](const auto &range) {
+                return range.start == 0 && range.length == block.length() - 1 &&
+                       range.format.foreground().color() == QColor(0, 102, 153);
+            }))
+            kept << block.text();
+    }
+    return kept;
+}
+
 } // namespace
 
 class SelectionTest : public QObject {
@@ -46,6 +74,7 @@ private slots:
     void widenedToSentences_data();
     void widenedToSentences();
     void windowRewordsTheSelection();
+    void windowLeavesTheReferences();
     void onlyLines_data();
     void onlyLines();
     void documentSelection();
@@ -93,6 +122,10 @@ void SelectionTest::widenedToSentences_data()
         << text << QStringLiteral("后一句") << QStringLiteral("最后一句");
     QTest::newRow("only white space")
         << own1 + QStringLiteral("   ") + own2 << QStringLiteral("   ") << QString();
+    QTest::newRow("across a reference entry")
+        << withReferences << QStringLiteral("效率。\nBrown, T.") << copied;
+    QTest::newRow("inside the reference list")
+        << withReferences << QStringLiteral("设计思维研究") << QString();
 }
 
 void SelectionTest::widenedToSentences()
@@ -182,6 +215,54 @@ void SelectionTest::windowRewordsTheSelection()
     QVERIFY(!w.window.job());
     QVERIFY(w.log().contains(QStringLiteral("选中的文字里没有要改写的句子")));
     QCOMPARE(server->translations().size(), before);
+}
+
+void SelectionTest::windowLeavesTheReferences()
+{
+    // The reference lines show in blue, and neither the whole command nor a selection of all
+    // sends them: they come back as they were.
+    TestWindow w(testSettings(server->url("/api/trans/vip/translate")));
+    QVERIFY(w.window.startUp());
+    w.form.textEdit->setPlainText(withReferences);
+    const QStringList kept{strayEntry, QStringLiteral("文献参考"), listed,
+                           QStringLiteral("某网站上的资料")};
+    QCOMPARE(shownKept(*w.form.textEdit), kept);
+    w.form.easy->setChecked(true);
+    QSignalSpy ended(&w.window, &MainWindow::commandFinished);
+
+    w.form.pushButton->click();
+    QVERIFY(ended.wait(30000));
+    QString sent = server->sentFromChinese().join('\n');
+    for (const QString &line : kept)
+        QVERIFY2(!sent.contains(line), qPrintable(sent));
+    QVERIFY(sent.contains(own2));
+    QStringList result = w.form.textEdit_2->toPlainText().split('\n');
+    QCOMPARE(result.size(), 6);
+    QCOMPARE((QStringList{result[1], result[3], result[4], result[5]}), kept);
+    QCOMPARE(shownKept(*w.form.textEdit_2), kept);
+
+    const std::size_t before = server->translations().size();
+    w.form.textEdit->selectAll();
+    auto *entry = w.window.findChild<QAction *>(QStringLiteral("rewordSelectionAction"));
+    entry->trigger();
+    QVERIFY(ended.wait(30000));
+    QVERIFY(server->translations().size() > before);
+    sent = server->sentFromChinese().join('\n');
+    for (const QString &line : kept)
+        QVERIFY2(!sent.contains(line), qPrintable(sent));
+    result = w.form.textEdit_2->toPlainText().split('\n');
+    QCOMPARE((QStringList{result[1], result[3], result[4], result[5]}), kept);
+
+    // Only the list selected: nothing to send.
+    QTextCursor cursor = w.form.textEdit->textCursor();
+    cursor.setPosition(int(withReferences.indexOf(listed)));
+    cursor.setPosition(int(withReferences.size()), QTextCursor::KeepAnchor);
+    w.form.textEdit->setTextCursor(cursor);
+    const std::size_t after = server->translations().size();
+    entry->trigger();
+    QVERIFY(!w.window.job());
+    QVERIFY(w.log().contains(QStringLiteral("选中的文字里没有要改写的句子")));
+    QCOMPARE(server->translations().size(), after);
 }
 
 void SelectionTest::onlyLines_data()

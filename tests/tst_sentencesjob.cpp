@@ -85,6 +85,8 @@ private slots:
     void passesUntilNothingMatches();
     void nothingToSendEndsAtOnce();
     void stoppedKeepsTheText();
+    void referenceLinesNeverSent_data();
+    void referenceLinesNeverSent();
 };
 
 void SentencesJobTest::chosenRangesOnly()
@@ -165,6 +167,50 @@ void SentencesJobTest::stoppedKeepsTheText()
     const SentencesResult result = fixture.run(std::move(in), true);
     QCOMPARE(result.failure.kind, Failure::Cancelled);
     QCOMPARE(result.text, text);
+}
+
+void SentencesJobTest::referenceLinesNeverSent_data()
+{
+    QTest::addColumn<bool>("keepReferences");
+    QTest::newRow("kept") << true;
+    QTest::newRow("kept no longer") << false;
+}
+
+void SentencesJobTest::referenceLinesNeverSent()
+{
+    // Every sentence is chosen (or matches), but those of the reference lines stay unsent and
+    // byte for byte, a stray entry as well as the list under its heading.
+    QFETCH(bool, keepReferences);
+    const QString stray =
+        QStringLiteral("Brown, T. (2008). Design thinking. Harvard Business Review, 86(6), 84–92.");
+    const QString list = QStringLiteral(
+        "文献参考\r\n[1] 张三, 李四. 设计思维研究[J]. 管理世界, 2019, 35(2): 12-20.\r\n"
+        "Martin R L. The design of business[M]. Boston: Harvard Business Press, 2009.");
+    const QString text = ownA + QStringLiteral("\n") + stray + QStringLiteral("\n") + ownB +
+                         QStringLiteral("\n") + list;
+    for (const bool measured : {false, true}) {
+        Fixture fixture;
+        SentencesInput in = fixture.input(text);
+        in.keepReferences = keepReferences;
+        if (measured) {
+            in.measure = [](const QString &now) { return Matches{{{0, int(now.size())}}, 100}; };
+            in.targetPercent = -1;
+        } else {
+            in.ranges = {{0, int(text.size())}};
+        }
+        const SentencesResult result = fixture.run(std::move(in));
+        QVERIFY2(result.ok(), qPrintable(failureText(result.failure)));
+        const QString sent = fixture.server.sentFromChinese().join('\n');
+        QCOMPARE(sent.contains(QStringLiteral("Design thinking")), !keepReferences);
+        QCOMPARE(sent.contains(QStringLiteral("管理世界")), !keepReferences);
+        QCOMPARE(sent.contains(QStringLiteral("文献参考")), !keepReferences);
+        QVERIFY(sent.contains(ownA) && sent.contains(ownB));
+        if (keepReferences) {
+            QCOMPARE(result.sentences, 2);
+            QVERIFY(result.text.contains(QStringLiteral("\n") + stray + QStringLiteral("\n")));
+            QVERIFY(result.text.endsWith(QStringLiteral("\n") + list));
+        }
+    }
 }
 
 QTEST_MAIN(SentencesJobTest)
