@@ -30,16 +30,6 @@ int trailingSpace(const QString &text)
     return i;
 }
 
-// Characters as the measure counts them: no spaces, no punctuation, a surrogate pair as one.
-int countedChars(const QString &text)
-{
-    int count = 0;
-    for (const QChar c : text)
-        if (!c.isSpace() && !c.isPunct() && !c.isLowSurrogate())
-            ++count;
-    return count;
-}
-
 } // namespace
 
 const std::vector<Chain> &roundChains()
@@ -88,29 +78,23 @@ QString RoundText::sentence(int index) const
 std::vector<int> RoundText::sharedBySentence(const Overlap &overlap) const
 {
     std::vector<int> shared(sentences_.size(), 0);
-    // Both lists run in text order: one pass.
-    std::size_t span = 0;
+    // Both lists run in text order: one pass. A span covers whole words, and a sentence never
+    // ends inside one: what of a span lies in a sentence is counted as the measure counts.
+    int span = 0;
     int at = 0;
     std::size_t next = 0;
     for (std::size_t p = 0; p < parts_.size(); ++p) {
         const int end = at + int(parts_[p].text.size());
         if (next < sentences_.size() && sentences_[next] == int(p)) {
-            while (span < std::size_t(overlap.spans.size()) &&
-                   overlap.spans[int(span)].first + overlap.spans[int(span)].second <= at)
+            while (span < overlap.spans.size() &&
+                   overlap.spans[span].first + overlap.spans[span].second <= at)
                 ++span;
-            for (std::size_t s = span; s < std::size_t(overlap.spans.size()); ++s) {
-                const int from = std::max(at, overlap.spans[int(s)].first);
-                const int to =
-                    std::min(end, overlap.spans[int(s)].first + overlap.spans[int(s)].second);
+            for (int s = span; s < overlap.spans.size(); ++s) {
+                const int from = std::max(at, overlap.spans[s].first);
+                const int to = std::min(end, overlap.spans[s].first + overlap.spans[s].second);
                 if (from >= end)
                     break;
-                const QString &sentence = parts_[p].text;
-                for (int i = from; i < to; ++i) {
-                    // Counted as the measure counts: no spaces, no punctuation, a pair as one.
-                    const QChar c = sentence[i - at];
-                    if (!c.isSpace() && !c.isPunct() && !c.isLowSurrogate())
-                        ++shared[next];
-                }
+                shared[next] += countedChars(parts_[p].text.mid(from - at, to - from));
             }
             ++next;
         }

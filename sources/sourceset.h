@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The sources a text is measured against, each with its index, and the measure a duplicate
 // checker makes: a character of the text matches when it lies in a run of at least runChars
-// counted characters found in one source.
+// counted characters (a Latin word counts as one) found in one source. A run of the text stays
+// within one of its lines (a document's paragraph); a source's runs go on over its line ends.
 #pragma once
 
 #include "sources/sourceindex.h"

@@ -20,6 +20,27 @@ QString original()
 {
     return first + second + QStringLiteral("\r\n\r\n") + third + QStringLiteral("\n");
 }
+
+// Short fixtures written in letters, each letter standing for a Han character of its own (Latin
+// letters together would be one word): runs of 4 show what happens.
+QString han(const char *letters)
+{
+    const QString lower = QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥天地玄黄");
+    const QString upper = QStringLiteral("春夏秋冬东南西北金木水火土山川河海风云雷电日月星宇宙");
+    QString text;
+    for (const QChar c : QString::fromUtf8(letters))
+        text += c >= 'a' && c <= 'z'   ? lower[c.unicode() - 'a']
+                : c >= 'A' && c <= 'Z' ? upper[c.unicode() - 'A']
+                                       : c;
+    return text;
+}
+QStringList han(std::initializer_list<const char *> lines)
+{
+    QStringList texts;
+    for (const char *line : lines)
+        texts << han(line);
+    return texts;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -132,7 +153,6 @@ void RoundsTest::chainsRunOut()
 
 void RoundsTest::roundNeverRaisesTheShare_data()
 {
-    // Runs of 4 letters, so that the fixtures show what happens.
     QTest::addColumn<QString>("original");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QStringList>("wordings"); // one for each flagged sentence
@@ -141,19 +161,17 @@ void RoundsTest::roundNeverRaisesTheShare_data()
     // "abcd" runs across the sentence end. The second's wording breaks it but is a run itself, so
     // it goes back; the first's shorter wording owed its gain to it alone.
     QTest::newRow("gain from a neighbour put back")
-        << "abcdEFGH"
-        << "pqrsab。cdxy。" << QStringList{"pqab。", "EFGH。"} << "pqrsab。cdxy。" << 0;
-    // Sharing one letter less, at half the length: the whole text's share rises.
+        << han("abcdEFGH") << han("pqrsab。cdxy。") << han({"pqab。", "EFGH。"})
+        << han("pqrsab。cdxy。") << 0;
+    // Sharing one character less, at half the length: the whole text's share rises.
     QTest::newRow("shorter, sharing a little less")
-        << "abcdefgh"
-        << "abcdefghijklmnop。wxyz。" << QStringList{"abcdefgz。"} << "abcdefghijklmnop。wxyz。"
-        << 0;
-    QTest::newRow("both better") << "abcdEFGH"
-                                 << "pqrsab。cdxy。" << QStringList{"pqrstu。", "mnxy。"}
-                                 << "pqrstu。mnxy。" << 2;
+        << han("abcdefgh") << han("abcdefghijklmnop。wxyz。") << han({"abcdefgz。"})
+        << han("abcdefghijklmnop。wxyz。") << 0;
+    QTest::newRow("both better") << han("abcdEFGH") << han("pqrsab。cdxy。")
+                                 << han({"pqrstu。", "mnxy。"}) << han("pqrstu。mnxy。") << 2;
     QTest::newRow("the same wording is no new one")
-        << "abcdEFGH"
-        << "pqrsab。cdxy。" << QStringList{"pqrsab。", "mnxy。"} << "pqrsab。mnxy。" << 1;
+        << han("abcdEFGH") << han("pqrsab。cdxy。") << han({"pqrsab。", "mnxy。"})
+        << han("pqrsab。mnxy。") << 1;
 }
 
 void RoundsTest::roundNeverRaisesTheShare()
@@ -188,15 +206,14 @@ void RoundsTest::rewordedSentenceGoesAgainForItsOwnRun_data()
     // "abcd" runs from the reworded first sentence into the second, which has not been round:
     // its own new wording will break the run.
     QTest::newRow("run from a sentence yet to go")
-        << "abcdEFGHIJ"
-        << "EFGHIJ。cdyy。" << QStringList{"zzab。"} << std::vector<int>{1};
+        << han("abcdEFGHIJ") << han("EFGHIJ。cdyy。") << han({"zzab。"}) << std::vector<int>{1};
     // Both reworded: nothing else will break it.
     QTest::newRow("run between two reworded")
-        << "abcdEFGHIJklmn"
-        << "EFGHIJ。cdyyklmn。" << QStringList{"zzab。", "cdyyqq。"} << std::vector<int>{0, 1};
+        << han("abcdEFGHIJklmn") << han("EFGHIJ。cdyyklmn。") << han({"zzab。", "cdyyqq。"})
+        << std::vector<int>{0, 1};
     QTest::newRow("run inside a reworded sentence")
-        << "abcdEFGHIJKL"
-        << "EFGHIJKL。yyyy。" << QStringList{"zzEFGH。"} << std::vector<int>{0};
+        << han("abcdEFGHIJKL") << han("EFGHIJKL。yyyy。") << han({"zzEFGH。"})
+        << std::vector<int>{0};
 }
 
 void RoundsTest::rewordedSentenceGoesAgainForItsOwnRun()

@@ -26,7 +26,7 @@ namespace {
 const std::set<std::string> firstChain{"fra", "ru"};
 const std::set<std::string> secondChain{"spa", "th"};
 
-// Sentences of 18 counted characters: kept whole, each is a shared run.
+// Sentences of 19 counted characters (the number one word): kept whole, each is a shared run.
 QString candidate(int n)
 {
     return QStringLiteral("第%1组实验表明这个方法可以明显提高效率。")
