@@ -114,41 +114,24 @@ int RoundText::nextChain(int index) const
 
 std::vector<int> RoundText::flagged(const Overlap &overlap) const
 {
-    const std::vector<int> shared = sharedBySentence(overlap);
-    // Where each sentence starts in the text.
-    std::vector<int> starts;
+    std::vector<SentenceSpan> spans;
     int at = 0;
     for (std::size_t p = 0, next = 0; p < parts_.size(); ++p) {
+        const int length = int(parts_[p].text.size());
         if (next < sentences_.size() && sentences_[next] == int(p)) {
-            starts.push_back(at);
+            spans.push_back({at, length});
             ++next;
         }
-        at += int(parts_[p].text.size());
+        at += length;
     }
-    const auto sentenceAt = [&](int position) {
-        return int(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1;
-    };
-    const auto canGo = [&](int index) { return nextChain(index) >= 0; };
-    const auto reworded = [&](int index) {
-        return parts_[std::size_t(sentences_[std::size_t(index)])].reworded;
-    };
-    std::vector<bool> flag(sentences_.size(), false);
-    for (const QPair<int, int> &run : overlap.runs) {
-        // Counted characters lie in sentences only: what is between them is white space.
-        const int first = std::max(0, sentenceAt(run.first));
-        const int last = std::max(0, sentenceAt(run.first + run.second - 1));
-        bool brokenByOther = false;
-        for (int i = first; first != last && i <= last; ++i)
-            brokenByOther = brokenByOther || (!reworded(i) && canGo(i));
-        for (int i = first; i <= last; ++i)
-            if (first == last || !reworded(i) || !brokenByOther)
-                flag[std::size_t(i)] = true;
-    }
-    std::vector<int> found;
-    for (int i = 0; i < int(shared.size()); ++i)
-        if (flag[std::size_t(i)] && shared[std::size_t(i)] > 0 && canGo(i))
-            found.push_back(i);
-    return found;
+    // Where a run across a sentence end leaves the choice, a sentence that kept its wording goes
+    // before one already reworded: its new wording breaks the run as well, and it is still the
+    // original's.
+    return sentencesWithRuns(text(), spans, overlap.runs, [this](int index) {
+        if (nextChain(index) < 0)
+            return 0;
+        return parts_[std::size_t(sentences_[std::size_t(index)])].reworded ? 1 : 2;
+    });
 }
 
 RoundText::Outcome RoundText::apply(const QString &original, int runChars,

@@ -205,6 +205,7 @@ SourceMeasure SourceSet::measure(const QString &text) const
         if (found < 0)
             continue;
         last = source;
+        result.runs.append({folded.at[start], folded.at[i] + folded.width[i] - folded.at[start]});
         for (std::size_t c = std::max(reach, start); c < start + run; ++c) {
             ownerSource[c] = source;
             ownerPos[c] = found + int(c - start);

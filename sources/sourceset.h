@@ -7,6 +7,7 @@
 
 #include "sources/sourceindex.h"
 
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -35,6 +36,9 @@ struct SourceMeasure {
     int textChars = 0;
     int matchedChars = 0;
     QVector<SourcePassage> passages;
+    // Each window of runChars counted characters found in a source, in order, as a UTF-16 start
+    // and length: the runs that choose the sentences to reword (sentencesWithRuns).
+    QVector<QPair<int, int>> runs;
     std::vector<int> bySource; // matched characters credited to each source
 
     double percent() const { return textChars > 0 ? 100.0 * matchedChars / textChars : 0.0; }

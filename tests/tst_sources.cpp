@@ -51,6 +51,8 @@ private slots:
     void pdfPagesFromLibreOffice();
     void pdfRefusedWithAReason();
     void onlyChosenSentencesChange();
+    void runsChooseSentences_data();
+    void runsChooseSentences();
     void reportEscapesEverything();
 };
 
@@ -378,6 +380,43 @@ void SourcesTest::onlyChosenSentencesChange()
     // An empty wording keeps its sentence.
     QCOMPARE(spliceSentences(text, spans, chosen, {"", "末句"}),
              QStringLiteral("  第一句。第二句！\r\n\r\n第三句？ 末句\n"));
+}
+
+void SourcesTest::runsChooseSentences_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sent"); // the sentences chosen, one a line
+    QTest::newRow("a run inside a sentence")
+        << first << QStringLiteral("我写的。") + first.left(13) + QStringLiteral("。另一句。")
+        << first.left(13) + QStringLiteral("。");
+    // The source runs on from the end of the first sentence into the second, which holds the run:
+    // the first is not sent for the four characters it shares.
+    QTest::newRow("a neighbour's run reaching in")
+        << second.left(4) + first
+        << QStringLiteral("这是我的") + second.left(4) + QStringLiteral("。") + first +
+               QStringLiteral("。")
+        << first + QStringLiteral("。");
+    // A run only across a sentence end: the sentence holding more of it breaks it.
+    QTest::newRow("a run only across a sentence end")
+        << first << first.left(6) + QStringLiteral("。") + first.mid(6, 8) + QStringLiteral("。")
+        << first.mid(6, 8) + QStringLiteral("。");
+    QTest::newRow("a run across a paragraph end is none")
+        << first << first.left(10) + QStringLiteral("\n") + first.mid(10, 10) << QString();
+}
+
+void SourcesTest::runsChooseSentences()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, text);
+    QFETCH(QString, sent);
+    QTemporaryDir dir;
+    write(dir.filePath("source.txt"), source.toUtf8());
+    SourceSet set(13);
+    QVERIFY(set.add(dir.filePath("source.txt")).ok);
+    const std::vector<SentenceSpan> spans = sentenceSpans(text);
+    const SourceMeasure measure = set.measure(text);
+    QCOMPARE(chosenLines(text, spans, sentencesWithRuns(text, spans, measure.runs)), sent);
 }
 
 void SourcesTest::reportEscapesEverything()
