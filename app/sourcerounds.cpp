@@ -24,8 +24,7 @@ bool SourcesFlow::startRounds()
         const SourceMeasure measure = panel_->set().measure(text);
         Matches found;
         found.percent = measure.percent();
-        for (const SourcePassage &passage : measure.passages)
-            found.ranges.append({passage.start, passage.length});
+        found.runs = measure.runs;
         return found;
     });
     return true;

@@ -174,9 +174,8 @@ bool SourcesFlow::rewordMatching()
         window_.log(matching_->toolTip(), LogKind::Failure);
         return false;
     }
-    QVector<QPair<int, int>> ranges;
-    for (const SourcePassage &passage : original_.passages)
-        ranges.append({passage.start, passage.length});
+    // The sentences the runs choose, taken as a selection of them.
+    const QVector<QPair<int, int>> ranges = sentencesOfRuns(measuredText_, original_.runs);
     window_.log(QStringLiteral("只改写与对照文献相同的句子（%1）").arg(sourceShareText(original_)));
     matchingRun_ = true;
     window_.rewordSentences(ranges);
@@ -192,10 +191,8 @@ QString SourcesFlow::estimateText(const QString &text) const
     if (!level || original_.passages.isEmpty())
         return {};
     Engine &engine = window_.engine();
-    QVector<QPair<int, int>> ranges;
-    for (const SourcePassage &passage : original_.passages)
-        ranges.append({passage.start, passage.length});
-    const QString lines = SentencesJob::linesFor(text, ranges, engine.keepsReferences());
+    const QString lines = SentencesJob::linesFor(text, sentencesOfRuns(text, original_.runs),
+                                                 engine.keepsReferences());
     const qint64 only = engine.estimate(lines, level->chain()).chars;
     const qint64 all = engine.estimate(text, level->chain()).chars;
     return QStringLiteral("只改写与文献相同的%1句约%2字符（改写全文约%3字符）")
@@ -254,11 +251,12 @@ void SourcesFlow::offerRounds()
         return;
     }
     roundsOnSources_ = true;
-    QVector<QPair<int, int>> ranges;
-    for (const SourcePassage &passage : result_.passages)
-        ranges.append({passage.start, passage.length});
     window_.status().offerRounds(
-        window_.engine().estimateRoundPass(session_.resultText(), ranges).chars, ShareOf::Sources);
+        window_.engine()
+            .estimateRoundPass(session_.resultText(),
+                               sentencesOfRuns(measuredResult_, result_.runs))
+            .chars,
+        ShareOf::Sources);
 }
 
 bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)

@@ -51,8 +51,7 @@ SentencesInput SourcesOption::matchingInput(SentencesInput input) const
         const SourceMeasure measure = set_->measure(text);
         Matches found;
         found.percent = measure.percent();
-        for (const SourcePassage &passage : measure.passages)
-            found.ranges.append({passage.start, passage.length});
+        found.runs = measure.runs;
         return found;
     };
     return input;
@@ -124,10 +123,8 @@ QString SourcesOption::estimateLine(const QString &name, const QStringList &text
         matched += measure.matchedChars;
         counted += measure.textChars;
         all += engine.estimate(text, chain).chars;
-        QVector<QPair<int, int>> ranges;
-        for (const SourcePassage &passage : measure.passages)
-            ranges.append({passage.start, passage.length});
-        const QString lines = SentencesJob::linesFor(text, ranges, engine.keepsReferences());
+        const QString lines = SentencesJob::linesFor(text, sentencesOfRuns(text, measure.runs),
+                                                     engine.keepsReferences());
         if (!lines.isEmpty()) {
             sentences += int(lines.count(QLatin1Char('\n'))) + 1;
             only += engine.estimate(lines, chain).chars;

@@ -1,40 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "reword/overlap.h"
 
+#include "reword/counted.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace inkturn {
 namespace {
 
-// The characters that count, each with where it starts in the text.
-struct Counted {
-    std::vector<char32_t> chars;
-    std::vector<int> at;
-
-    int end(std::size_t i) const { return at[i] + (chars[i] > 0xFFFF ? 2 : 1); }
-};
-
-Counted counted(const QString &text)
-{
-    Counted kept;
-    kept.chars.reserve(std::size_t(text.size()));
-    kept.at.reserve(std::size_t(text.size()));
-    for (int i = 0; i < text.size();) {
-        char32_t c = text[i].unicode();
-        int width = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            width = 2;
-        }
-        if (!QChar::isSpace(c) && !QChar::isPunct(c)) {
-            kept.chars.push_back(c);
-            kept.at.push_back(i);
-        }
-        i += width;
+// What the measure against the original counts: every character but spaces and punctuation, as
+// it is (Latin words folded).
+struct AsItIs {
+    template <typename Emit> void operator()(char32_t c, Emit emit) const
+    {
+        if (!QChar::isSpace(uint(c)) && !QChar::isPunct(uint(c)))
+            emit(c);
     }
-    return kept;
-}
+};
 
 // Two polynomial hashes modulo 2^31-1 side by side; every hit is checked character by character,
 // so a collision costs time, never a wrong answer.
@@ -108,21 +91,60 @@ private:
     std::vector<int> starts_;
 };
 
-// Calls found(start) for every window of the given length, in order.
+// Calls found(start) for every window of the given length that lies within one line, in order.
 template <typename Found>
-void eachWindow(const std::vector<char32_t> &chars, int length, WindowHash &hash, Found found)
+void eachWindow(const CountedText &text, int length, WindowHash &hash, Found found)
 {
+    const std::vector<char32_t> &chars = text.chars;
     hash.reset();
+    std::size_t line = 0;      // the next line start to pass
+    std::size_t lineFirst = 0; // where the line of the character at i starts
     for (std::size_t i = 0; i < chars.size(); ++i) {
+        while (line < text.lines.size() && std::size_t(text.lines[line]) <= i)
+            lineFirst = std::size_t(text.lines[line++]);
         hash.add(chars[i]);
         if (i + 1 < std::size_t(length))
             continue;
-        found(i + 1 - std::size_t(length));
-        hash.drop(chars[i + 1 - std::size_t(length)]);
+        const std::size_t start = i + 1 - std::size_t(length);
+        if (start >= lineFirst)
+            found(start);
+        hash.drop(chars[start]);
     }
 }
 
+// Whether the window of length characters at start lies within one line of the text.
+bool withinLine(const CountedText &text, std::size_t start, std::size_t length)
+{
+    const auto after = std::upper_bound(text.lines.begin(), text.lines.end(), int(start));
+    return after == text.lines.end() || std::size_t(*after) >= start + length;
+}
+
 } // namespace
+
+CountedText countedText(const QString &text)
+{
+    CountedText counted;
+    counted.chars.reserve(std::size_t(text.size()));
+    counted.at.reserve(std::size_t(text.size()));
+    counted.width.reserve(std::size_t(text.size()));
+    eachCounted(
+        text, AsItIs{},
+        [&](char32_t symbol, int at, int width) {
+            counted.chars.push_back(symbol);
+            counted.at.push_back(at);
+            counted.width.push_back(width);
+        },
+        [&] { counted.lines.push_back(int(counted.chars.size())); });
+    return counted;
+}
+
+int countedChars(const QString &text)
+{
+    int count = 0;
+    eachCounted(
+        text, AsItIs{}, [&](char32_t, int, int) { ++count; }, [] {});
+    return count;
+}
 
 double Overlap::percent() const
 {
@@ -131,8 +153,8 @@ double Overlap::percent() const
 
 Overlap measureOverlap(const QString &original, const QString &result, int runChars)
 {
-    const Counted from = counted(original);
-    const Counted to = counted(result);
+    const CountedText from = countedText(original);
+    const CountedText to = countedText(result);
     Overlap overlap;
     overlap.runChars = runChars;
     overlap.originalChars = int(from.chars.size());
@@ -143,37 +165,50 @@ Overlap measureOverlap(const QString &original, const QString &result, int runCh
 
     WindowHash hash{int(run)};
     WindowTable windows(from.chars.size());
-    eachWindow(from.chars, int(run), hash,
+    eachWindow(from, int(run), hash,
                [&](std::size_t start) { windows.insert(hash.key(), int(start)); });
 
     const auto begin = from.chars.begin();
+    const auto end = from.chars.end();
+    // A true collision: the window looked up the slow way, in the original's lines.
+    const auto foundSlowly = [&](std::vector<char32_t>::const_iterator window) {
+        for (auto at = std::search(begin, end, window, window + std::ptrdiff_t(run)); at != end;
+             at = std::search(at + 1, end, window, window + std::ptrdiff_t(run)))
+            if (withinLine(from, std::size_t(at - begin), run))
+                return true;
+        return false;
+    };
     std::vector<bool> covered(to.chars.size(), false);
     std::size_t reach = 0; // the windows found so far cover the result up to here
-    eachWindow(to.chars, int(run), hash, [&](std::size_t start) {
+    eachWindow(to, int(run), hash, [&](std::size_t start) {
         const auto window = to.chars.begin() + std::ptrdiff_t(start);
         const int hit = windows.find(hash.key());
         if (hit < 0)
             return;
-        const bool same =
-            std::equal(window, window + std::ptrdiff_t(run), begin + std::ptrdiff_t(hit));
-        // A true collision: look the window up the slow way.
-        if (!same && std::search(begin, from.chars.end(), window, window + std::ptrdiff_t(run)) ==
-                         from.chars.end())
+        if (!std::equal(window, window + std::ptrdiff_t(run), begin + std::ptrdiff_t(hit)) &&
+            !foundSlowly(window))
             return;
-        overlap.runs.append({to.at[start], to.end(start + run - 1) - to.at[start]});
+        const std::size_t last = start + run - 1;
+        overlap.runs.append({to.at[start], to.at[last] + to.width[last] - to.at[start]});
         for (std::size_t i = std::max(reach, start); i < start + run; ++i)
             covered[i] = true;
         reach = start + run;
     });
 
+    // A span ends at a line end too, as the runs in it do.
+    std::size_t line = 0; // the first line start after i
     for (std::size_t i = 0; i < covered.size(); ++i) {
         if (!covered[i])
             continue;
+        while (line < to.lines.size() && std::size_t(to.lines[line]) <= i)
+            ++line;
+        const std::size_t lineEnd =
+            line < to.lines.size() ? std::size_t(to.lines[line]) : covered.size();
         std::size_t last = i;
-        while (last + 1 < covered.size() && covered[last + 1])
+        while (last + 1 < lineEnd && covered[last + 1])
             ++last;
         overlap.sharedChars += int(last - i + 1);
-        overlap.spans.append({to.at[i], to.end(last) - to.at[i]});
+        overlap.spans.append({to.at[i], to.at[last] + to.width[last] - to.at[i]});
         i = last;
     }
     return overlap;

@@ -31,16 +31,6 @@ int trailingSpace(const QString &text)
     return i;
 }
 
-// Characters as the measure counts them: no spaces, no punctuation, a surrogate pair as one.
-int countedChars(const QString &text)
-{
-    int count = 0;
-    for (const QChar c : text)
-        if (!c.isSpace() && !c.isPunct() && !c.isLowSurrogate())
-            ++count;
-    return count;
-}
-
 } // namespace
 
 const std::vector<Chain> &roundChains()
@@ -95,29 +85,23 @@ QString RoundText::sentence(int index) const
 std::vector<int> RoundText::sharedBySentence(const Overlap &overlap) const
 {
     std::vector<int> shared(sentences_.size(), 0);
-    // Both lists run in text order: one pass.
-    std::size_t span = 0;
+    // Both lists run in text order: one pass. A span covers whole words, and a sentence never
+    // ends inside one: what of a span lies in a sentence is counted as the measure counts.
+    int span = 0;
     int at = 0;
     std::size_t next = 0;
     for (std::size_t p = 0; p < parts_.size(); ++p) {
         const int end = at + int(parts_[p].text.size());
         if (next < sentences_.size() && sentences_[next] == int(p)) {
-            while (span < std::size_t(overlap.spans.size()) &&
-                   overlap.spans[int(span)].first + overlap.spans[int(span)].second <= at)
+            while (span < overlap.spans.size() &&
+                   overlap.spans[span].first + overlap.spans[span].second <= at)
                 ++span;
-            for (std::size_t s = span; s < std::size_t(overlap.spans.size()); ++s) {
-                const int from = std::max(at, overlap.spans[int(s)].first);
-                const int to =
-                    std::min(end, overlap.spans[int(s)].first + overlap.spans[int(s)].second);
+            for (int s = span; s < overlap.spans.size(); ++s) {
+                const int from = std::max(at, overlap.spans[s].first);
+                const int to = std::min(end, overlap.spans[s].first + overlap.spans[s].second);
                 if (from >= end)
                     break;
-                const QString &sentence = parts_[p].text;
-                for (int i = from; i < to; ++i) {
-                    // Counted as the measure counts: no spaces, no punctuation, a pair as one.
-                    const QChar c = sentence[i - at];
-                    if (!c.isSpace() && !c.isPunct() && !c.isLowSurrogate())
-                        ++shared[next];
-                }
+                shared[next] += countedChars(parts_[p].text.mid(from - at, to - from));
             }
             ++next;
         }
@@ -137,41 +121,24 @@ int RoundText::nextChain(int index) const
 
 std::vector<int> RoundText::flagged(const Overlap &overlap) const
 {
-    const std::vector<int> shared = sharedBySentence(overlap);
-    // Where each sentence starts in the text.
-    std::vector<int> starts;
+    std::vector<SentenceSpan> spans;
     int at = 0;
     for (std::size_t p = 0, next = 0; p < parts_.size(); ++p) {
+        const int length = int(parts_[p].text.size());
         if (next < sentences_.size() && sentences_[next] == int(p)) {
-            starts.push_back(at);
+            spans.push_back({at, length});
             ++next;
         }
-        at += int(parts_[p].text.size());
+        at += length;
     }
-    const auto sentenceAt = [&](int position) {
-        return int(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1;
-    };
-    const auto canGo = [&](int index) { return nextChain(index) >= 0; };
-    const auto reworded = [&](int index) {
-        return parts_[std::size_t(sentences_[std::size_t(index)])].reworded;
-    };
-    std::vector<bool> flag(sentences_.size(), false);
-    for (const QPair<int, int> &run : overlap.runs) {
-        // Counted characters lie in sentences only: what is between them is white space.
-        const int first = std::max(0, sentenceAt(run.first));
-        const int last = std::max(0, sentenceAt(run.first + run.second - 1));
-        bool brokenByOther = false;
-        for (int i = first; first != last && i <= last; ++i)
-            brokenByOther = brokenByOther || (!reworded(i) && canGo(i));
-        for (int i = first; i <= last; ++i)
-            if (first == last || !reworded(i) || !brokenByOther)
-                flag[std::size_t(i)] = true;
-    }
-    std::vector<int> found;
-    for (int i = 0; i < int(shared.size()); ++i)
-        if (flag[std::size_t(i)] && shared[std::size_t(i)] > 0 && canGo(i))
-            found.push_back(i);
-    return found;
+    // Where a run across a sentence end leaves the choice, a sentence that kept its wording goes
+    // before one already reworded: its new wording breaks the run as well, and it is still the
+    // original's.
+    return sentencesWithRuns(text(), spans, overlap.runs, [this](int index) {
+        if (nextChain(index) < 0)
+            return 0;
+        return parts_[std::size_t(sentences_[std::size_t(index)])].reworded ? 1 : 2;
+    });
 }
 
 RoundText::Outcome RoundText::apply(const QString &original, int runChars,

@@ -28,10 +28,11 @@ public:
     int sentenceCount() const { return int(sentences_.size()); }
     QString sentence(int index) const;
 
-    // The sentences that still have a round chain left and hold a shared run, in order. A run
-    // inside a sentence flags it. A run across a sentence end flags each sentence it touches that
-    // has kept its wording so far; a sentence reworded in an earlier round only when no such
-    // sentence of the run can go round, as otherwise that one's new wording breaks the run.
+    // The sentences that still have a round chain left and that the shared runs choose, in order
+    // (sentencesWithRuns): a sentence goes again only for a run inside itself, never for one that
+    // only reaches into it from a neighbour. Where no sentence holds a run of a stretch whole, it
+    // is one only across a sentence end: one sentence of it goes, one that has kept its wording so
+    // far before one reworded in an earlier round.
     std::vector<int> flagged(const Overlap &overlap) const;
     // The round chain a sentence takes next (index into roundChains()), or -1 when it has been
     // round all of them.

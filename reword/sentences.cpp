@@ -2,6 +2,7 @@
 #include "reword/sentences.h"
 
 #include "client/pieces.h"
+#include "reword/overlap.h"
 #include "reword/references.h"
 
 #include <algorithm>
@@ -63,15 +64,20 @@ std::vector<int> sentencesTouching(const std::vector<SentenceSpan> &sentences,
 std::vector<int> sentencesToSend(const QString &text, const std::vector<SentenceSpan> &sentences,
                                  const QVector<QPair<int, int>> &ranges, bool keepReferences)
 {
-    std::vector<int> touched = sentencesTouching(sentences, ranges);
-    if (!keepReferences || touched.empty())
-        return touched;
+    return outsideReferences(text, sentences, sentencesTouching(sentences, ranges), keepReferences);
+}
+
+std::vector<int> outsideReferences(const QString &text, const std::vector<SentenceSpan> &sentences,
+                                   const std::vector<int> &chosen, bool keepReferences)
+{
+    if (!keepReferences || chosen.empty())
+        return chosen;
     // Sentences never cross a line end: each stands in one line, found by its start.
     const std::vector<bool> kept = referenceLines(text);
     const std::vector<LineSpan> lines = lineSpans(text);
     std::vector<int> sent;
     std::size_t line = 0;
-    for (int i : touched) {
+    for (int i : chosen) {
         const int start = sentences[std::size_t(i)].start;
         while (line + 1 < lines.size() && lines[line + 1].start <= start)
             ++line;
@@ -79,6 +85,71 @@ std::vector<int> sentencesToSend(const QString &text, const std::vector<Sentence
             sent.push_back(i);
     }
     return sent;
+}
+
+std::vector<int> sentencesWithRuns(const QString &text, const std::vector<SentenceSpan> &sentences,
+                                   const QVector<QPair<int, int>> &runs,
+                                   const SentenceStanding &standing)
+{
+    const auto standOf = [&](int i) { return standing ? standing(i) : 1; };
+    // The sentence that starts last at or before position p, or -1.
+    const auto sentenceAt = [&](int p) {
+        const auto after = std::upper_bound(
+            sentences.begin(), sentences.end(), p,
+            [](int position, const SentenceSpan &s) { return position < s.start; });
+        return int(after - sentences.begin()) - 1;
+    };
+    std::vector<bool> chosen(sentences.size(), false);
+    for (int r = 0; r < runs.size();) {
+        // A stretch: the runs that overlap the one before.
+        const int from = runs[r].first;
+        int to = from;
+        bool held = false;
+        for (; r < runs.size() && (runs[r].first < to || runs[r].first == from); ++r) {
+            const int start = runs[r].first, end = start + runs[r].second;
+            to = std::max(to, end);
+            const int s = sentenceAt(start);
+            if (s < 0 || end > sentences[std::size_t(s)].start + sentences[std::size_t(s)].length)
+                continue;
+            held = true;
+            if (standOf(s) > 0)
+                chosen[std::size_t(s)] = true;
+        }
+        if (held)
+            continue;
+        int best = -1, bestStand = 0, bestChars = 0;
+        for (int s = std::max(0, sentenceAt(from)); s < int(sentences.size()); ++s) {
+            const SentenceSpan &span = sentences[std::size_t(s)];
+            if (span.start >= to)
+                break;
+            const int in = std::max(from, span.start);
+            const int chars =
+                countedChars(text.mid(in, std::min(to, span.start + span.length) - in));
+            const int stand = standOf(s);
+            if (chars > 0 && stand > 0 &&
+                (stand > bestStand || (stand == bestStand && chars > bestChars))) {
+                best = s;
+                bestStand = stand;
+                bestChars = chars;
+            }
+        }
+        if (best >= 0)
+            chosen[std::size_t(best)] = true;
+    }
+    std::vector<int> found;
+    for (int i = 0; i < int(chosen.size()); ++i)
+        if (chosen[std::size_t(i)])
+            found.push_back(i);
+    return found;
+}
+
+QVector<QPair<int, int>> sentencesOfRuns(const QString &text, const QVector<QPair<int, int>> &runs)
+{
+    const std::vector<SentenceSpan> sentences = sentenceSpans(text);
+    QVector<QPair<int, int>> stretches;
+    for (int i : sentencesWithRuns(text, sentences, runs))
+        stretches.append({sentences[std::size_t(i)].start, sentences[std::size_t(i)].length});
+    return stretches;
 }
 
 QString chosenLines(const QString &text, const std::vector<SentenceSpan> &sentences,

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,7 +31,8 @@ struct SentenceSpan {
 // The text's sentences in order, cut as long lines are cut into requests (after sentence ends).
 [[nodiscard]] std::vector<SentenceSpan> sentenceSpans(const QString &text);
 
-// The sentences (indices, in order) that any of the ranges (UTF-16 start and length) touches.
+// The sentences (indices, in order) that any of the ranges (UTF-16 start and length) touches: what
+// a selection chooses.
 [[nodiscard]] std::vector<int> sentencesTouching(const std::vector<SentenceSpan> &sentences,
                                                  const QVector<QPair<int, int>> &ranges);
 
@@ -40,6 +42,31 @@ struct SentenceSpan {
                                                const std::vector<SentenceSpan> &sentences,
                                                const QVector<QPair<int, int>> &ranges,
                                                bool keepReferences);
+// Of the chosen sentences (indices, in order), those outside the text's reference lines when they
+// are kept (referenceLines()).
+[[nodiscard]] std::vector<int> outsideReferences(const QString &text,
+                                                 const std::vector<SentenceSpan> &sentences,
+                                                 const std::vector<int> &chosen,
+                                                 bool keepReferences);
+
+// How a sentence stands where a measure's runs leave a choice: above 0 it may be chosen, the
+// highest rather than the others.
+using SentenceStanding = std::function<int(int sentence)>;
+
+// The sentences (indices, in order) that a measure's runs (UTF-16 start and length, in order)
+// choose: each sentence that holds a run whole, never a neighbour a run only reaches into. Where
+// runs meet in a stretch of which no sentence holds a run whole (it is one only across a sentence
+// end), the sentence holding most of its counted characters is chosen, so that it is broken. No
+// standing: every sentence alike.
+[[nodiscard]] std::vector<int> sentencesWithRuns(const QString &text,
+                                                 const std::vector<SentenceSpan> &sentences,
+                                                 const QVector<QPair<int, int>> &runs,
+                                                 const SentenceStanding &standing = {});
+
+// The sentences of the text that the runs choose, each as its stretch of the text: what the
+// choice by touching (a selection's) takes as these same sentences.
+[[nodiscard]] QVector<QPair<int, int>> sentencesOfRuns(const QString &text,
+                                                       const QVector<QPair<int, int>> &runs);
 
 // The chosen sentences, one a line: what goes round a chain.
 [[nodiscard]] QString chosenLines(const QString &text, const std::vector<SentenceSpan> &sentences,

@@ -36,10 +36,10 @@ void SentencesJob::start()
     started_ = true;
     bool sent = false;
     if (!input_.measure) {
-        sent = startPass(input_.ranges);
+        sent = startPass(nullptr);
     } else {
         const Matches now = input_.measure(text_);
-        sent = now.percent > input_.targetPercent && startPass(now.ranges);
+        sent = now.percent > input_.targetPercent && startPass(&now);
     }
     result_.sentences = int(chosen_.size());
     // Nothing to send still ends by the signal, after the caller has connected to it.
@@ -56,10 +56,13 @@ void SentencesJob::cancel()
         job_->cancel();
 }
 
-bool SentencesJob::startPass(const QVector<QPair<int, int>> &ranges)
+bool SentencesJob::startPass(const Matches *now)
 {
     spans_ = sentenceSpans(text_);
-    chosen_ = sentencesToSend(text_, spans_, ranges, input_.keepReferences);
+    chosen_ = outsideReferences(text_, spans_,
+                                now ? sentencesWithRuns(text_, spans_, now->runs)
+                                    : sentencesTouching(spans_, input_.ranges),
+                                input_.keepReferences);
     if (chosen_.empty())
         return false;
     const Chain *chain = input_.chain;
@@ -124,7 +127,7 @@ void SentencesJob::passEnded(const JobResult &result)
     const bool levelPass = input_.chain && result_.passes == 1;
     if (input_.measure && (text_ != before || levelPass) && result_.passes <= input_.maxRounds) {
         const Matches now = input_.measure(text_);
-        if (now.percent > input_.targetPercent && startPass(now.ranges))
+        if (now.percent > input_.targetPercent && startPass(&now))
             return;
     }
     finish();

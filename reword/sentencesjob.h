@@ -17,9 +17,10 @@
 
 namespace inkturn {
 
-// What a measure finds in a text: the stretches to reword and their share, in percent.
+// What a measure finds in a text: its runs, which choose the sentences to reword
+// (sentencesWithRuns), and their share, in percent.
 struct Matches {
-    QVector<QPair<int, int>> ranges; // UTF-16 start and length
+    QVector<QPair<int, int>> runs; // UTF-16 start and length, in order
     double percent = 0;
 };
 
@@ -72,8 +73,9 @@ signals:
     void finished(const inkturn::SentencesResult &result);
 
 private:
-    // Sends the sentences the ranges touch; false when there are none.
-    bool startPass(const QVector<QPair<int, int>> &ranges);
+    // Sends the sentences the measure's runs choose, or (none) those the input's ranges touch;
+    // false when there are none.
+    bool startPass(const Matches *now);
     // The pass's job reported: the passes before it stay on the figures, which go out as one
     // job's report.
     void report(const Progress &now);

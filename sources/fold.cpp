@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "sources/fold.h"
 
+#include "reword/counted.h"
+
 #include <QVector>
 
 namespace inkturn {
@@ -37,21 +39,6 @@ template <typename Keep> void foldChar(char32_t c, Keep keep, bool normalize = t
         keep(char32_t(QChar::toCaseFolded(uint(c))));
 }
 
-template <typename Each> void eachChar(const QString &text, Each each)
-{
-    const int size = int(text.size());
-    for (int i = 0; i < size;) {
-        char32_t c = text[i].unicode();
-        int width = 1;
-        if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            width = 2;
-        }
-        each(c, i, width);
-        i += width;
-    }
-}
-
 } // namespace
 
 FoldedText foldText(const QString &text)
@@ -60,20 +47,22 @@ FoldedText foldText(const QString &text)
     folded.chars.reserve(std::size_t(text.size()));
     folded.at.reserve(std::size_t(text.size()));
     folded.width.reserve(std::size_t(text.size()));
-    eachChar(text, [&](char32_t c, int at, int width) {
-        foldChar(c, [&](char32_t f) {
+    eachCounted(
+        text, [](char32_t c, auto keep) { foldChar(c, keep); },
+        [&](char32_t f, int at, int width) {
             folded.chars.push_back(f);
             folded.at.push_back(at);
             folded.width.push_back(width);
-        });
-    });
+        },
+        [&] { folded.lines.push_back(int(folded.chars.size())); });
     return folded;
 }
 
 void appendFolded(const QString &text, std::vector<char32_t> &out)
 {
-    eachChar(text,
-             [&](char32_t c, int, int) { foldChar(c, [&](char32_t f) { out.push_back(f); }); });
+    eachCounted(
+        text, [](char32_t c, auto keep) { foldChar(c, keep); },
+        [&](char32_t f, int, int) { out.push_back(f); }, [] {});
 }
 
 } // namespace inkturn

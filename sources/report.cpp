@@ -43,10 +43,12 @@ QString comparisonReport(const ReportInput &input)
                        "mark{background:#ffd27f}</style>\n</head>\n<body>\n")
             .arg(escaped(input.title));
     html += QStringLiteral("<h1>比对报告：%1</h1>\n").arg(escaped(input.title));
-    html += QStringLiteral("<p>生成时间：%1。只比较汉字、字母和数字（不计标点、空格和换行，"
-                           "全角半角视为相同），连续%2字以上与同一篇对照文献相同的计为相同。</p>\n")
-                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
-                .arg(input.runChars);
+    html +=
+        QStringLiteral("<p>生成时间：%1。只比较汉字、字母和数字（一个英文单词或一串数字算一个字，"
+                       "不计标点和空格，全角半角、大小写视为相同），同一段里连续%2字以上与同一篇"
+                       "对照文献相同的计为相同。</p>\n")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+            .arg(input.runChars);
     html += QStringLiteral("<ul>\n<li>改写前：%1</li>\n")
                 .arg(escaped(sourceShareText(input.measuredBefore)));
     if (reworded)

@@ -23,7 +23,7 @@ namespace {
 
 constexpr char magic[8] = {'I', 'N', 'K', 'S', 'R', 'C', '\0', '\0'};
 // Raised whenever what a source's text becomes (its reading or folding) changes.
-constexpr quint32 version = 2;
+constexpr quint32 version = 3; // 3: a Latin word is one character
 constexpr quint64 headerSize = 32;
 
 qint64 tableOffset(quint64 chars, quint64 pages)

@@ -167,15 +167,24 @@ SourceMeasure SourceSet::measure(const QString &text) const
     std::vector<int> ownerSource(n, -1), ownerPos(n, 0);
     RollingHash hash{runChars_};
     std::size_t reach = 0;
-    int last = 0;      // the source that held the window before: runs go on in one source
-    int previous = -1; // where in it the window before was found
+    int last = 0;              // the source that held the window before: runs go on in one source
+    int previous = -1;         // where in it the window before was found
+    std::size_t line = 0;      // the next line start to pass
+    std::size_t lineFirst = 0; // where the line of the character at i starts
     for (std::size_t i = 0; i < n; ++i) {
+        while (line < folded.lines.size() && std::size_t(folded.lines[line]) <= i)
+            lineFirst = std::size_t(folded.lines[line++]);
         hash.add(folded.chars[i]);
         if (i + 1 < run)
             continue;
         const std::size_t start = i + 1 - run;
         const quint64 key = hash.key();
         hash.drop(folded.chars[start]);
+        // The text's runs stay within its lines (a document's paragraphs); a source's do not.
+        if (start < lineFirst) {
+            previous = -1;
+            continue;
+        }
         int found = -1, source = last;
         // A run goes on where it was found, whatever other places hold the same window: one
         // character compared, and a passage stays one stretch of its source.
@@ -196,6 +205,7 @@ SourceMeasure SourceSet::measure(const QString &text) const
         if (found < 0)
             continue;
         last = source;
+        result.runs.append({folded.at[start], folded.at[i] + folded.width[i] - folded.at[start]});
         for (std::size_t c = std::max(reach, start); c < start + run; ++c) {
             ownerSource[c] = source;
             ownerPos[c] = found + int(c - start);
@@ -203,12 +213,18 @@ SourceMeasure SourceSet::measure(const QString &text) const
         reach = start + run;
     }
 
+    line = 0; // now the first line start after c
     for (std::size_t c = 0; c < n; ++c) {
         if (ownerSource[c] < 0)
             continue;
-        // A passage is one stretch of one source: where another takes over, a new one starts.
+        while (line < folded.lines.size() && std::size_t(folded.lines[line]) <= c)
+            ++line;
+        const std::size_t lineEnd =
+            line < folded.lines.size() ? std::size_t(folded.lines[line]) : n;
+        // A passage is one stretch of one source in one line: where another takes over, or the
+        // line ends, a new one starts.
         std::size_t end = c;
-        while (end + 1 < n && ownerSource[end + 1] == ownerSource[c] &&
+        while (end + 1 < lineEnd && ownerSource[end + 1] == ownerSource[c] &&
                ownerPos[end + 1] == ownerPos[end] + 1)
             ++end;
         SourcePassage passage;

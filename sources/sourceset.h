@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The sources a text is measured against, each with its index, and the measure a duplicate
 // checker makes: a character of the text matches when it lies in a run of at least runChars
-// counted characters found in one source.
+// counted characters (a Latin word counts as one) found in one source. A run of the text stays
+// within one of its lines (a document's paragraph); a source's runs go on over its line ends.
 #pragma once
 
 #include "sources/sourceindex.h"
 
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -34,6 +36,9 @@ struct SourceMeasure {
     int textChars = 0;
     int matchedChars = 0;
     QVector<SourcePassage> passages;
+    // Each window of runChars counted characters found in a source, in order, as a UTF-16 start
+    // and length: the runs that choose the sentences to reword (sentencesWithRuns).
+    QVector<QPair<int, int>> runs;
     std::vector<int> bySource; // matched characters credited to each source
 
     double percent() const { return textChars > 0 ? 100.0 * matchedChars / textChars : 0.0; }

@@ -46,9 +46,35 @@ void OverlapTest::measure_data()
     QTest::newRow("mixed") << mixedOriginal << mixedResult << "与原文连续13字以上相同：54.2%" << 24
                            << QStringList{QStringLiteral("因为它可以迅速提高工作效率")};
     QTest::newRow("punctuation and spaces ignored")
-        << thirteen << QStringLiteral("甲乙 丙丁，戊己\n庚辛「壬癸」子丑寅！")
+        << thirteen << QStringLiteral("甲乙 丙丁，戊己\t庚辛「壬癸」子丑寅！")
         << "与原文连续13字以上相同：100.0%" << 13
-        << QStringList{QStringLiteral("甲乙 丙丁，戊己\n庚辛「壬癸」子丑寅")};
+        << QStringList{QStringLiteral("甲乙 丙丁，戊己\t庚辛「壬癸」子丑寅")};
+    // A run stays within its paragraph, in the result and in the original.
+    QTest::newRow("line end in the result")
+        << thirteen << QStringLiteral("甲乙丙丁戊己\n庚辛壬癸子丑寅")
+        << "与原文连续13字以上相同：0.0%" << 13 << QStringList();
+    QTest::newRow("line end in the original")
+        << QStringLiteral("甲乙丙丁戊己\r\n庚辛壬癸子丑寅") << thirteen
+        << "与原文连续13字以上相同：0.0%" << 13 << QStringList();
+    QTest::newRow("runs on both sides of a line end")
+        << thirteen + thirteen << thirteen + "\n" + thirteen << "与原文连续13字以上相同：100.0%"
+        << 26 << QStringList{thirteen, thirteen};
+    // A Latin word is one character, as a word processor counts it: "Design Thinking" is two.
+    QTest::newRow("two words") << QStringLiteral("设计思维（Design Thinking）是一种方法")
+                               << QStringLiteral("Design thinking is a method")
+                               << "与原文连续13字以上相同：0.0%" << 5 << QStringList();
+    const QString sentence = QStringLiteral("Design thinking is a human centered approach to "
+                                            "innovation that draws from designers.");
+    QTest::newRow("thirteen words copied")
+        << sentence << QStringLiteral("正如所说：") + sentence << "与原文连续13字以上相同：76.5%"
+        << 17 << QStringList{sentence.chopped(1)};
+    QTest::newRow("twelve words copied")
+        << sentence << QString(sentence).replace(QStringLiteral("designers"), QStringLiteral("art"))
+        << "与原文连续13字以上相同：0.0%" << 13 << QStringList();
+    QTest::newRow("full width and case fold into the word")
+        << QStringLiteral("Ｄｅｓｉｇｎ２０１９") + twelve << QStringLiteral("DESIGN2019 ") + twelve
+        << "与原文连续13字以上相同：100.0%" << 13
+        << QStringList{QStringLiteral("DESIGN2019 ") + twelve};
     // 11 characters and one outside the BMP: a run of 12, though 13 UTF-16 units.
     const QString pair = twelve.left(11) + QStringLiteral("𠮷");
     QTest::newRow("surrogate pair is one character")

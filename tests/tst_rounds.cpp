@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <numeric>
+
 using namespace inkturn;
 
 namespace {
@@ -20,6 +22,27 @@ QString original()
 {
     return first + second + QStringLiteral("\r\n\r\n") + third + QStringLiteral("\n");
 }
+
+// Short fixtures written in letters, each letter standing for a Han character of its own (Latin
+// letters together would be one word): runs of 4 show what happens.
+QString han(const char *letters)
+{
+    const QString lower = QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥天地玄黄");
+    const QString upper = QStringLiteral("春夏秋冬东南西北金木水火土山川河海风云雷电日月星宇宙");
+    QString text;
+    for (const QChar c : QString::fromUtf8(letters))
+        text += c >= 'a' && c <= 'z'   ? lower[c.unicode() - 'a']
+                : c >= 'A' && c <= 'Z' ? upper[c.unicode() - 'A']
+                                       : c;
+    return text;
+}
+QStringList han(std::initializer_list<const char *> lines)
+{
+    QStringList texts;
+    for (const char *line : lines)
+        texts << han(line);
+    return texts;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -29,6 +52,7 @@ class RoundsTest : public QObject {
 private slots:
     void keepsTheText_data();
     void keepsTheText();
+    void flagsSentencesWithRuns_data();
     void flagsSentencesWithRuns();
     void wordingTakenOnlyWhenBetter_data();
     void wordingTakenOnlyWhenBetter();
@@ -37,6 +61,7 @@ private slots:
     void roundNeverRaisesTheShare();
     void rewordedSentenceGoesAgainForItsOwnRun_data();
     void rewordedSentenceGoesAgainForItsOwnRun();
+    void neighbourOutOfChainsSendsNoOther();
     void chainsGoBackToChinese();
     void referenceLinesHoldNoSentence();
 };
@@ -66,20 +91,38 @@ void RoundsTest::keepsTheText()
     QCOMPARE(found, sentences);
 }
 
+void RoundsTest::flagsSentencesWithRuns_data()
+{
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("runChars");
+    QTest::addColumn<std::vector<int>>("flagged");
+    // Only the second sentence survived the level whole.
+    QTest::newRow("one sentence kept whole")
+        << original() << firstNew + second + QStringLiteral("\r\n\r\n") + thirdNew + "\n"
+        << 13 << std::vector<int>{1};
+    // A run of 17 across a sentence end, 8 in the second and 9 in the third: no sentence holds
+    // 13 of it, and the one holding more goes.
+    QTest::newRow("a run only across a sentence end")
+        << QStringLiteral("咱们觉得这个方法非常重要而且有效。因为它可以迅速让众人干活更有成效！")
+        << QStringLiteral("此乃新句。这个方法非常重要。而且有效因为它可以另写。") << 13
+        << std::vector<int>{2};
+    // The level reworded the first sentence; the second kept its wording and holds its run, which
+    // reaches back into the first ("cd"): the first does not go for it.
+    QTest::newRow("a neighbour's run reaching in")
+        << han("abcdEFGH") << han("xycd。EFGHzz。") << 4 << std::vector<int>{1};
+    QTest::newRow("a run across a line end is none")
+        << han("abcdEFGH") << han("xyab\ncdzz。") << 4 << std::vector<int>{};
+}
+
 void RoundsTest::flagsSentencesWithRuns()
 {
-    // Only the second sentence survived the level whole.
-    const QString result = firstNew + second + QStringLiteral("\r\n\r\n") + thirdNew + "\n";
+    QFETCH(QString, original);
+    QFETCH(QString, result);
+    QFETCH(int, runChars);
+    QFETCH(std::vector<int>, flagged);
     const RoundText text(result);
-    QCOMPARE(text.flagged(measureOverlap(original(), result, 13)), (std::vector<int>{1}));
-
-    // A run across a sentence end flags both sentences it touches.
-    const QString across =
-        QStringLiteral("咱们觉得这个方法非常重要而且有效。因为它可以迅速让众人干活更有成效！");
-    const QString acrossResult =
-        QStringLiteral("此乃新句。这个方法非常重要。而且有效因为它可以另写。");
-    const RoundText crossing(acrossResult);
-    QCOMPARE(crossing.flagged(measureOverlap(across, acrossResult, 13)), (std::vector<int>{1, 2}));
+    QCOMPARE(text.flagged(measureOverlap(original, result, runChars)), flagged);
 }
 
 void RoundsTest::wordingTakenOnlyWhenBetter_data()
@@ -133,28 +176,25 @@ void RoundsTest::chainsRunOut()
 
 void RoundsTest::roundNeverRaisesTheShare_data()
 {
-    // Runs of 4 letters, so that the fixtures show what happens.
     QTest::addColumn<QString>("original");
     QTest::addColumn<QString>("result");
-    QTest::addColumn<QStringList>("wordings"); // one for each flagged sentence
+    QTest::addColumn<QStringList>("wordings"); // one for each sentence, all of them sent
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("taken");
     // "abcd" runs across the sentence end. The second's wording breaks it but is a run itself, so
     // it goes back; the first's shorter wording owed its gain to it alone.
     QTest::newRow("gain from a neighbour put back")
-        << "abcdEFGH"
-        << "pqrsab。cdxy。" << QStringList{"pqab。", "EFGH。"} << "pqrsab。cdxy。" << 0;
-    // Sharing one letter less, at half the length: the whole text's share rises.
+        << han("abcdEFGH") << han("pqrsab。cdxy。") << han({"pqab。", "EFGH。"})
+        << han("pqrsab。cdxy。") << 0;
+    // Sharing one character less, at half the length: the whole text's share rises.
     QTest::newRow("shorter, sharing a little less")
-        << "abcdefgh"
-        << "abcdefghijklmnop。wxyz。" << QStringList{"abcdefgz。"} << "abcdefghijklmnop。wxyz。"
-        << 0;
-    QTest::newRow("both better") << "abcdEFGH"
-                                 << "pqrsab。cdxy。" << QStringList{"pqrstu。", "mnxy。"}
-                                 << "pqrstu。mnxy。" << 2;
+        << han("abcdefgh") << han("abcdefghijklmnop。wxyz。") << han({"abcdefgz。", "wxyz。"})
+        << han("abcdefghijklmnop。wxyz。") << 0;
+    QTest::newRow("both better") << han("abcdEFGH") << han("pqrsab。cdxy。")
+                                 << han({"pqrstu。", "mnxy。"}) << han("pqrstu。mnxy。") << 2;
     QTest::newRow("the same wording is no new one")
-        << "abcdEFGH"
-        << "pqrsab。cdxy。" << QStringList{"pqrsab。", "mnxy。"} << "pqrsab。mnxy。" << 1;
+        << han("abcdEFGH") << han("pqrsab。cdxy。") << han({"pqrsab。", "mnxy。"})
+        << han("pqrsab。mnxy。") << 1;
 }
 
 void RoundsTest::roundNeverRaisesTheShare()
@@ -167,8 +207,9 @@ void RoundsTest::roundNeverRaisesTheShare()
     QFETCH(QString, expected);
     QFETCH(int, taken);
     RoundText text(result);
-    const std::vector<int> sent = text.flagged(measureOverlap(original, result, 4));
-    QCOMPARE(int(sent.size()), wordings.size());
+    QCOMPARE(text.sentenceCount(), wordings.size());
+    std::vector<int> sent(std::size_t(wordings.size()));
+    std::iota(sent.begin(), sent.end(), 0);
     const RoundText::Outcome outcome = text.apply(original, 4, sent, wordings);
     QCOMPARE(text.text(), expected);
     const Overlap now = measureOverlap(original, text.text(), 4);
@@ -189,15 +230,13 @@ void RoundsTest::rewordedSentenceGoesAgainForItsOwnRun_data()
     // "abcd" runs from the reworded first sentence into the second, which has not been round:
     // its own new wording will break the run.
     QTest::newRow("run from a sentence yet to go")
-        << "abcdEFGHIJ"
-        << "EFGHIJ。cdyy。" << QStringList{"zzab。"} << std::vector<int>{1};
-    // Both reworded: nothing else will break it.
-    QTest::newRow("run between two reworded")
-        << "abcdEFGHIJklmn"
-        << "EFGHIJ。cdyyklmn。" << QStringList{"zzab。", "cdyyqq。"} << std::vector<int>{0, 1};
+        << han("abcdEFGHIJ") << han("EFGHIJ。cdyy。") << han({"zzab。"}) << std::vector<int>{1};
+    // Both reworded, holding two each: one goes again, the first.
+    QTest::newRow("run between two reworded") << han("abcdEFGHIJklmn") << han("EFGHIJ。cdyyklmn。")
+                                              << han({"zzab。", "cdyyqq。"}) << std::vector<int>{0};
     QTest::newRow("run inside a reworded sentence")
-        << "abcdEFGHIJKL"
-        << "EFGHIJKL。yyyy。" << QStringList{"zzEFGH。"} << std::vector<int>{0};
+        << han("abcdEFGHIJKL") << han("EFGHIJKL。yyyy。") << han({"zzEFGH。"})
+        << std::vector<int>{0};
 }
 
 void RoundsTest::rewordedSentenceGoesAgainForItsOwnRun()
@@ -211,6 +250,24 @@ void RoundsTest::rewordedSentenceGoesAgainForItsOwnRun()
     QCOMPARE(int(sent.size()), wordings.size());
     QCOMPARE(text.apply(original, 4, sent, wordings).taken, wordings.size());
     QCOMPARE(text.flagged(measureOverlap(original, text.text(), 4)), flagged);
+}
+
+void RoundsTest::neighbourOutOfChainsSendsNoOther()
+{
+    const QString original = han("QRSTabcdEFGH");
+    RoundText text(han("QRST。cdEFGH。"));
+    // The first takes a new wording that ends as the original did before the second ("ab");
+    // the second comes back the same from every chain.
+    QCOMPARE(text.flagged(measureOverlap(original, text.text(), 4)), (std::vector<int>{0, 1}));
+    QCOMPARE(text.apply(original, 4, {0, 1}, han({"zzab。", "cdEFGH。"})).taken, 1);
+    for (int round = 1; round < int(roundChains().size()); ++round) {
+        QCOMPARE(text.flagged(measureOverlap(original, text.text(), 4)), std::vector<int>{1});
+        QCOMPARE(text.apply(original, 4, {1}, han({"cdEFGH。"})).taken, 0);
+    }
+    // The second's run still reaches into the first, but it is the second's: the first is not
+    // sent for it.
+    QCOMPARE(text.nextChain(1), -1);
+    QCOMPARE(text.flagged(measureOverlap(original, text.text(), 4)), std::vector<int>{});
 }
 
 void RoundsTest::chainsGoBackToChinese()

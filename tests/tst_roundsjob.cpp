@@ -26,7 +26,7 @@ namespace {
 const std::set<std::string> firstChain{"fra", "ru"};
 const std::set<std::string> secondChain{"spa", "th"};
 
-// Sentences of 18 counted characters: kept whole, each is a shared run.
+// Sentences of 19 counted characters (the number one word): kept whole, each is a shared run.
 QString candidate(int n)
 {
     return QStringLiteral("第%1组实验表明这个方法可以明显提高效率。")
@@ -124,6 +124,7 @@ class RoundsJobTest : public QObject {
     Q_OBJECT
 private slots:
     void onlyFlaggedSentencesSent();
+    void neighbourNotSentForARunReachingIn();
     void worseWordingKept();
     void ending_data();
     void ending();
@@ -155,6 +156,18 @@ void RoundsJobTest::onlyFlaggedSentencesSent()
                              .arg(done.after.percent(), 0, 'f', 1)});
     // The round chains end without a completion line.
     QVERIFY(!f.log.contains(QString()));
+}
+
+void RoundsJobTest::neighbourNotSentForARunReachingIn()
+{
+    const QString a = pick(0, true), b = pick(1, true);
+    // The level reworded a but for its last four characters, which run on into b as in the
+    // original: b's run reaches into a's new wording, and only b goes round.
+    const QString ownA = QStringLiteral("咱们觉得此办法很关键并且") + a.right(5);
+    Fixture f;
+    const RoundsResult done = f.run(f.input(a + b, ownA + b, 1, 0.0));
+    QVERIFY2(done.ok(), qPrintable(failureText(done.failure)));
+    QCOMPARE(f.server.sentFromChinese(), QStringList{b});
 }
 
 void RoundsJobTest::worseWordingKept()

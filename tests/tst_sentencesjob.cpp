@@ -127,8 +127,7 @@ void SentencesJobTest::passesUntilNothingMatches()
         const SourceMeasure measure = sources.measure(now);
         Matches found;
         found.percent = measure.percent();
-        for (const SourcePassage &passage : measure.passages)
-            found.ranges.append({passage.start, passage.length});
+        found.runs = measure.runs;
         return found;
     };
     in.targetPercent = 0;

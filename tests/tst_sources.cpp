@@ -42,7 +42,8 @@ private slots:
     void runsOfTwoSourcesDoNotJoin();
     void aCollisionIsNoMatch();
     void indexIsKeptAndReused();
-    void damagedIndexIsBuiltAgain();
+    void unusableIndexIsBuiltAgain_data();
+    void unusableIndexIsBuiltAgain();
     void sourceWithoutTextSaysSo();
     void docxSource();
     void pdfLinesJoined_data();
@@ -50,6 +51,8 @@ private slots:
     void pdfPagesFromLibreOffice();
     void pdfRefusedWithAReason();
     void onlyChosenSentencesChange();
+    void runsChooseSentences_data();
+    void runsChooseSentences();
     void reportEscapesEverything();
 };
 
@@ -67,12 +70,30 @@ void SourcesTest::measure_data()
         << QStringLiteral("甲乙丙丁，戊己庚辛。壬癸子丑寅卯")
         << QStringLiteral("甲乙丙丁 戊己「庚辛」壬癸、子丑寅卯！") << 14 << 14;
     QTest::newRow("full and half width, case")
-        << QStringLiteral("ABCdef123甲乙丙丁戊") << QStringLiteral("ａｂｃＤＥＦ１２３甲乙丙丁戊")
-        << 14 << 14;
+        << QStringLiteral("Design Thinking 2019，甲乙丙丁戊己庚辛壬癸")
+        << QStringLiteral("ｄｅｓｉｇｎ　ＴＨＩＮＫＩＮＧ（２０１９）甲乙丙丁戊己庚辛壬癸") << 13
+        << 13;
     QTest::newRow("compatibility forms") << QStringLiteral("1甲乙丙丁戊己庚辛壬癸子丑")
                                          << QStringLiteral("①甲乙丙丁戊己庚辛壬癸子丑") << 13 << 13;
-    QTest::newRow("line end inside") << QStringLiteral("甲乙丙丁戊己\n庚辛壬癸子丑寅")
-                                     << QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅") << 13 << 13;
+    // A source's runs go on over its line ends (a PDF's wrap inside a sentence); the text's stay
+    // within its paragraphs.
+    QTest::newRow("line end inside the source")
+        << QStringLiteral("甲乙丙丁戊己\n庚辛壬癸子丑寅")
+        << QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅") << 13 << 13;
+    QTest::newRow("line end inside the text")
+        << first << QStringLiteral("甲乙丙丁戊己\r\n庚辛壬癸子丑寅") << 0 << 13;
+    QTest::newRow("paragraph separator inside the text")
+        << first << QStringLiteral("甲乙丙丁戊己\u2029庚辛壬癸子丑寅") << 0 << 13;
+    // A Latin word counts as one character: a term in brackets makes no run of its letters.
+    QTest::newRow("a term of two words") << QStringLiteral("设计思维（Design Thinking）")
+                                         << QStringLiteral("Design thinking") << 0 << 2;
+    const QString sentence = QStringLiteral("Design thinking is a human centered approach to "
+                                            "innovation that draws from designers.");
+    QTest::newRow("thirteen words copied")
+        << sentence << QStringLiteral("我们认为") + sentence << 13 << 17;
+    QTest::newRow("twelve words copied")
+        << sentence << QStringLiteral("我们认为") + sentence.left(sentence.indexOf("designers"))
+        << 0 << 16;
     QTest::newRow("two runs, one too short")
         << first << first.left(13) + QStringLiteral("。") + first.mid(7, 12) << 13 << 25;
     QTest::newRow("nothing counted") << first << QStringLiteral("，。！？  \n") << 0 << 0;
@@ -112,6 +133,18 @@ void SourcesTest::passagesMapToTheText()
     QCOMPARE(passage.chars, 16);
     QCOMPARE(passage.page, 0);
     QCOMPARE(sourceShareText(measure), QStringLiteral("与对照文献相同：80.0%（来自1篇）"));
+
+    // A passage covers whole words, and ends with its paragraph.
+    write(dir.filePath("b.txt"), "Design thinking draws from the toolkit of designers " +
+                                     second.toUtf8() + third.toUtf8());
+    SourceSet words(13);
+    QVERIFY(words.add(dir.filePath("b.txt")).ok);
+    const QString paragraphs = QStringLiteral("Ｔｈｅ toolkit of designers ") + second +
+                               QStringLiteral("\n") + third + QStringLiteral("。");
+    QStringList marked;
+    for (const SourcePassage &each : words.measure(paragraphs).passages)
+        marked << paragraphs.mid(each.start, each.length);
+    QCOMPARE(marked, (QStringList{QStringLiteral("Ｔｈｅ toolkit of designers ") + second, third}));
 }
 
 void SourcesTest::runsOfTwoSourcesDoNotJoin()
@@ -181,8 +214,19 @@ void SourcesTest::indexIsKeptAndReused()
     QVERIFY(!longer.info(0).fromCache);
 }
 
-void SourcesTest::damagedIndexIsBuiltAgain()
+void SourcesTest::unusableIndexIsBuiltAgain_data()
 {
+    QTest::addColumn<int>("cut");     // bytes cut off its end
+    QTest::addColumn<int>("version"); // written over its format's version; 0: as it is
+    QTest::newRow("damaged") << 8 << 0;
+    // Kept before a Latin word counted as one character: its windows are of letters.
+    QTest::newRow("of the earlier folding") << 0 << 2;
+}
+
+void SourcesTest::unusableIndexIsBuiltAgain()
+{
+    QFETCH(int, cut);
+    QFETCH(int, version);
     QTemporaryDir dir;
     write(dir.filePath("a.txt"), first.toUtf8());
     const QString cache = dir.filePath("cache");
@@ -192,12 +236,21 @@ void SourcesTest::damagedIndexIsBuiltAgain()
     QCOMPARE(kept.size(), 1);
     QFile file(QDir(cache).filePath(kept.first()));
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.resize(file.size() - 8));
+    QVERIFY(file.resize(file.size() - cut));
+    if (version > 0) {
+        const quint32 written = quint32(version);
+        QVERIFY(file.seek(8)); // after the magic
+        QCOMPARE(file.write(reinterpret_cast<const char *>(&written), 4), qint64(4));
+    }
     file.close();
     SourceSet again(13, cache);
     QVERIFY(again.add(dir.filePath("a.txt")).ok);
     QVERIFY(!again.info(0).fromCache);
     QCOMPARE(again.measure(first).matchedChars, 20);
+    // Built again, it is kept for the next time.
+    SourceSet third(13, cache);
+    QVERIFY(third.add(dir.filePath("a.txt")).ok);
+    QVERIFY(third.info(0).fromCache);
 }
 
 void SourcesTest::sourceWithoutTextSaysSo()
@@ -329,6 +382,43 @@ void SourcesTest::onlyChosenSentencesChange()
              QStringLiteral("  第一句。第二句！\r\n\r\n第三句？ 末句\n"));
 }
 
+void SourcesTest::runsChooseSentences_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sent"); // the sentences chosen, one a line
+    QTest::newRow("a run inside a sentence")
+        << first << QStringLiteral("我写的。") + first.left(13) + QStringLiteral("。另一句。")
+        << first.left(13) + QStringLiteral("。");
+    // The source runs on from the end of the first sentence into the second, which holds the run:
+    // the first is not sent for the four characters it shares.
+    QTest::newRow("a neighbour's run reaching in")
+        << second.left(4) + first
+        << QStringLiteral("这是我的") + second.left(4) + QStringLiteral("。") + first +
+               QStringLiteral("。")
+        << first + QStringLiteral("。");
+    // A run only across a sentence end: the sentence holding more of it breaks it.
+    QTest::newRow("a run only across a sentence end")
+        << first << first.left(6) + QStringLiteral("。") + first.mid(6, 8) + QStringLiteral("。")
+        << first.mid(6, 8) + QStringLiteral("。");
+    QTest::newRow("a run across a paragraph end is none")
+        << first << first.left(10) + QStringLiteral("\n") + first.mid(10, 10) << QString();
+}
+
+void SourcesTest::runsChooseSentences()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, text);
+    QFETCH(QString, sent);
+    QTemporaryDir dir;
+    write(dir.filePath("source.txt"), source.toUtf8());
+    SourceSet set(13);
+    QVERIFY(set.add(dir.filePath("source.txt")).ok);
+    const std::vector<SentenceSpan> spans = sentenceSpans(text);
+    const SourceMeasure measure = set.measure(text);
+    QCOMPARE(chosenLines(text, spans, sentencesWithRuns(text, spans, measure.runs)), sent);
+}
+
 void SourcesTest::reportEscapesEverything()
 {
     QTemporaryDir dir;
@@ -348,8 +438,8 @@ void SourcesTest::reportEscapesEverything()
     QVERIFY(!html.contains(QStringLiteral("<b>论文")));
     QVERIFY(!html.contains(QStringLiteral("<i>a")));
     QCOMPARE(input.measuredBefore.matchedChars, 20);
-    // 20 of the 27 characters counted: "img", "src" and "x" count too.
-    QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：74.1%（来自1篇）")));
+    // 20 of the 23 characters counted: the words "img", "src" and "x" count one each too.
+    QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：87.0%（来自1篇）")));
     QVERIFY(html.contains(QStringLiteral("改写后：与对照文献相同：0.0%（来自0篇）")));
     QVERIFY(html.contains(QStringLiteral("<mark>") + first + QStringLiteral("</mark>")));
 }
