@@ -74,6 +74,10 @@ public:
     [[nodiscard]] qint64 monthUsage(const QString &appid, const QDateTime &now);
     [[nodiscard]] PairLengths lengths(const QString &from, const QString &to);
 
+    // What the file's pages in use take, the measure its bound holds to: 0 while the cache is
+    // off, -1 when it cannot be read.
+    [[nodiscard]] qint64 bytesInUse() const;
+
     // Forgets every kept line and shrinks the file; the month's usage is kept (it is a record of
     // what was paid, not a cache). False when the cache is off.
     bool clear();

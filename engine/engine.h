@@ -80,6 +80,9 @@ public:
     // Where the sources' indexes are kept: beside the line cache while it keeps lines; empty
     // otherwise (they are then read afresh).
     QString sourcesFolder() const;
+    // The most the indexes there may take: they share the cache's bound (INKTURN_CACHE_MB) with
+    // the lines, which come first as they save what the service bills.
+    qint64 sourcesRoom();
 
     NetworkPool *pool() const { return pool_; }
     // The app ID's rate: what it learned lasts the engine's life.
