@@ -37,20 +37,21 @@ QString cannotWrite(const QString &target, int errnum)
     return QStringLiteral("无法写入 %1：%2，没有写出结果").arg(target, systemReason(errnum, true));
 }
 
-// A result on its way is written as ".NAME.inkturn-" and six letters or digits beside NAME.
+// A result on its way is written beside NAME as ".NAME", this mark and six letters or digits.
+constexpr QLatin1String temporaryMark(".inkturn-");
+
 QString temporaryStem(const QFileInfo &place)
 {
-    return place.absolutePath() + QStringLiteral("/.") + place.fileName() +
-           QStringLiteral(".inkturn-");
+    return place.absolutePath() + QStringLiteral("/.") + place.fileName() + temporaryMark;
 }
 
 bool ofOurNaming(const QString &name)
 {
-    const int mark = name.size() - 6 - int(qstrlen(".inkturn-"));
+    const int mark = name.size() - 6 - temporaryMark.size();
     if (mark < 2 || !name.startsWith(QLatin1Char('.')) ||
-        name.midRef(mark, 9) != QLatin1String(".inkturn-"))
+        name.midRef(mark, temporaryMark.size()) != temporaryMark)
         return false;
-    for (const QChar c : name.midRef(mark + 9))
+    for (const QChar c : name.midRef(mark + temporaryMark.size()))
         if (c.unicode() > 127 || !c.isLetterOrNumber())
             return false;
     return true;
@@ -62,8 +63,9 @@ void removeLeftovers(const QString &folder)
 {
     constexpr qint64 quietSeconds = 10 * 60;
     const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".*.inkturn-??????")},
-                                            QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names =
+        dir.entryList({QStringLiteral(".*") + temporaryMark + QStringLiteral("??????")},
+                      QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names)
         if (ofOurNaming(name))
             platform::removeAbandoned(dir.filePath(name), quietSeconds);
