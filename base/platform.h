@@ -4,7 +4,9 @@
 // into the user's sentence once; names are QStrings, which Windows takes as UTF-16.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -58,6 +60,9 @@ struct FileStatus {
 // removeAbandoned (a lock on Linux, the open file itself on Windows).
 [[nodiscard]] int createResult(const QString &stem, const QString &target, unsigned mode,
                                QString &made);
+// The names in folder that hold mark (ASCII), unsorted, read without looking at the entries
+// themselves: a folder may hold thousands.
+[[nodiscard]] QStringList namesIn(const QString &folder, const QByteArray &mark);
 // Removes a file createResult made when no writer holds it any more (one killed before it put
 // its result in place) and nothing was written to it for quietSeconds: true when removed. Never
 // a link, a file of another user, or one the file system cannot tell is held.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -141,6 +142,19 @@ int createResult(const QString &stem, const QString &target, unsigned mode, QStr
         return -1;
     }
     return descriptor;
+}
+
+QStringList namesIn(const QString &folder, const QByteArray &mark)
+{
+    QStringList names;
+    DIR *const listing = ::opendir(name(folder).constData());
+    if (!listing)
+        return names;
+    while (const dirent *entry = ::readdir(listing))
+        if (std::strstr(entry->d_name, mark.constData()))
+            names << QFile::decodeName(entry->d_name);
+    ::closedir(listing);
+    return names;
 }
 
 bool removeAbandoned(const QString &path, qint64 quietSeconds)

@@ -216,6 +216,22 @@ int createResult(const QString &stem, const QString &, unsigned mode, QString &m
     return -1;
 }
 
+QStringList namesIn(const QString &folder, const QByteArray &mark)
+{
+    QStringList names;
+    const QString pattern =
+        folder + QStringLiteral("/*") + QString::fromLatin1(mark) + QLatin1Char('*');
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(wide(pattern), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names << QString::fromWCharArray(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 bool removeAbandoned(const QString &path, qint64 quietSeconds)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -63,10 +63,7 @@ void removeLeftovers(const QString &folder)
 {
     constexpr qint64 quietSeconds = 10 * 60;
     const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral(".*") + temporaryMark + QStringLiteral("??????")},
-                      QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
+    for (const QString &name : platform::namesIn(folder, temporaryMark.latin1()))
         if (ofOurNaming(name))
             platform::removeAbandoned(dir.filePath(name), quietSeconds);
 }
