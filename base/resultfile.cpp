@@ -38,20 +38,22 @@ QString cannotWrite(const QString &target, int errnum)
 }
 
 // A result on its way is written beside NAME as ".NAME", this mark and six letters or digits.
-constexpr QLatin1String temporaryMark(".inkturn-");
+constexpr char temporaryMark[] = ".inkturn-";
+constexpr int markLength = int(sizeof temporaryMark) - 1;
 
 QString temporaryStem(const QFileInfo &place)
 {
-    return place.absolutePath() + QStringLiteral("/.") + place.fileName() + temporaryMark;
+    return place.absolutePath() + QStringLiteral("/.") + place.fileName() +
+           QLatin1String(temporaryMark);
 }
 
 bool ofOurNaming(const QString &name)
 {
-    const int mark = name.size() - 6 - temporaryMark.size();
+    const int mark = name.size() - 6 - markLength;
     if (mark < 2 || !name.startsWith(QLatin1Char('.')) ||
-        name.midRef(mark, temporaryMark.size()) != temporaryMark)
+        name.midRef(mark, markLength) != QLatin1String(temporaryMark))
         return false;
-    for (const QChar c : name.midRef(mark + temporaryMark.size()))
+    for (const QChar c : name.midRef(mark + markLength))
         if (c.unicode() > 127 || !c.isLetterOrNumber())
             return false;
     return true;
@@ -63,7 +65,7 @@ void removeLeftovers(const QString &folder)
 {
     constexpr qint64 quietSeconds = 10 * 60;
     const QDir dir(folder);
-    for (const QString &name : platform::namesIn(folder, temporaryMark.latin1()))
+    for (const QString &name : platform::namesIn(folder, temporaryMark))
         if (ofOurNaming(name))
             platform::removeAbandoned(dir.filePath(name), quietSeconds);
 }
