@@ -125,6 +125,10 @@ public:
     bool saveResult(const QString &path);
     // Writes the output box to path as UTF-8 text, whatever made it.
     bool saveResultAsText(const QString &path);
+    // The file last opened into the original box (empty: none), and the most its result or
+    // report may allow others: its own permissions.
+    const QString &openedPath() const { return openedPath_; }
+    unsigned openedPermissions() const { return openedPermissions_; }
     // Where "保存结果…" proposes to save: NAME.reworded.txt beside the opened file, or
     // NAME.reworded.docx (the document's own extension) for a document's result.
     QString proposedResultPath() const;
@@ -211,11 +215,12 @@ private:
     RewordSession *session_;
     QString newUrl_ = QStringLiteral("#");
     bool newerVersion_ = false;
-    QString openedPath_;            // the file last opened, for the name the result is saved under
-    bool keepDeclined_ = false;     // "这次不": not asked again in this run
-    bool filling_ = false;          // the window itself is changing the original box
-    QString unlinkedNote_;          // the status bar's note that the document link is gone
-    QVector<int> resultLineStarts_; // where the result document's lines stand in the output box
+    QString openedPath_; // the file last opened, for the name the result is saved under
+    unsigned openedPermissions_ = 0666; // its own, the most a result or report made from it allows
+    bool keepDeclined_ = false;         // "这次不": not asked again in this run
+    bool filling_ = false;              // the window itself is changing the original box
+    QString unlinkedNote_;              // the status bar's note that the document link is gone
+    QVector<int> resultLineStarts_;     // where the result document's lines stand in the output box
     // A text's reference lines in blue, in the original and output boxes.
     ReferenceHighlighter *originalReferences_ = nullptr;
     ReferenceHighlighter *resultReferences_ = nullptr;

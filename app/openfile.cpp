@@ -17,7 +17,7 @@ namespace {
 // The bytes of a regular file of at most largestFileForWindow bytes, or why not. Looked at before
 // opening, as opening a device can already act on it, and again once open: what was opened may
 // not be what was looked at.
-std::variant<QByteArray, QString> readRegularFile(const QString &path)
+std::variant<QByteArray, QString> readRegularFile(const QString &path, unsigned &permissions)
 {
     const QString name = QFileInfo(path).fileName();
     const QString notRegular =
@@ -46,6 +46,7 @@ std::variant<QByteArray, QString> readRegularFile(const QString &path)
             .arg(name, readFailureText(ReadFailure::DeviceFault));
     if (bytes.size() > largestFileForWindow)
         return tooLargeForWindow(name);
+    permissions = status.mode;
     return bytes;
 }
 
@@ -68,7 +69,8 @@ bool isWordDocument(const QString &path)
 std::variant<FileText, QString> readFileForWindow(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    std::variant<QByteArray, QString> read = readRegularFile(path);
+    unsigned permissions = 0666;
+    std::variant<QByteArray, QString> read = readRegularFile(path, permissions);
     if (const QString *why = std::get_if<QString>(&read))
         return *why;
     const QByteArray &bytes = std::get<QByteArray>(read);
@@ -93,6 +95,7 @@ std::variant<FileText, QString> readFileForWindow(const QString &path)
             QStringLiteral("Word文档，%1段，其中%2处文字要去重；其余文字以蓝色显示，保持不变")
                 .arg(file.paragraphs.size())
                 .arg(lines.size());
+        file.permissions = permissions;
         return file;
     }
     const std::optional<DecodedText> decoded = decodeText(bytes);
@@ -101,6 +104,7 @@ std::variant<FileText, QString> readFileForWindow(const QString &path)
     FileText file;
     file.text = decoded->text;
     file.how = QStringLiteral("编码：") + encodingName(decoded->encoding);
+    file.permissions = permissions;
     return file;
 }
 

@@ -21,6 +21,7 @@ struct FileText {
     QString how; // for the log: the encoding read, or what the document holds
     std::optional<DocxDocument> document;
     QVector<ShownParagraph> paragraphs; // the document's, as the reader sees them
+    unsigned permissions = 0666;        // the file's own, which its result keeps
 };
 
 // The file's text, or the log's sentence saying why it cannot be opened.

@@ -7,10 +7,12 @@
 #include "app/rewordsession.h"
 #include "app/sourcespanel.h"
 #include "app/status.h"
+#include "base/resultfile.h"
 #include "client/estimate.h"
 #include "engine/engine.h"
 #include "reword/levels.h"
 #include "reword/sentencesjob.h"
+#include "sources/keptindexes.h"
 #include "sources/report.h"
 #include "ui_mainwindow.h"
 
@@ -21,7 +23,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolTip>
@@ -63,6 +64,12 @@ SourcesFlow::SourcesFlow(MainWindow &window)
     addMenuEntries();
     connect(panel_, &SourcesPanel::logged, &window_, &MainWindow::log);
     connect(panel_, &SourcesPanel::dropped, this, &SourcesFlow::add);
+    // The indexes a batch kept count against the cache's bound with its lines.
+    connect(panel_, &SourcesPanel::batchRead, this, [this] {
+        Engine &engine = window_.engine();
+        const qint64 room = engine.sourcesRoom();
+        boundKeptIndexes(engine.sourcesFolder(), room);
+    });
     // A few measures a second at most, however fast the user types.
     measureSoon_.setSingleShot(true);
     measureSoon_.setInterval(300);
@@ -318,11 +325,27 @@ bool SourcesFlow::exportReport(const QString &path)
     input.runChars = set.runChars();
     for (int i = 0; i < set.size(); ++i)
         input.sourceNames << set.info(i).name;
-    const QByteArray html = comparisonReport(input).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit()) {
-        window_.log(QStringLiteral("比对报告未能保存：%1").arg(file.errorString()),
+    // Never over the text it reports on or a source, whatever the dialog asked: the report
+    // would take its place.
+    QStringList own;
+    if (!window_.openedPath().isEmpty())
+        own << window_.openedPath();
+    for (int i = 0; i < set.size(); ++i)
+        own << set.info(i).path;
+    const QString replaced = fileAt(path, own);
+    if (!replaced.isEmpty()) {
+        window_.log(QStringLiteral("比对报告未能保存：它会替换%1 %2，请换一个文件名。")
+                        .arg(replaced == window_.openedPath() ? QStringLiteral("打开的原文")
+                                                              : QStringLiteral("对照文献"),
+                             QDir::toNativeSeparators(replaced)),
                     LogKind::Failure);
+        return false;
+    }
+    // The dialog has asked before replacing a file. The report shows the text: it is no more
+    // open to others than the file the text came from.
+    if (const std::optional<QString> problem = writeResultFile(
+            path, comparisonReport(input).toUtf8(), true, window_.openedPermissions())) {
+        window_.log(QStringLiteral("比对报告未能保存：") + *problem, LogKind::Failure);
         return false;
     }
     window_.log(QStringLiteral("比对报告已保存到") + QDir::toNativeSeparators(path));

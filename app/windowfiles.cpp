@@ -71,6 +71,7 @@ bool MainWindow::openFile(const QString &path)
     clearResult();
     openedPath_ = info.absoluteFilePath();
     setWindowTitle(QStringLiteral("%1 — 墨转").arg(name));
+    openedPermissions_ = opened.permissions;
     unlinkedNote_.clear();
     fillOriginal(opened);
     // Whatever the box showed before is gone: the checks that follow its changes see the new text.
@@ -105,9 +106,10 @@ bool MainWindow::saveResult(const QString &path)
 {
     if (session_->resultDocument().isEmpty())
         return saveResultAsText(path);
-    // The file dialog has asked before replacing a file: the write may replace it.
+    // The file dialog has asked before replacing a file: the write may replace it. The result
+    // is no more open to others than the document it came from.
     const std::optional<QString> problem =
-        writeResultFile(path, session_->resultDocument(), true, 0644);
+        writeResultFile(path, session_->resultDocument(), true, openedPermissions_);
     if (problem) {
         log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
         return false;
@@ -124,9 +126,10 @@ bool MainWindow::saveResultAsText(const QString &path)
         log(QStringLiteral("输出框是空的，没有可保存的结果。"), LogKind::Failure);
         return false;
     }
-    // The file dialog has asked before replacing a file: the write may replace it.
+    // The file dialog has asked before replacing a file: the write may replace it. The result
+    // is no more open to others than the file opened into the original box.
     const std::optional<QString> problem =
-        writeResultFile(path, encodeText(result, TextEncoding::Utf8), true);
+        writeResultFile(path, encodeText(result, TextEncoding::Utf8), true, openedPermissions_);
     if (problem) {
         log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
         return false;

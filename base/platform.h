@@ -4,7 +4,9 @@
 // into the user's sentence once; names are QStrings, which Windows takes as UTF-16.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -50,13 +52,30 @@ struct FileStatus {
 // The same for a file looked at as regular: a pipe put in its place meanwhile does not hold the
 // call up (the caller's check of what was opened refuses it).
 [[nodiscard]] int openWithoutWaiting(const QString &path);
-// A new file of a name made from stem, only this process's, for writing a result that goes to
-// target: its descriptor and name, or -1 with errno set. Its permissions are at most mode: on
-// Linux less the umask as any new file, and a file replaced at target keeps its own bits within
-// mode; on Windows the folder's inherited rights stand, or, where mode shuts out group and
-// others, the owner's alone.
+// A new file named stem and six letters or digits, only this process's, for writing a result that
+// goes to target: its descriptor and name, or -1 with errno set. Its permissions are at most
+// mode: on Linux less the umask as any new file, and a file replaced at target keeps its own bits
+// within mode; on Windows the folder's inherited rights stand, or, where mode shuts out group and
+// others, the owner's alone. While the descriptor is open the file is held against
+// removeAbandoned (a lock on Linux, the open file itself on Windows).
 [[nodiscard]] int createResult(const QString &stem, const QString &target, unsigned mode,
                                QString &made);
+// The names in folder that hold mark (ASCII), unsorted, read without looking at the entries
+// themselves: a folder may hold thousands.
+[[nodiscard]] QStringList namesIn(const QString &folder, const QByteArray &mark);
+// Removes a file createResult made when no writer holds it any more (one killed before it put
+// its result in place) and nothing was written to it for quietSeconds: true when removed. Never
+// a link, a file of another user, or one the file system cannot tell is held.
+bool removeAbandoned(const QString &path, qint64 quietSeconds);
+// Whether two names are one file, links followed: false when either is missing.
+[[nodiscard]] bool sameFile(const QString &first, const QString &second);
+// A folder only its owner may enter: made where missing with its missing parents (0700 on
+// Linux), and an existing one of this user's closed to the group and others. 0, or errno. On
+// Windows the user's own folders are private already: made as any folder.
+[[nodiscard]] int makePrivateFolder(const QString &path);
+// Takes the group's and others' permissions from a file of this user's that has any; a missing
+// name is no fault. Nothing on Windows, where files have no such bits.
+void keepPrivate(const QString &path);
 // The file's data on the disk.
 [[nodiscard]] int sync(int descriptor);
 // from under the name to: over a file there with replace, else only where no file is, taken

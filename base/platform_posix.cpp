@@ -2,12 +2,17 @@
 #include "base/platform.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -94,7 +99,7 @@ int openWithoutWaiting(const QString &path)
 
 int createResult(const QString &stem, const QString &target, unsigned mode, QString &made)
 {
-    const QByteArray start = name(stem) + '.';
+    const QByteArray start = name(stem);
     // Made with open()'s mode rather than mkstemp's 0600 and a chmod: the kernel applies the
     // umask (and a folder's default ACL) as it does to any new file.
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -105,10 +110,21 @@ int createResult(const QString &stem, const QString &target, unsigned mode, QStr
             candidate += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
         descriptor = ::open(candidate.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777);
-        if (descriptor >= 0)
-            made = QFile::decodeName(candidate);
-        else if (errno != EEXIST)
-            return -1;
+        if (descriptor < 0) {
+            if (errno != EEXIST)
+                return -1;
+            continue;
+        }
+        // Locked while open, so that no other run takes it for a killed one's. Taken already: a
+        // cleaner is looking at it this moment, and a fresh name is simpler than waiting. A file
+        // system without locks leaves it unlocked, and removeAbandoned then never removes it.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::unlink(candidate.constData());
+            ::close(descriptor);
+            descriptor = -1;
+            continue;
+        }
+        made = QFile::decodeName(candidate);
     }
     if (descriptor < 0) {
         errno = EEXIST;
@@ -126,6 +142,90 @@ int createResult(const QString &stem, const QString &target, unsigned mode, QStr
         return -1;
     }
     return descriptor;
+}
+
+QStringList namesIn(const QString &folder, const QByteArray &mark)
+{
+    QStringList names;
+    DIR *const listing = ::opendir(name(folder).constData());
+    if (!listing)
+        return names;
+    while (const dirent *entry = ::readdir(listing))
+        if (std::strstr(entry->d_name, mark.constData()))
+            names << QFile::decodeName(entry->d_name);
+    ::closedir(listing);
+    return names;
+}
+
+bool removeAbandoned(const QString &path, qint64 quietSeconds)
+{
+    const QByteArray file = name(path);
+    const int descriptor =
+        ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    struct stat opened {};
+    struct stat named {};
+    // A writer holds its lock until it closes the file: a killed one's went with it. The quiet
+    // time covers the moments it holds none, between making the file and locking it, and
+    // between closing it and putting it in place.
+    const bool abandoned =
+        ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        opened.st_uid == ::geteuid() && std::time(nullptr) - opened.st_mtime > quietSeconds &&
+        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+        // Still the name of the file looked at, not of one put in its place meanwhile.
+        ::lstat(file.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino && ::unlink(file.constData()) == 0;
+    ::close(descriptor);
+    return abandoned;
+}
+
+bool sameFile(const QString &first, const QString &second)
+{
+    struct stat one {};
+    struct stat other {};
+    return ::stat(name(first).constData(), &one) == 0 &&
+           ::stat(name(second).constData(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
+int makePrivateFolder(const QString &path)
+{
+    // Made part by part from the first missing one down, each the owner's alone from the start.
+    QStringList missing;
+    struct stat status {};
+    for (QString part = QFileInfo(path).absoluteFilePath();
+         ::stat(name(part).constData(), &status) != 0;) {
+        if (errno != ENOENT)
+            return errno;
+        missing.prepend(part);
+        const QString parent = QFileInfo(part).absolutePath();
+        if (parent == part)
+            return ENOENT;
+        part = parent;
+    }
+    for (const QString &part : qAsConst(missing))
+        if (::mkdir(name(part).constData(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    const QByteArray folder = name(path);
+    if (::stat(folder.constData(), &status) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    // One an earlier version made open to all is closed now.
+    if ((status.st_mode & 077) != 0 && status.st_uid == ::geteuid() &&
+        ::chmod(folder.constData(), status.st_mode & 0700) != 0)
+        return errno;
+    return 0;
+}
+
+void keepPrivate(const QString &path)
+{
+    const QByteArray file = name(path);
+    struct stat status {};
+    if (::lstat(file.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+        (status.st_mode & 077) != 0 && status.st_uid == ::geteuid())
+        ::chmod(file.constData(), status.st_mode & 0700);
 }
 
 int sync(int descriptor)

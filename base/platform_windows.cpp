@@ -193,8 +193,8 @@ int createResult(const QString &stem, const QString &, unsigned mode, QString &m
     // shut out the others.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name =
-            stem + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate() % 1000000, 6,
-                                             10, QLatin1Char('0'));
+            stem + QStringLiteral("%1").arg(QRandomGenerator::global()->generate() % 1000000, 6, 10,
+                                            QLatin1Char('0'));
         const int descriptor =
             _wopen(wide(name), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
@@ -215,6 +215,68 @@ int createResult(const QString &stem, const QString &, unsigned mode, QString &m
     errno = EEXIST;
     return -1;
 }
+
+QStringList namesIn(const QString &folder, const QByteArray &mark)
+{
+    QStringList names;
+    const QString pattern =
+        folder + QStringLiteral("/*") + QString::fromLatin1(mark) + QLatin1Char('*');
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(wide(pattern), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names << QString::fromWCharArray(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool removeAbandoned(const QString &path, qint64 quietSeconds)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(wide(path), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return false;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME &time) {
+        return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    // In 100 ns ticks. The quiet time covers the moment between closing and moving into place.
+    if (ticks(now) < ticks(data.ftLastWriteTime) + quint64(quietSeconds) * 10000000ULL)
+        return false;
+    // A writer's file is open without sharing deletion: it cannot be deleted while held.
+    return DeleteFileW(wide(path)) != 0;
+}
+
+bool sameFile(const QString &first, const QString &second)
+{
+    const auto identity = [](const QString &path, BY_HANDLE_FILE_INFORMATION &info) {
+        // No access asked: only the file's identity is read. Folders need the backup flag.
+        const HANDLE handle =
+            CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        const bool known = GetFileInformationByHandle(handle, &info) != 0;
+        CloseHandle(handle);
+        return known;
+    };
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    return identity(first, one) && identity(second, other) &&
+           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+int makePrivateFolder(const QString &path)
+{
+    return QDir().mkpath(path) ? 0 : lastError();
+}
+
+void keepPrivate(const QString &) {}
 
 int sync(int descriptor)
 {

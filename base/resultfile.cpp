@@ -3,6 +3,7 @@
 
 #include "base/platform.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -34,6 +35,39 @@ int writeAll(int descriptor, const QByteArray &bytes)
 QString cannotWrite(const QString &target, int errnum)
 {
     return QStringLiteral("无法写入 %1：%2，没有写出结果").arg(target, systemReason(errnum, true));
+}
+
+// A result on its way is written beside NAME as ".NAME", this mark and six letters or digits.
+constexpr char temporaryMark[] = ".inkturn-";
+constexpr int markLength = int(sizeof temporaryMark) - 1;
+
+QString temporaryStem(const QFileInfo &place)
+{
+    return place.absolutePath() + QStringLiteral("/.") + place.fileName() +
+           QLatin1String(temporaryMark);
+}
+
+bool ofOurNaming(const QString &name)
+{
+    const int mark = name.size() - 6 - markLength;
+    if (mark < 2 || !name.startsWith(QLatin1Char('.')) ||
+        name.midRef(mark, markLength) != QLatin1String(temporaryMark))
+        return false;
+    for (const QChar c : name.midRef(mark + markLength))
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+// Left by a run killed before it put its result in place (kill -9, a power cut): removed by the
+// next write in that folder once no writer holds it and it has been quiet for ten minutes.
+void removeLeftovers(const QString &folder)
+{
+    constexpr qint64 quietSeconds = 10 * 60;
+    const QDir dir(folder);
+    for (const QString &name : platform::namesIn(folder, temporaryMark))
+        if (ofOurNaming(name))
+            platform::removeAbandoned(dir.filePath(name), quietSeconds);
 }
 
 } // namespace
@@ -92,6 +126,18 @@ std::optional<QString> destinationProblem(const QString &target, bool force)
     return std::nullopt;
 }
 
+QString fileAt(const QString &target, const QStringList &files)
+{
+    const auto spelled = [](const QString &path) {
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    };
+    const QString where = spelled(target);
+    for (const QString &file : files)
+        if (spelled(file) == where || platform::sameFile(target, file))
+            return file;
+    return {};
+}
+
 ResultFile::ResultFile(QString target, bool force, mode_t permissions)
     : target_(std::move(target)), force_(force), permissions_(permissions & 0777)
 {
@@ -126,9 +172,8 @@ std::optional<QString> ResultFile::create()
         return problem;
     }
     const QFileInfo place(target_);
-    descriptor_ =
-        platform::createResult(place.absolutePath() + QStringLiteral("/.") + place.fileName(),
-                               target_, permissions_, temporary_);
+    removeLeftovers(place.absolutePath());
+    descriptor_ = platform::createResult(temporaryStem(place), target_, permissions_, temporary_);
     if (descriptor_ < 0)
         return failed(errno);
     return std::nullopt;

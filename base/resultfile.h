@@ -19,9 +19,15 @@ namespace inkturn {
 // the program cannot write to always. Checked before the first request, and again at the write.
 [[nodiscard]] std::optional<QString> destinationProblem(const QString &target, bool force);
 
-// A result on its way to target: written beside it under a temporary name, then put in place.
-// Without force the name is taken exclusively at that moment, so of two runs writing one name
-// only the first succeeds. Dropped before commit(), it leaves no file.
+// The one of files that target names, by the same name or another (a link, a hard link): a
+// result written there would replace it. Empty when none. files need not exist yet.
+[[nodiscard]] QString fileAt(const QString &target, const QStringList &files);
+
+// A result on its way to target: written beside it under a temporary name (".NAME.inkturn-" and
+// six letters or digits), then put in place. Without force the name is taken exclusively at that
+// moment, so of two runs writing one name only the first succeeds. Dropped before commit(), it
+// leaves no file; one left by a run killed meanwhile is removed by a later write in that folder,
+// once no writer holds it and nothing was written to it for ten minutes.
 //
 // permissions are the most a result may allow: a new file gets them less the umask, as any
 // program's new file does; a file replaced keeps its own bits, less any permissions does not

@@ -12,9 +12,7 @@
 #include <memory>
 
 namespace inkturn {
-namespace {
 
-// thesis.txt -> thesis.reworded.txt; notes -> notes.reworded; in outputDir when one is given.
 QString rewordedName(const QString &path, const QString &outputDir)
 {
     const QFileInfo file(path);
@@ -27,6 +25,8 @@ QString rewordedName(const QString &path, const QString &outputDir)
     return QDir::toNativeSeparators(
         (outputDir.isEmpty() ? file.dir() : QDir(outputDir)).filePath(name));
 }
+
+namespace {
 
 // Standard output and standard error show on one terminal or go to one file: what one writes
 // continues the other's last line.

@@ -13,6 +13,10 @@ namespace inkturn {
 
 struct RunShared;
 
+// Where an input's result goes: thesis.txt -> thesis.reworded.txt, notes -> notes.reworded; in
+// outputDir when one is given.
+[[nodiscard]] QString rewordedName(const QString &path, const QString &outputDir);
+
 class InputRuns {
 public:
     InputRuns(RunShared &run, TextJobs &jobs);

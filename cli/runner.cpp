@@ -13,6 +13,7 @@
 #include "cli/textjobs.h"
 #include "engine/engine.h"
 #include "engine/words.h"
+#include "sources/keptindexes.h"
 #include "update/update.h"
 
 #include <QCoreApplication>
@@ -136,6 +137,24 @@ int runCommand(const CommandOptions &options, const Settings &settings)
     SourcesOption sources(options.sources);
     if (sources.given() && !sources.load(settings.runChars, engine.sourcesFolder(), tell))
         return SomeTextFailed;
+    if (sources.given()) {
+        // The report's one text: a file, or standard input whose result has no file.
+        const QString input = options.files.value(0);
+        const QString result = input.isEmpty() || options.dryRun
+                                   ? QString()
+                                   : rewordedName(input, options.outputDir.value_or(QString()));
+        if (const std::optional<QString> problem =
+                sources.checkReport(input, result, options.force)) {
+            tell(*problem + QStringLiteral("，没有发送任何请求"));
+            return SomeTextFailed;
+        }
+        // The indexes kept count against the cache's bound with its lines; a dry run removes
+        // nothing.
+        if (!options.dryRun) {
+            const qint64 room = engine.sourcesRoom();
+            boundKeptIndexes(engine.sourcesFolder(), room);
+        }
+    }
     RunShared run(settings, service, options, terminal, engine,
                   sources.given() ? &sources : nullptr);
     TextJobs jobs(run);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/sourcesoption.h"
 
+#include "base/platform.h"
+#include "base/resultfile.h"
 #include "cli/terminalprogress.h"
 #include "client/estimate.h"
 #include "engine/engine.h"
@@ -9,7 +11,7 @@
 #include "sources/report.h"
 #include "sources/sourcefile.h"
 
-#include <QSaveFile>
+#include <unistd.h>
 
 namespace inkturn {
 
@@ -141,6 +143,41 @@ QString SourcesOption::estimateLine(const QString &name, const QStringList &text
         .arg(only);
 }
 
+std::optional<QString> SourcesOption::checkReport(const QString &input, const QString &result,
+                                                  bool force)
+{
+    if (reportPath_.isEmpty())
+        return std::nullopt;
+    force_ = force;
+    notReport_.clear();
+    if (!input.isEmpty())
+        notReport_.append({input, QStringLiteral("要去重的文件 ") + input});
+#ifdef Q_OS_UNIX
+    else // standard input read from a file with <
+        notReport_.append({QStringLiteral("/dev/stdin"), QStringLiteral("标准输入读取的文件")});
+#endif
+    if (!result.isEmpty())
+        notReport_.append({result, QStringLiteral("去重结果 ") + result});
+    for (int i = 0; i < set_->size(); ++i)
+        notReport_.append({set_->info(i).path, QStringLiteral("对照文献 ") + set_->info(i).path});
+    // The report shows the text: it is no more open to others than the text's file.
+    platform::FileStatus status;
+    const int failure = input.isEmpty() ? platform::statusOf(STDIN_FILENO, status)
+                                        : platform::statusOf(input, status);
+    reportPermissions_ = failure == 0 && status.regular ? mode_t(status.mode) : 0666;
+    if (std::optional<QString> problem = replacesOwnFile())
+        return problem;
+    return destinationProblem(reportPath_, force);
+}
+
+std::optional<QString> SourcesOption::replacesOwnFile() const
+{
+    for (const auto &[file, what] : notReport_)
+        if (!fileAt(reportPath_, {file}).isEmpty())
+            return QStringLiteral("比对报告 %1 会替换%2（请换一个文件名）").arg(reportPath_, what);
+    return std::nullopt;
+}
+
 void SourcesOption::keepForReport(const QString &text, const QString &result)
 {
     text_ = text;
@@ -164,11 +201,11 @@ std::optional<QString> SourcesOption::writeReport() const
     input.runChars = set_->runChars();
     for (int i = 0; i < set_->size(); ++i)
         input.sourceNames << set_->info(i).name;
-    QSaveFile file(reportPath_);
-    const QByteArray html = comparisonReport(input).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit())
-        return QStringLiteral("无法写出比对报告 %1：%2").arg(reportPath_, file.errorString());
-    return std::nullopt;
+    // Again at the write: the result was put in place meanwhile, and a name may have changed.
+    if (const std::optional<QString> problem = replacesOwnFile())
+        return *problem + QStringLiteral("，没有写出报告");
+    return writeResultFile(reportPath_, comparisonReport(input).toUtf8(), force_,
+                           reportPermissions_);
 }
 
 } // namespace inkturn

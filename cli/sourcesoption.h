@@ -8,11 +8,14 @@
 #include "client/estimate.h"
 #include "sources/sourceset.h"
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 namespace inkturn {
 
@@ -52,15 +55,28 @@ public:
     QString estimateLine(const QString &name, const QStringList &texts, const Chain &chain,
                          Engine &engine);
 
+    // Where the report goes, checked once the sources are read and before the first request: as
+    // any result (never through a link, an existing file only with force), and never onto the
+    // input (empty: standard input), its result or a source. A sentence saying why not. The
+    // report is then no more open to others than the input.
+    std::optional<QString> checkReport(const QString &input, const QString &result, bool force);
     // Keeps a text and its result for the report; a null result: not reworded.
     void keepForReport(const QString &text, const QString &result);
-    // Writes the report when one was asked for; a sentence saying why not otherwise.
+    // Writes the report when one was asked for, whole or not at all; a sentence saying why not
+    // otherwise.
     std::optional<QString> writeReport() const;
 
 private:
+    std::optional<QString> replacesOwnFile() const;
+
     QStringList paths_;
     bool onlyMatching_ = false;
     QString reportPath_;
+    // The input, its result and the sources, each with what the user calls it: never replaced by
+    // the report.
+    QVector<QPair<QString, QString>> notReport_;
+    bool force_ = false;
+    mode_t reportPermissions_ = 0666;
     std::optional<SourceSet> set_;
     QString title_, text_, result_;
     bool kept_ = false;

@@ -82,6 +82,10 @@ public:
     // The month's usage held in memory since the file failed; none while the file keeps it.
     const std::optional<QHash<QString, qint64>> &heldLedger() const { return ledger_; }
 
+    // What the file's pages in use take, the measure its bound holds to: 0 while the cache is
+    // off, -1 when it cannot be read.
+    [[nodiscard]] qint64 bytesInUse() const;
+
     // Forgets every kept line and shrinks the file; the month's usage is kept (it is a record of
     // what was paid, not a cache). False when the cache is off.
     bool clear();

@@ -5,7 +5,6 @@
 #include "base/platform.h"
 #include "client/linecachedb.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -123,8 +122,12 @@ bool LineCache::openFile(bool afterMove)
         close();
         return false;
     };
-    if (!QDir().mkpath(info.absolutePath()))
+    // The user's alone, folder and files: the lines are the user's text, and the source indexes
+    // kept beside them hold the sources'. One an earlier version left open is closed now.
+    if (platform::makePrivateFolder(info.absolutePath()) != 0)
         return refuse(QString(), CacheNotice::NoFolder);
+    for (const char *journal : {"", "-wal", "-shm", "-journal"})
+        platform::keepPrivate(options_.path + QLatin1String(journal));
     if (!info.exists()) {
         // Made here, not by SQLite, so that it is the user's alone from the start; the journal
         // files SQLite adds take the same mode.
@@ -272,20 +275,25 @@ void LineCache::trimIfDue(qint64 keptBytes)
     trim();
 }
 
+qint64 LineCache::bytesInUse() const
+{
+    if (!on_)
+        return 0;
+    Statements &s = *statements_;
+    const auto size = s.value(QStringLiteral("PRAGMA page_size"));
+    const auto count = s.value(QStringLiteral("PRAGMA page_count"));
+    const auto free = s.value(QStringLiteral("PRAGMA freelist_count"));
+    if (!size || !count || !free)
+        return -1;
+    return (count->toLongLong() - free->toLongLong()) * size->toLongLong();
+}
+
 void LineCache::trim()
 {
     Statements &s = *statements_;
-    const auto pagesInUse = [&]() -> qint64 {
-        const auto size = s.value(QStringLiteral("PRAGMA page_size"));
-        const auto count = s.value(QStringLiteral("PRAGMA page_count"));
-        const auto free = s.value(QStringLiteral("PRAGMA freelist_count"));
-        if (!size || !count || !free)
-            return -1;
-        return (count->toLongLong() - free->toLongLong()) * size->toLongLong();
-    };
     // Each round deletes what the average line's size says is over nine tenths of the bound.
     for (int round = 0; on_ && round < 4; ++round) {
-        const qint64 used = pagesInUse();
+        const qint64 used = bytesInUse();
         if (used >= 0 && used <= options_.maxBytes)
             return;
         // Counting the lines walks an index: only once the file is over its bound.

@@ -110,6 +110,13 @@ QString Engine::sourcesFolder() const
     return QFileInfo(cache_->path()).absoluteDir().filePath(QStringLiteral("sources"));
 }
 
+qint64 Engine::sourcesRoom()
+{
+    LineCache *const cache = openCache();
+    const qint64 lines = cache ? std::max<qint64>(0, cache->bytesInUse()) : 0;
+    return std::max<qint64>(0, qint64(settings_.cacheMegabytes) * 1024 * 1024 - lines);
+}
+
 RateLimiter *Engine::rateFor(const QString &appid)
 {
     RateLimiter *&rate = rates_[appid];

@@ -80,6 +80,9 @@ public:
     // Where the sources' indexes are kept: beside the line cache while it keeps lines; empty
     // otherwise (they are then read afresh).
     QString sourcesFolder() const;
+    // The most the indexes there may take: they share the cache's bound (INKTURN_CACHE_MB) with
+    // the lines, which come first as they save what the service bills.
+    qint64 sourcesRoom();
 
     // Whether a text's reference list and entries stay as they are, never sent (the default), in
     // every job and estimate; a document's reader keeps its own by the same rules.

@@ -2,13 +2,12 @@
 #include "sources/sourceset.h"
 
 #include "sources/fold.h"
+#include "sources/keptindexes.h"
 #include "sources/sourcefile.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <set>
@@ -51,15 +50,13 @@ SourceSet::Added SourceSet::add(const QString &path)
     info.path = path;
     info.name = name;
     const QString kept =
-        cacheFolder_.isEmpty()
-            ? QString()
-            : QDir(cacheFolder_)
-                  .filePath(QStringLiteral("%1-%2.idx")
-                                .arg(QString::fromLatin1(hash), QString::number(runChars_)));
+        cacheFolder_.isEmpty() ? QString() : keptIndexPath(cacheFolder_, hash, runChars_);
     std::optional<SourceIndex> index;
     if (!kept.isEmpty()) {
         index = SourceIndex::fromFile(kept, runChars_);
         info.fromCache = index.has_value();
+        if (info.fromCache)
+            markIndexUsed(kept);
     }
     if (!index) {
         std::variant<SourceText, QString> read = readSource(path, bytes);
@@ -72,13 +69,8 @@ SourceSet::Added SourceSet::add(const QString &path)
         if (length > maxSourceChars)
             return {false, QStringLiteral("对照文献 %1 的文字太多，没有添加").arg(name)};
         index = SourceIndex::build(text.pages, runChars_);
-        if (!kept.isEmpty() && index->charCount() > 0 && QDir().mkpath(cacheFolder_)) {
-            // A failure to keep it costs only the next reading.
-            QSaveFile save(kept);
-            const QByteArray block = index->bytes();
-            if (save.open(QIODevice::WriteOnly) && save.write(block) == block.size())
-                save.commit();
-        }
+        if (!kept.isEmpty() && index->charCount() > 0)
+            keepIndex(cacheFolder_, kept, index->bytes());
     }
     if (index->charCount() == 0)
         return {false,

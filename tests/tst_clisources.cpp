@@ -8,12 +8,16 @@
 #include "testserver.h"
 #include "testsetup.h"
 
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +55,19 @@ QString sentenceFor(bool levelChanges)
     }
 }
 
+// Started through the shell after the umask is set: the program's new files take it.
+Launch withUmask(const QString &umask)
+{
+    return Launch{{"sh", "-c", QStringLiteral("umask %1; exec \"$0\" \"$@\"").arg(umask)}, {}};
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
+                                                                      : -1;
+}
+
 } // namespace
 
 class CliSourcesTest : public QObject {
@@ -67,11 +84,16 @@ private slots:
     void dryRunPrintsBothWays();
     void jsonLinesGetSourceShare();
     void reportIsWritten();
+    void reportPlaces_data();
+    void reportPlaces();
+    void privateFiles();
+    void indexesKeptWithinTheCacheBound();
     void refusals_data();
     void refusals();
 
 private:
-    Run run(const QStringList &args, const QByteArray &input = {});
+    Run run(const QStringList &args, const QByteArray &input = {}, const Launch &launch = {});
+    QByteArray contents(const QString &name) const;
     QString write(const QString &name, const QByteArray &bytes);
 
     std::unique_ptr<TestServer> server;
@@ -86,10 +108,16 @@ void CliSourcesTest::init()
           (QStringLiteral("前人的论文。") + copied + QStringLiteral("其他内容。")).toUtf8());
 }
 
-Run CliSourcesTest::run(const QStringList &args, const QByteArray &input)
+Run CliSourcesTest::run(const QStringList &args, const QByteArray &input, const Launch &launch)
 {
     return runProgram(QStringLiteral(INKTURN_EXE), args, input,
-                      commandLineEnvironment(*server, dir->filePath("cache")), dir->path());
+                      commandLineEnvironment(*server, dir->filePath("cache")), dir->path(), launch);
+}
+
+QByteArray CliSourcesTest::contents(const QString &name) const
+{
+    QFile file(dir->filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
 }
 
 QString CliSourcesTest::write(const QString &name, const QByteArray &bytes)
@@ -274,6 +302,135 @@ void CliSourcesTest::reportIsWritten()
     QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：48.0%（来自1篇）")));
     QVERIFY(html.contains(QStringLiteral("改写后：与对照文献相同：0.0%（来自0篇）")));
     QVERIFY(html.contains(QStringLiteral("paper.txt")));
+}
+
+void CliSourcesTest::reportPlaces_data()
+{
+    // The report is written as any result, and never over a file of the run's own.
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("said"); // empty: written
+    QTest::addColumn<QString>("kept"); // a file whose bytes stay as they were
+    QTest::addColumn<bool>("piped");   // the input read from standard input, redirected from it
+    QTest::newRow("over the input") << "thesis.txt" << false << "会替换要去重的文件 thesis.txt"
+                                    << "thesis.txt" << false;
+    QTest::newRow("over the input, forced")
+        << "thesis.txt" << true << "会替换要去重的文件 thesis.txt"
+        << "thesis.txt" << false;
+    QTest::newRow("over the input by another name")
+        << "sources/../thesis.txt" << true << "会替换要去重的文件"
+        << "thesis.txt" << false;
+    QTest::newRow("over a hard link to the input") << "alias.txt" << true << "会替换要去重的文件"
+                                                   << "thesis.txt" << false;
+    QTest::newRow("over a source")
+        << "sources/paper.txt" << true << "会替换对照文献 sources/paper.txt"
+        << "sources/paper.txt" << false;
+    QTest::newRow("over the result") << "thesis.reworded.txt" << true << "会替换去重结果"
+                                     << "thesis.txt" << false;
+    QTest::newRow("through a link") << "link.html" << true << "link.html 是符号链接"
+                                    << "victim.txt" << false;
+    QTest::newRow("over a file") << "old.html" << false
+                                 << "old.html 已存在，没有覆盖（加 --force 可以覆盖）"
+                                 << "old.html" << false;
+    QTest::newRow("over the input read from standard input")
+        << "thesis.txt" << true << "会替换标准输入读取的文件"
+        << "thesis.txt" << true;
+    QTest::newRow("over a file, forced")
+        << "old.html" << true << QString() << "thesis.txt" << false;
+}
+
+void CliSourcesTest::reportPlaces()
+{
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut on Windows");
+#endif
+    QFETCH(QString, report);
+    QFETCH(bool, force);
+    QFETCH(QString, said);
+    QFETCH(QString, kept);
+    QFETCH(bool, piped);
+    write("thesis.txt", (own1 + copied + own2).toUtf8());
+    write("old.html", "an earlier report");
+    write("victim.txt", "pointed at");
+    QVERIFY(QFile::link("victim.txt", dir->filePath("link.html")));
+    QCOMPARE(::link(QFile::encodeName(dir->filePath("thesis.txt")).constData(),
+                    QFile::encodeName(dir->filePath("alias.txt")).constData()),
+             0);
+    const QByteArray before = contents(kept);
+    QStringList args{"--level", "1", "--sources", "sources", "--report", report};
+    if (!piped)
+        args << "thesis.txt";
+    if (force)
+        args << "--force";
+    const Run result = run(
+        args, {}, piped ? Launch{{"sh", "-c", "exec \"$0\" \"$@\" < thesis.txt"}, {}} : Launch{});
+    if (said.isEmpty()) {
+        QCOMPARE(result.status, 0);
+        QVERIFY(contents(report).startsWith("<!DOCTYPE html>"));
+        QCOMPARE(contents(kept), before);
+        return;
+    }
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(said), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("没有发送任何请求")), qPrintable(result.err));
+    // Refused before the first request, and nothing written anywhere.
+    QVERIFY(server->translations().empty());
+    QCOMPARE(contents(kept), before);
+    QVERIFY(!QFile::exists(dir->filePath("thesis.reworded.txt")));
+    QCOMPARE(QFileInfo(dir->filePath("link.html")).symLinkTarget(), dir->filePath("victim.txt"));
+}
+
+void CliSourcesTest::privateFiles()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows files have no permission bits or umask");
+#endif
+    // Under the usual umask, a private input's text reaches no file others can read: not its
+    // result, its report, the line cache or the source's index.
+    const QString thesis = write("thesis.txt", (own1 + copied + own2).toUtf8());
+    QCOMPARE(::chmod(QFile::encodeName(thesis).constData(), 0600), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir->filePath("sources/paper.txt")).constData(), 0600), 0);
+    const Run result =
+        run({"--level", "1", "--sources", "sources", "--report", "report.html", "thesis.txt"}, {},
+            withUmask("022"));
+    QCOMPARE(result.status, 0);
+    QCOMPARE(modeOf(dir->filePath("thesis.reworded.txt")), 0600);
+    QCOMPARE(modeOf(dir->filePath("report.html")), 0600);
+    const QString cache = dir->filePath("cache/inkturn");
+    QCOMPARE(modeOf(cache), 0700);
+    QStringList seen;
+    QDirIterator all(cache, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString path = all.next();
+        seen << QDir(cache).relativeFilePath(path);
+        QCOMPARE(modeOf(path), all.fileInfo().isDir() ? 0700 : 0600);
+    }
+    QVERIFY2(seen.contains("linecache.sqlite") && seen.contains("sources") &&
+                 seen.filter(QRegularExpression("^sources/.*\\.idx$")).size() == 1,
+             qPrintable(seen.join(' ')));
+}
+
+void CliSourcesTest::indexesKeptWithinTheCacheBound()
+{
+    // Two sources whose indexes take about 0.7 MB each, under a bound of 1 MB for the cache:
+    // the lines' few pages and one index fit.
+    for (const quint32 seed : {1U, 2U}) {
+        QRandomGenerator random(seed);
+        QString text;
+        for (int i = 0; i < 50000; ++i)
+            text += QChar(0x4E00 + random.bounded(0x51A0));
+        write(QStringLiteral("big/%1.txt").arg(seed), text.toUtf8());
+    }
+    const Run result =
+        runProgram(QStringLiteral(INKTURN_EXE), {"--level", "1", "--sources", "big"}, own1.toUtf8(),
+                   commandLineEnvironment(*server, dir->filePath("cache"), {"INKTURN_CACHE_MB=1"}),
+                   dir->path());
+    QCOMPARE(result.status, 0);
+    const QFileInfoList kept =
+        QDir(dir->filePath("cache/inkturn/sources")).entryInfoList({"*.idx"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.front().size() > 512 * 1024);
 }
 
 void CliSourcesTest::refusals_data()

@@ -45,6 +45,8 @@ private slots:
     void asksBeforeReplacing_data();
     void asksBeforeReplacing();
     void savesWhole();
+    void savesNoMoreOpenThanOpened_data();
+    void savesNoMoreOpenThanOpened();
     void saveProposesNameBesideOpened();
     void documentIsTheOriginal();
     void documentShownAsRead_data();
@@ -222,6 +224,43 @@ void FilesTest::savesWhole()
     w->form.textEdit_2->clear();
     QVERIFY(!w->window.saveResult(path));
     QCOMPARE(w->log().last(), QStringLiteral("输出框是空的，没有可保存的结果。"));
+}
+
+void FilesTest::savesNoMoreOpenThanOpened_data()
+{
+    // Under the usual umask, as the command line does: a result is no more open to others than
+    // the file its original came from.
+    QTest::addColumn<int>("opened"); // the mode of the file opened; -1: the text was typed
+    QTest::addColumn<int>("saved");
+    QTest::newRow("private") << 0600 << 0600;
+    QTest::newRow("group reads") << 0640 << 0640;
+    QTest::newRow("all read") << 0644 << 0644;
+    QTest::newRow("typed") << -1 << 0644;
+}
+
+void FilesTest::savesNoMoreOpenThanOpened()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows files have no permission bits or umask");
+#else
+    QFETCH(int, opened);
+    QFETCH(int, saved);
+    const QTemporaryDir here;
+    if (opened >= 0) {
+        const QString path = write(here, "secret.txt", chinese.toUtf8());
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(opened)), 0);
+        QVERIFY(w->window.openFile(path));
+    }
+    w->form.textEdit_2->setPlainText(chinese);
+    const QString path = here.filePath("secret.reworded.txt");
+    const mode_t before = ::umask(022);
+    const bool done = w->window.saveResult(path);
+    ::umask(before);
+    QVERIFY(done);
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), saved);
+#endif
 }
 
 void FilesTest::saveProposesNameBesideOpened()

@@ -16,6 +16,9 @@
 
 #include <chrono>
 #include <future>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 #include <optional>
 #include <thread>
 #include <vector>
@@ -194,21 +197,58 @@ private slots:
                  (Found{QString("one"), QString("three")}));
     }
 
+    void keepsTheFilePrivate_data()
+    {
+        QTest::addColumn<bool>("leftOpen"); // the folder and files an earlier version made
+        QTest::newRow("made now") << false;
+        QTest::newRow("left open by an earlier version") << true;
+    }
     void keepsTheFilePrivate()
     {
 #ifdef Q_OS_WIN
         QSKIP("Windows files have no permission bits; the cache is in the user's own folder");
-#endif
-        const QString path = dir_->filePath("sub/folder/cache.sqlite");
+#else
+        QFETCH(bool, leftOpen);
+        const QString folder = dir_->filePath("sub/folder");
+        const QString path = folder + "/cache.sqlite";
+        const mode_t umaskBefore = ::umask(022);
+        if (leftOpen) {
+            openCache(path).reset();
+            for (const char *journal : {"-wal", "-shm", "-journal"})
+                QFile(path + journal).open(QIODevice::WriteOnly);
+            for (const QString &file : QDir(folder).entryList(QDir::Files))
+                QVERIFY(QFile::setPermissions(folder + "/" + file,
+                                              QFile::permissions(folder + "/" + file) |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            QVERIFY(
+                QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+        }
         auto cache = openCache(path);
         cache->keep(endpoint, "zh", "en", {"一"}, {"one"});
+        ::umask(umaskBefore);
+        QVERIFY(QFile::exists(path + "-wal"));
         // Owner, group and others; the "user" bits only repeat the owner's for the owner.
         const QFileDevice::Permissions modeBits(0x7077);
-        for (const QString &file : {path, path + "-wal"}) {
-            QVERIFY2(QFile::exists(file), qPrintable(file));
-            QCOMPARE(QFile::permissions(file) & modeBits,
-                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        for (const QString &made : {dir_->filePath("sub"), folder})
+            QCOMPARE(QFile::permissions(made) & modeBits, owner | QFileDevice::ExeOwner);
+        for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QCOMPARE(QFile::permissions(folder + "/" + file) & modeBits, owner);
+#endif
+    }
+
+    void measuresWhatItTakes()
+    {
+        auto cache = openCache(dir_->filePath("cache.sqlite"));
+        const qint64 empty = cache->bytesInUse();
+        QVERIFY(empty > 0);
+        cache->keep(endpoint, "zh", "en", {QString(20000, QChar(0x58A8))}, {QString(20000, 'x')});
+        QVERIFY2(cache->bytesInUse() >= empty + 60000,
+                 qPrintable(QString::number(cache->bytesInUse())));
+        cache->clear();
+        QVERIFY(cache->bytesInUse() < empty + 60000);
     }
 
     void firstKeepTellsWhereOnce()

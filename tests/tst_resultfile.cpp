@@ -7,7 +7,20 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
+
+namespace {
+
+QString writeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("left") != 4)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
 
 class ResultFileTest : public QObject {
     Q_OBJECT
@@ -20,6 +33,9 @@ private slots:
     void modes_data();
     void modes();
     void writtenInParts();
+    void leftoversRemoved_data();
+    void leftoversRemoved();
+    void fileAtNamesTheSameFile();
 };
 
 void ResultFileTest::oneOfTwoWriters_data()
@@ -149,6 +165,86 @@ void ResultFileTest::writtenInParts()
     QCOMPARE(lost.commit(), failure);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"records.reworded.jsonl"});
+}
+
+void ResultFileTest::leftoversRemoved_data()
+{
+    // What a write finds in its folder: a temporary file of a run killed before it put its
+    // result in place goes; anything else stays.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("quietSeconds"); // since it was last written
+    QTest::addColumn<QString>("kind");     // file, link, or held by a writer still running
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ours, abandoned") << ".a.txt.inkturn-AbC123" << 3600 << "file" << true;
+    QTest::newRow("ours, abandoned a day ago")
+        << ".a.docx.inkturn-000042" << 86400 << "file" << true;
+    QTest::newRow("ours, written a minute ago") << ".a.txt.inkturn-AbC123" << 60 << "file" << false;
+    QTest::newRow("ours, held by its writer") << ".held.txt.inkturn-" << 3600 << "held" << false;
+    QTest::newRow("another program's") << ".a.txt.AbCdEf" << 3600 << "file" << false;
+    QTest::newRow("no leading dot") << "a.txt.inkturn-AbCdEf" << 3600 << "file" << false;
+    QTest::newRow("five letters") << ".a.txt.inkturn-AbCdE" << 3600 << "file" << false;
+    QTest::newRow("not letters") << ".a.txt.inkturn-AbC-Ef" << 3600 << "file" << false;
+    QTest::newRow("a link of our naming") << ".a.txt.inkturn-AbC123" << 3600 << "link" << false;
+}
+
+void ResultFileTest::leftoversRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(int, quietSeconds);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+#ifdef Q_OS_WIN
+    if (kind == "link")
+        QSKIP("QFile::link makes a shortcut on Windows");
+#endif
+    QTemporaryDir dir;
+    const auto aged = [quietSeconds](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) &&
+               file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-quietSeconds),
+                                QFileDevice::FileModificationTime);
+    };
+    std::unique_ptr<inkturn::ResultFile> writer;
+    QString path = dir.filePath(name);
+    if (kind == "held") {
+        // A run still writing its result part by part, quiet between two parts.
+        writer = std::make_unique<inkturn::ResultFile>(dir.filePath("held.txt"), false);
+        QCOMPARE(writer->append("part"), std::nullopt);
+        const QStringList made =
+            QDir(dir.path()).entryList({name + "??????"}, QDir::Hidden | QDir::Files);
+        QCOMPARE(made.size(), 1);
+        path = dir.filePath(made.front());
+    } else if (kind == "link") {
+        QVERIFY(aged(writeFile(dir.filePath("elsewhere.txt"))));
+        QVERIFY(QFile::link("elsewhere.txt", path));
+    } else {
+        writeFile(path);
+    }
+    if (kind != "link")
+        QVERIFY(aged(path));
+
+    QCOMPARE(inkturn::writeResultFile(dir.filePath("next.txt"), "text", false), std::nullopt);
+    QCOMPARE(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink(), removed);
+    if (writer) {
+        QCOMPARE(writer->finish(), std::nullopt);
+        QCOMPARE(writer->commit(), std::nullopt);
+        QVERIFY(QFile::exists(dir.filePath("held.txt")));
+    }
+}
+
+void ResultFileTest::fileAtNamesTheSameFile()
+{
+    QTemporaryDir dir;
+    const QString thesis = writeFile(dir.filePath("thesis.txt"));
+    const QStringList own{thesis, dir.filePath("thesis.reworded.txt")};
+    QCOMPARE(inkturn::fileAt(dir.filePath("sub/../thesis.txt"), own), thesis);
+    // A result not written yet is known by its name.
+    QCOMPARE(inkturn::fileAt(dir.filePath("./thesis.reworded.txt"), own), own[1]);
+    QCOMPARE(inkturn::fileAt(dir.filePath("report.html"), own), QString());
+#ifndef Q_OS_WIN
+    QVERIFY(QFile::link(thesis, dir.filePath("link.txt")));
+    QCOMPARE(inkturn::fileAt(dir.filePath("link.txt"), own), thesis);
+#endif
 }
 
 QTEST_GUILESS_MAIN(ResultFileTest)

@@ -5,15 +5,22 @@
 #include "office.h"
 #include "reword/sentences.h"
 #include "sources/fold.h"
+#include "sources/keptindexes.h"
 #include "sources/report.h"
 #include "sources/sourcefile.h"
 #include "sources/sourceindex.h"
 #include "sources/sourceset.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace inkturn;
 
@@ -44,6 +51,9 @@ private slots:
     void indexIsKeptAndReused();
     void unusableIndexIsBuiltAgain_data();
     void unusableIndexIsBuiltAgain();
+    void keptIndexesBounded_data();
+    void keptIndexesBounded();
+    void keptIndexesPrivate();
     void sourceWithoutTextSaysSo();
     void docxSource();
     void pdfLinesJoined_data();
@@ -251,6 +261,92 @@ void SourcesTest::unusableIndexIsBuiltAgain()
     SourceSet third(13, cache);
     QVERIFY(third.add(dir.filePath("a.txt")).ok);
     QVERIFY(third.info(0).fromCache);
+}
+
+void SourcesTest::keptIndexesBounded_data()
+{
+    // Kept a, b, c in that order, then a used again: c, b are the least recently used.
+    QTest::addColumn<int>("fitting"); // how many indexes the room holds
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("room for all") << 3 << QStringList{"a", "b", "c"};
+    QTest::newRow("room for two") << 2 << QStringList{"a", "c"};
+    QTest::newRow("room for one") << 1 << QStringList{"a"};
+    QTest::newRow("no room") << 0 << QStringList{};
+}
+
+void SourcesTest::keptIndexesBounded()
+{
+    QFETCH(int, fitting);
+    QFETCH(QStringList, left);
+    QTemporaryDir dir;
+    const QString cache = dir.filePath("cache");
+    QHash<QString, QString> indexOf; // source -> its index's file
+    SourceSet kept(13, cache);
+    int age = 3;
+    for (const auto &[name, text] : {std::pair{"a", first}, {"b", second}, {"c", third}}) {
+        write(dir.filePath(name), text.toUtf8());
+        const QStringList before = QDir(cache).entryList(QDir::Files);
+        QVERIFY(kept.add(dir.filePath(name)).ok);
+        const QStringList after = QDir(cache).entryList(QDir::Files);
+        QCOMPARE(after.size(), before.size() + 1);
+        for (const QString &file : after)
+            if (!before.contains(file))
+                indexOf[name] = QDir(cache).filePath(file);
+        // Hours apart, whatever the file system's clock resolution.
+        QFile index(indexOf[name]);
+        QVERIFY(index.open(QIODevice::ReadWrite));
+        QVERIFY(index.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600 * age--),
+                                  QFileDevice::FileModificationTime));
+    }
+    SourceSet again(13, cache);
+    QVERIFY(again.add(dir.filePath("a")).ok);
+    QVERIFY(again.info(0).fromCache);
+
+    qint64 room = 0;
+    for (const QString &name : QStringList{"a", "c", "b"}.mid(0, fitting))
+        room += QFileInfo(indexOf[name]).size();
+    boundKeptIndexes(cache, room);
+    QStringList found;
+    for (const QString &name : QStringList{"a", "b", "c"})
+        if (QFile::exists(indexOf[name]))
+            found << name;
+    QCOMPARE(found, left);
+}
+
+void SourcesTest::keptIndexesPrivate()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows files have no permission bits; the cache is in the user's own folder");
+#else
+    // The index holds the source's text: under the usual umask, others read neither it nor the
+    // folder, and one an earlier version left open is closed when the indexes are bounded.
+    QTemporaryDir dir;
+    write(dir.filePath("a.txt"), first.toUtf8());
+    const QString cache = dir.filePath("inkturn/sources");
+    const auto modeOf = [](const QString &path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0
+                   ? int(status.st_mode & 07777)
+                   : -1;
+    };
+    const mode_t before = ::umask(022);
+    SourceSet set(13, cache);
+    const bool added = set.add(dir.filePath("a.txt")).ok;
+    ::umask(before);
+    QVERIFY(added);
+    const QStringList kept = QDir(cache).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    const QString index = QDir(cache).filePath(kept.front());
+    QCOMPARE(modeOf(dir.filePath("inkturn")), 0700);
+    QCOMPARE(modeOf(cache), 0700);
+    QCOMPARE(modeOf(index), 0600);
+
+    QCOMPARE(::chmod(QFile::encodeName(cache).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(index).constData(), 0644), 0);
+    boundKeptIndexes(cache, 1024 * 1024);
+    QCOMPARE(modeOf(cache), 0700);
+    QCOMPARE(modeOf(index), 0600);
+#endif
 }
 
 void SourcesTest::sourceWithoutTextSaysSo()

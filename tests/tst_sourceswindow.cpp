@@ -4,6 +4,7 @@
 // the status bar's share and estimate, and the comparison report.
 #include "app/sourcesflow.h"
 #include "app/sourcespanel.h"
+#include "engine/engine.h"
 #include "reword/job.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -12,12 +13,14 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace inkturn;
 
@@ -27,6 +30,17 @@ namespace {
 const QString copied = QStringLiteral("我们认为这个方法非常重要，因为它可以提高研究的效率。");
 const QString own1 = QStringLiteral("这是作者自己写的第一句话。");
 const QString own2 = QStringLiteral("这里还有作者自己写的另外一句！");
+
+// Distinct Han characters at random, the same for a seed: a source whose index is about 15
+// bytes a character.
+QString randomHan(int chars, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QString text;
+    for (int i = 0; i < chars; ++i)
+        text += QChar(0x4E00 + random.bounded(0x51A0));
+    return text;
+}
 
 } // namespace
 
@@ -39,6 +53,9 @@ private slots:
     void dropOnTheList();
     void originalMarkedBeforeAnyRequest();
     void reportIsWrittenAndEscaped();
+    void reportPlaces_data();
+    void reportPlaces();
+    void indexesKeptWithinTheCacheBound();
     void rewordOnlyMatching();
     void roundsOnWhatStillMatches();
     void selectionAfterRoundsKeepsTheResult();
@@ -188,6 +205,80 @@ void SourcesWindowTest::reportIsWrittenAndEscaped()
     QVERIFY(!html.contains(QStringLiteral("<i>")) && !html.contains(QStringLiteral("<b>")));
     QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：")));
     QVERIFY(w->log().last().startsWith(QStringLiteral("比对报告已保存到")));
+}
+
+void SourcesWindowTest::reportPlaces_data()
+{
+    // Never over the text it reports on or a source, whatever the dialog asked; never through
+    // a link; no more open to others than the original's file.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said"); // in the log's last line
+    QTest::addColumn<QString>("kept"); // a file whose bytes stay as they were
+    QTest::newRow("beside the original") << "report.html"
+                                         << "比对报告已保存到"
+                                         << "thesis.txt";
+    QTest::newRow("over the original") << "thesis.txt"
+                                       << "比对报告未能保存：它会替换打开的原文"
+                                       << "thesis.txt";
+    QTest::newRow("over a source") << "paper.txt"
+                                   << "比对报告未能保存：它会替换对照文献"
+                                   << "paper.txt";
+    QTest::newRow("through a link") << "link.html"
+                                    << "link.html 是符号链接"
+                                    << "victim.txt";
+}
+
+void SourcesWindowTest::reportPlaces()
+{
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut on Windows, whose files have no permission bits");
+#else
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    QFETCH(QString, kept);
+    const QString thesis = write("thesis.txt", own1 + copied);
+    QVERIFY(QFile::setPermissions(thesis, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    write("victim.txt", own2);
+    QVERIFY(QFile::link(dir->filePath("victim.txt"), dir->filePath("link.html")));
+    QVERIFY(w->window.openFile(thesis));
+    add({write("paper.txt", copied)});
+    const auto contents = [this](const QString &file) {
+        QFile opened(dir->filePath(file));
+        return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray("(none)");
+    };
+    const QByteArray before = contents(kept);
+    const mode_t umaskBefore = ::umask(022);
+    const bool written = w->window.sources()->exportReport(dir->filePath(name));
+    ::umask(umaskBefore);
+    QVERIFY2(w->log().last().contains(said), qPrintable(w->log().last()));
+    QCOMPARE(written, name == "report.html");
+    QCOMPARE(contents(kept), before);
+    if (written)
+        QCOMPARE(QFile::permissions(dir->filePath(name)) & QFileDevice::Permissions(0x7077),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
+
+void SourcesWindowTest::indexesKeptWithinTheCacheBound()
+{
+    // Two sources whose indexes take about 0.7 MB each, under a bound of 1 MB for the cache:
+    // the lines' few pages and the newer index fit, the older one goes.
+    Settings settings = testSettings();
+    settings.cacheOn = true;
+    settings.cacheMegabytes = 1;
+    settings.cachePath = dir->filePath("cache/linecache.sqlite");
+    w = std::make_unique<TestWindow>(settings);
+    QVERIFY(w->window.startUp());
+    // The cache is opened once the window shows; indexes are kept beside it from then on.
+    QTRY_VERIFY(!w->window.engine().sourcesFolder().isEmpty());
+    add({write("older.txt", randomHan(50000, 1))});
+    const QDir kept(dir->filePath("cache/sources"));
+    QCOMPARE(kept.entryList({"*.idx"}, QDir::Files).size(), 1);
+    const QString older = kept.entryList({"*.idx"}, QDir::Files).front();
+    add({write("newer.txt", randomHan(50000, 2))});
+    const QStringList left = kept.entryList({"*.idx"}, QDir::Files);
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.front() != older);
 }
 
 void SourcesWindowTest::rewordOnlyMatching()

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace inkturn;
 
@@ -103,6 +104,8 @@ void WindowRunsTest::documentFlow()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(docxfixture::package(body));
+        // A private document's result is private too, under the usual umask.
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
     QVERIFY(w->window.openFile(path));
     const QString original = w->form.textEdit->toPlainText();
@@ -159,11 +162,21 @@ void WindowRunsTest::documentFlow()
     // 保存结果 writes the document beside the original; it opens as the output box showed it.
     const QString saved = dir.filePath(QStringLiteral("论文.reworded.docx"));
     QCOMPARE(w->window.proposedResultPath(), saved);
+#ifndef Q_OS_WIN
+    const mode_t umaskBefore = ::umask(022);
+#endif
     QVERIFY(w->window.saveResult(saved));
     QCOMPARE(w->log().last(), QStringLiteral("结果文档已保存到") + QDir::toNativeSeparators(saved));
     // "另存为文本…" writes what the output box shows.
     const QString text = dir.filePath(QStringLiteral("论文.reworded.txt"));
     QVERIFY(w->window.saveResultAsText(text));
+#ifndef Q_OS_WIN
+    ::umask(umaskBefore);
+    const QFileDevice::Permissions modeBits(0x7077); // the "user" bits repeat the owner's
+    for (const QString &written : {saved, text})
+        QCOMPARE(QFile::permissions(written) & modeBits,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     QCOMPARE(QString::fromUtf8(readAll(text)), afterRounds);
     {
         QuestionAnswerer yes(QStringLiteral("&Yes"));
