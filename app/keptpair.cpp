@@ -46,17 +46,26 @@ QString reason(QKeychain::Error error)
 {
     switch (error) {
     case QKeychain::EntryNotFound:
-        return QStringLiteral("系统钥匙环里没有保存的密钥");
+        return keyringName() + QStringLiteral("里没有保存的密钥");
     case QKeychain::AccessDenied:
-        return QStringLiteral("系统钥匙环拒绝了访问（可能尚未解锁）");
+        return keyringName() + QStringLiteral("拒绝了访问（可能尚未解锁）");
     case QKeychain::NoBackendAvailable:
-        return QStringLiteral("没有可用的系统钥匙环");
+        return QStringLiteral("没有可用的") + keyringName();
     default:
-        return QStringLiteral("系统钥匙环无法使用");
+        return keyringName() + QStringLiteral("无法使用");
     }
 }
 
 } // namespace
+
+QString keyringName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows凭据管理器");
+#else
+    return QStringLiteral("系统钥匙环");
+#endif
+}
 
 void KeptPair::removeKey(const QString &appidOfKey, bool reportFailure)
 {
@@ -64,8 +73,8 @@ void KeptPair::removeKey(const QString &appidOfKey, bool reportFailure)
     if (reportFailure)
         QObject::connect(job, &QKeychain::Job::finished, this, [this](QKeychain::Job *done) {
             if (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound)
-                emit logged(QStringLiteral("系统钥匙环里的密钥未能删除：") + reason(done->error()) +
-                                QStringLiteral("。"),
+                emit logged(keyringName() + QStringLiteral("里的密钥未能删除：") +
+                                reason(done->error()) + QStringLiteral("。"),
                             LogKind::Failure);
         });
     job->start();
@@ -104,7 +113,7 @@ void KeptPair::fillFields(Ui_MainWindow &form)
     job->start();
     QString why;
     if (!waitUntil([&answer] { return answer->given; }, keyringWaitMs))
-        why = QStringLiteral("系统钥匙环%1秒内没有应答").arg(keyringWaitMs / 1000);
+        why = keyringName() + QStringLiteral("%1秒内没有应答").arg(keyringWaitMs / 1000);
     else if (answer->error != QKeychain::NoError)
         why = reason(answer->error);
     else if (answer->key.isEmpty())
@@ -165,7 +174,8 @@ void KeptPair::keep(const Ui_MainWindow &form, const Service &pair)
         if (done->error() == QKeychain::NoError || keyFailureLogged_)
             return;
         keyFailureLogged_ = true;
-        emit logged(QStringLiteral("密钥未能保存到系统钥匙环：") + reason(done->error()) +
+        emit logged(QStringLiteral("密钥未能保存到") + keyringName() + QStringLiteral("：") +
+                        reason(done->error()) +
                         QStringLiteral("。只记住了appid，下次启动需要重新填写密钥。"),
                     LogKind::Failure);
     });

@@ -17,6 +17,9 @@ namespace inkturn {
 QString typedAppid(const Ui_MainWindow &form);
 QString typedKey(const Ui_MainWindow &form);
 
+// The store the key is kept in, as the user's system calls it: Credential Manager on Windows.
+QString keyringName();
+
 // How long start-up waits for the keyring before it goes on without the kept pair.
 constexpr int keyringWaitMs = 2000;
 

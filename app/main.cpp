@@ -14,9 +14,15 @@ int main(int argc, char **argv)
     // no child (the browser the version gate opens) inherits it from the environment.
     inkturn::platform::hardenProcess();
     inkturn::keepSecretsFromEnvironment();
+#ifdef INKTURN_WINDOW_PROGRAM
+    // Windows' window, a program without a console: its argument is a file to open (Explorer's
+    // entry, a file dropped on its icon); the command line is a program of its own.
+    return inkturn::run(argc, argv);
+#else
     // Any argument means the command line: it needs no display and loads no widget.
     if (argc <= 1)
         return inkturn::run(argc, argv);
     inkturn::platform::prepareStandardStreams();
     return inkturn::runCommandLine(argc, argv);
+#endif
 }

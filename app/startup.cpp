@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 
 namespace inkturn {
 
@@ -33,6 +34,19 @@ int stoppedAtGate(MainWindow &window)
     return 0;
 }
 
+void openArguments(MainWindow &window, const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    if (arguments.size() == 1 && !arguments.first().startsWith(QLatin1Char('-'))) {
+        window.openFile(arguments.first());
+        return;
+    }
+    window.log(QStringLiteral("窗口只打开一个文件，不接受命令行选项；"
+                              "命令行去重请在命令提示符里运行inkturn-cli.exe。"),
+               LogKind::Failure);
+}
+
 int run(int &argc, char **argv, RunUntil until)
 {
     // Before the application exists: the designed layout then scales as a whole on HiDPI screens.
@@ -51,7 +65,10 @@ int run(int &argc, char **argv, RunUntil until)
     const bool ready = window.startUp(versionFile);
     if (until == RunUntil::StartedUp)
         return 0;
-    return ready ? runEventLoop(window) : stoppedAtGate(window);
+    if (!ready)
+        return stoppedAtGate(window);
+    openArguments(window, QCoreApplication::arguments().mid(1));
+    return runEventLoop(window);
 }
 
 } // namespace inkturn

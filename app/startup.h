@@ -4,6 +4,7 @@
 
 class QApplication;
 class QMainWindow;
+class QStringList;
 
 namespace inkturn {
 
@@ -20,6 +21,11 @@ void prepareApplication(QApplication &app);
 // The version gate stopped start-up: for a newer version, shows its address until the user
 // closes the box. Returns the exit status.
 int stoppedAtGate(MainWindow &window);
+
+// The window's arguments after the program's name: a file, as Explorer's entry and a file dropped
+// on the program's icon give it, is opened into the original box once the window is ready; options
+// are the command line's, which the log points to.
+void openArguments(MainWindow &window, const QStringList &arguments);
 
 enum class RunUntil { Closed, StartedUp };
 

@@ -196,7 +196,7 @@ void MainWindow::offerToKeep(const Service &pair)
         return;
     // Asked first: the keyring may put up a dialog of its own, which must not come unbidden.
     QMessageBox box(QMessageBox::Question, QStringLiteral("记住appid和密钥"),
-                    QStringLiteral("记住这个appid和密钥吗？密钥保存在系统钥匙环里。"),
+                    QStringLiteral("记住这个appid和密钥吗？密钥保存在%1里。").arg(keyringName()),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("keepQuestion"));
     QPushButton *keep = box.addButton(QStringLiteral("记住"), QMessageBox::AcceptRole);

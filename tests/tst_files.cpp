@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's files: opening a text file or a .docx into the original box, saving and copying
 // the result, and files dropped on the window.
+#include "app/startup.h"
 #include "docxfixture.h"
 #include "testwindow.h"
 
@@ -54,6 +55,8 @@ private slots:
     void copiesResult();
     void dropOpensFile_data();
     void dropOpensFile();
+    void opensArgument_data();
+    void opensArgument();
 
 private:
     std::unique_ptr<TestWindow> w;
@@ -387,6 +390,39 @@ void FilesTest::dropOpensFile()
     QApplication::sendEvent(target, &drop);
     QCOMPARE(w->form.textEdit->toPlainText(), chinese);
     QCOMPARE(w->log().last(), QStringLiteral("已打开dropped.txt（编码：UTF-8）"));
+}
+
+void FilesTest::opensArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    const QString ready = QStringLiteral("准备就绪！");
+    // "FILE" stands for a Word document written by the test, with a Chinese name, as Explorer
+    // passes it.
+    QTest::newRow("none") << QStringList() << QString() << ready;
+    QTest::newRow("a document") << QStringList{"FILE"} << "第一段"
+                                << "已打开论文 初稿.docx（Word文档，1段，其中1处文字要去重；"
+                                   "其余文字以蓝色显示，保持不变）";
+    QTest::newRow("missing") << QStringList{dir.filePath("none.txt")} << QString()
+                             << "无法读取none.txt：文件不存在";
+    const QString options = QStringLiteral("窗口只打开一个文件，不接受命令行选项；"
+                                           "命令行去重请在命令提示符里运行inkturn-cli.exe。");
+    QTest::newRow("options") << QStringList{"--level", "3", "FILE"} << QString() << options;
+    QTest::newRow("an option") << QStringList{"--help"} << QString() << options;
+}
+
+void FilesTest::opensArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    const QString path = write(dir, QStringLiteral("论文 初稿.docx"),
+                               docxfixture::package("<w:p><w:r><w:t>第一段</w:t></w:r></w:p>"));
+    arguments.replaceInStrings(QRegularExpression("^FILE$"), path);
+    openArguments(w->window, arguments);
+    QCOMPARE(w->form.textEdit->toPlainText(), text);
+    QCOMPARE(w->log().last(), logged);
 }
 
 QTEST_MAIN(FilesTest)

@@ -1,7 +1,7 @@
 ; SPDX-License-Identifier: MIT
 ; The Windows installer: for the current user without administrator rights, or for every user of
 ; the machine when run as administrator with /ALLUSERS. makensis gets VERSION, STAGE (the folder
-; installer.sh filled) and OUTFILE.
+; installer.sh filled, with the list of its files, MANIFEST) and OUTFILE.
 ; A 64-bit installer for a 64-bit program: it also runs where only 64-bit Windows programs do.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -12,6 +12,8 @@ ManifestDPIAware true
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include x64.nsh
+!include TextFunc.nsh
+!include WordFunc.nsh
 
 !define NAME "墨转"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\InkTurn"
@@ -20,6 +22,8 @@ ManifestDPIAware true
 Name "${NAME} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\InkTurn"
+; A drive's root too: the program goes into its own InkTurn folder there (OwnFolder).
+AllowRootDirInstall true
 BrandingText "${NAME} ${VERSION}"
 
 !define MUI_ICON "${STAGE}\inkturn.ico"
@@ -63,13 +67,71 @@ FunctionEnd
 !insertmacro ChooseScope ""
 !insertmacro ChooseScope "un."
 
-; The Explorer entry on .docx and .txt files: the command line in a console that stays open.
+; The Explorer entry on .docx and .txt files: the file opened in the window, where the user picks
+; the level and sees the result.
 !macro ContextEntry ext
     WriteRegStr SHCTX "${MENU_KEY}\${ext}\shell\InkTurn" "" "用墨转去重"
     WriteRegStr SHCTX "${MENU_KEY}\${ext}\shell\InkTurn" "Icon" "$INSTDIR\inkturn.exe"
-    WriteRegStr SHCTX "${MENU_KEY}\${ext}\shell\InkTurn\command" "" \
-        '"$SYSDIR\cmd.exe" /k ""$INSTDIR\inkturn-cli.exe" "%1""'
+    WriteRegStr SHCTX "${MENU_KEY}\${ext}\shell\InkTurn\command" "" '"$INSTDIR\inkturn.exe" "%1"'
 !macroend
+
+; Removes what the list in the installation folder names, and nothing else: the folder may hold
+; the user's own files. Files first, then their folders while empty (lines ending in \); a line
+; that could lead out of the folder is passed over.
+!macro RemoveListed un
+Function ${un}RemoveListed
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${MANIFEST}" r
+    ${If} ${Errors}
+        Return
+    ${EndIf}
+    ${Do}
+        ClearErrors
+        FileReadUTF16LE $0 $1
+        ${If} ${Errors}
+            ${Break}
+        ${EndIf}
+        ${TrimNewLines} $1 $1
+        ClearErrors
+        ${WordFind} $1 ".." "E+1{" $2
+        ${IfNot} ${Errors}
+            ${Continue}
+        ${EndIf}
+        ClearErrors
+        ${WordFind} $1 ":" "E+1{" $2
+        ${IfNot} ${Errors}
+        ${OrIf} $1 == ""
+            ${Continue}
+        ${EndIf}
+        StrCpy $2 $1 1
+        StrCpy $3 $1 "" -1
+        ${If} $2 == "\"
+            ${Continue}
+        ${ElseIf} $3 == "\"
+            RMDir "$INSTDIR\$1"
+        ${Else}
+            Delete "$INSTDIR\$1"
+        ${EndIf}
+    ${Loop}
+    FileClose $0
+    Delete "$INSTDIR\${MANIFEST}"
+FunctionEnd
+!macroend
+!insertmacro RemoveListed ""
+!insertmacro RemoveListed "un."
+
+; The program goes into a folder of its own, InkTurn, whatever folder was chosen (/D, or typed
+; into the page): the uninstaller may then remove that folder once it is empty.
+Function OwnFolder
+    StrCpy $0 $INSTDIR "" -1
+    ${If} $0 == "\"
+        StrCpy $INSTDIR $INSTDIR -1
+    ${EndIf}
+    ${GetFileName} $INSTDIR $0
+    ${If} $0 != "InkTurn"
+        StrCpy $INSTDIR "$INSTDIR\InkTurn"
+    ${EndIf}
+FunctionEnd
 
 Function .onInit
     ${If} ${RunningX64}
@@ -82,6 +144,9 @@ Function .onInit
 FunctionEnd
 
 Section "墨转"
+    Call OwnFolder
+    ; An earlier version's files, some of which this one may no longer ship.
+    Call RemoveListed
     SetOutPath "$INSTDIR"
     File /r "${STAGE}\*.*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -107,14 +172,17 @@ Function un.onInit
     Call un.ChooseScope
 FunctionEnd
 
-; The user's cache and settings stay unless asked: /PURGE, or Yes to the question.
+; The user's cache, settings and kept key stay unless asked: /PURGE, or Yes to the question.
 Section "Uninstall"
     Delete "$SMPROGRAMS\${NAME}.lnk"
     Delete "$SMPROGRAMS\${NAME} 使用说明.lnk"
     DeleteRegKey SHCTX "${MENU_KEY}\.docx\shell\InkTurn"
     DeleteRegKey SHCTX "${MENU_KEY}\.txt\shell\InkTurn"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
-    RMDir /r "$INSTDIR"
+    Call un.RemoveListed
+    ; It runs from a copy of itself.
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
     ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "/PURGE" $1
@@ -125,7 +193,16 @@ Section "Uninstall"
     ${EndIf}
     purge:
     SetShellVarContext current
-    RMDir /r "$LOCALAPPDATA\inkturn"
+    ; The window keeps the key in Credential Manager as a generic credential named by the app ID
+    ; (QtKeychain's naming), and the app ID in its settings (QSettings' InkTurn\InkTurn).
+    ReadRegStr $1 HKCU "Software\InkTurn\InkTurn" "appid"
+    ${If} $1 != ""
+        System::Call 'advapi32::CredDeleteW(w r1, i 1, i 0) i .r2'
+    ${EndIf}
+    ; Only the program's own folder there (the line cache and source indexes).
+    ${If} $LOCALAPPDATA != ""
+        RMDir /r "$LOCALAPPDATA\inkturn"
+    ${EndIf}
     DeleteRegKey HKCU "Software\InkTurn"
     done:
 SectionEnd

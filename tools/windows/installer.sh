@@ -50,7 +50,13 @@ pathlib.Path(sys.argv[2]).write_text(page, encoding="utf-8")
 PY
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$root/data/inkturn.ico" "$stage/"
+# The list of what is installed, which the uninstaller removes and nothing else: the files, then
+# their folders, deepest first (ending in \), as Windows paths in UTF-16LE for NSIS to read.
+manifest=installed-files.txt
+(cd "$stage" && { find . -type f | sort; find . -mindepth 1 -type d | sort -r | sed 's|$|/|'; }) |
+    sed 's|^\./||; s|/|\\|g; s|$|\r|' | iconv -f UTF-8 -t UTF-16LE >"$build/$manifest"
+mv "$build/$manifest" "$stage/$manifest"
 
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DMANIFEST="$manifest" \
     -DOUTFILE="$root/dist/inkturn-$version-setup.exe" "$here/inkturn.nsi"
 ls -l "$root/dist/inkturn-$version-setup.exe"

@@ -4,7 +4,9 @@
 # silently into a fresh Wine prefix and, against the stand-in running natively on this machine,
 # runs the installed command line (a .docx, standard input, a GB18030 file, sources, exit codes)
 # and the installed window (under Xvfb, level 3 on a text), each result checked against the Linux
-# build's on the same input; last, the uninstaller removes the program and keeps the user's cache.
+# build's on the same input; last, the uninstaller removes the program and keeps the user's cache,
+# and, installed into a folder of the user's, removes only what it installed there (and, asked to,
+# the cache, the settings and the kept key).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tools/windows
@@ -85,6 +87,9 @@ wine reg export 'HKCU\Software\Classes\SystemFileAssociations\.docx\shell\InkTur
     "$(winpath "$work/menu.reg")" /y >/dev/null 2>&1
 iconv -f UTF-16 -t UTF-8 "$work/menu.reg" | grep -q '用墨转去重' ||
     { echo "资源管理器里没有“用墨转去重”" >&2; exit 1; }
+# It opens the file in the window, where the level is chosen.
+iconv -f UTF-16 -t UTF-8 "$work/menu.reg" | grep -qF 'inkturn.exe\" \"%1\""' ||
+    { echo "“用墨转去重”没有在窗口里打开文件" >&2; exit 1; }
 
 # The stand-in, from the Linux build, and that build's command line for the expected results.
 cmake --build "$linux" --target inkturn inkturn-standin -j"$(nproc)" >/dev/null
@@ -160,6 +165,32 @@ echo "== 卸载：程序删除，缓存保留"
 wine "$installed/uninstall.exe" /S
 wineserver -w
 # The uninstaller runs on from a copy of itself; wineserver -w above waited for it.
-[ ! -e "$installed/inkturn.exe" ] || { echo "卸载后程序仍在" >&2; exit 1; }
+[ ! -e "$installed" ] || { echo "卸载后程序的文件夹仍在：" >&2; find "$installed" >&2; exit 1; }
 [ -e "$local_app/inkturn/linecache.sqlite" ] || { echo "卸载删除了缓存" >&2; exit 1; }
+
+echo "== 安装到用户自己的文件夹：卸载只删除安装的文件，论文留下"
+chosen=$WINEPREFIX/drive_c/我的论文
+mkdir -p "$chosen"
+echo 初稿 >"$chosen/毕业论文初稿.docx"
+wine "$setup" /S '/D=C:\我的论文'
+wineserver -w
+[ -e "$chosen/InkTurn/inkturn.exe" ] || { echo "程序没有装进所选文件夹里的 InkTurn" >&2; exit 1; }
+# The key and app ID as the window keeps them, which the user asks to remove too.
+keptkey() {
+    WINEPATH=$(for dir in "${runtime[@]}"; do printf '%s;' "$(winpath "$(realpath "$dir")")"; done) \
+        wine "$build/cmake/tests/keptkey.exe" "$@"
+}
+keptkey keep "$appid"
+keptkey kept "$appid"
+wine reg add 'HKCU\Software\InkTurn\InkTurn' /v appid /d "$appid" /f >/dev/null 2>&1
+wine "$chosen/InkTurn/uninstall.exe" /S /PURGE
+wineserver -w
+[ -e "$chosen/毕业论文初稿.docx" ] || { echo "卸载删除了用户的文件" >&2; exit 1; }
+[ "$(ls -A "$chosen")" = 毕业论文初稿.docx ] ||
+    { echo "卸载后所选文件夹里还有：" >&2; find "$chosen" >&2; exit 1; }
+[ ! -e "$local_app/inkturn" ] || { echo "卸载时选了删除，缓存仍在" >&2; exit 1; }
+if keptkey kept "$appid"; then
+    echo "卸载时选了删除，凭据管理器里仍有密钥" >&2
+    exit 1
+fi
 echo "Windows 测试全部通过"
