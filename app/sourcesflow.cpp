@@ -51,7 +51,8 @@ void SourcesFlow::markPassages(QTextEdit &box, const QVector<SourcePassage> &pas
 
 SourcesFlow::SourcesFlow(MainWindow &window)
     : QObject(&window), window_(window), session_(window.session()),
-      panel_(new SourcesPanel(window.settings().runChars, window.form().centralwidget)),
+      panel_(new SourcesPanel(window.settings().runChars, window.settings().sourceLimits,
+                              window.form().centralwidget)),
       share_(new QLabel)
 {
     placePanel();
@@ -61,6 +62,11 @@ SourcesFlow::SourcesFlow(MainWindow &window)
     window.statusBar()->addPermanentWidget(share_);
     addMenuEntries();
     connect(panel_, &SourcesPanel::logged, &window_, &MainWindow::log);
+    // The status bar tells the reading's source and page, and its stop button ends it.
+    CommandStatus &status = window_.status();
+    connect(panel_, &SourcesPanel::reading, &status, &CommandStatus::reading);
+    connect(panel_, &SourcesPanel::readEnded, &status, &CommandStatus::readingEnded);
+    connect(&status, &CommandStatus::stopReadingClicked, panel_, &SourcesPanel::stopReading);
     connect(panel_, &SourcesPanel::dropped, this, &SourcesFlow::add);
     // A few measures a second at most, however fast the user types.
     measureSoon_.setSingleShot(true);
