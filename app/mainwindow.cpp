@@ -7,6 +7,7 @@
 #include "app/rewordsession.h"
 #include "app/shell.h"
 #include "app/sourcesflow.h"
+#include "app/sourcespanel.h"
 #include "app/status.h"
 #include "base/escape.h"
 #include "client/estimate.h"
@@ -446,7 +447,7 @@ void MainWindow::addKeys()
         connect(new QShortcut(keys, this), &QShortcut::activated, form.pushButton,
                 &QPushButton::click);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
-        if (busy())
+        if (busy() || status_->showsReading())
             status_->pressStop();
     });
 }
@@ -458,6 +459,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     stopCommand();
+    // Sources still being read end at their next page: the window does not wait on a long PDF.
+    if (sources_)
+        sources_->panel().stopReading();
     QMainWindow::closeEvent(event);
 }
 

@@ -1,53 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "app/openfile.h"
 
-#include "base/platform.h"
-#include "base/readfailure.h"
+#include "base/regularfile.h"
 #include "base/textcodec.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace inkturn {
 namespace {
 
-// The bytes of a regular file of at most largestFileForWindow bytes, or why not. Looked at before
-// opening, as opening a device can already act on it, and again once open: what was opened may
-// not be what was looked at.
-std::variant<QByteArray, QString> readRegularFile(const QString &path, unsigned &permissions)
+// The bytes of a regular file of at most largestFileForWindow bytes, or why not; its permission
+// bits, the most a result made from it may allow.
+std::variant<QByteArray, QString> windowFileBytes(const QString &path, unsigned &permissions)
 {
     const QString name = QFileInfo(path).fileName();
-    const QString notRegular =
-        QStringLiteral("无法打开%1：它不是普通文件（而是设备或管道），窗口只打开普通文件")
-            .arg(name);
-    platform::FileStatus status;
-    if (platform::statusOf(path, status) != 0)
-        return QStringLiteral("无法读取%1：%2").arg(name, readFailureReason(path));
-    if (status.folder)
-        return QStringLiteral("无法读取%1：%2").arg(name, readFailureText(ReadFailure::Folder));
-    if (!status.regular)
-        return notRegular;
-    const int descriptor = platform::openWithoutWaiting(path);
-    if (descriptor < 0)
-        return QStringLiteral("无法读取%1：%2")
-            .arg(name, readFailureText(readFailureOfErrno(errno)));
-    QFile file;
-    if (platform::statusOf(descriptor, status) != 0 || !status.regular ||
-        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return notRegular;
+    std::variant<QByteArray, FileRefusal> read =
+        readRegularFile(path, largestFileForWindow, &permissions);
+    if (const FileRefusal *refusal = std::get_if<FileRefusal>(&read)) {
+        switch (refusal->kind) {
+        case FileRefusal::NotRegular:
+            return QStringLiteral(
+                       "无法打开%1：它不是普通文件（而是设备或管道），窗口只打开普通文件")
+                .arg(name);
+        case FileRefusal::TooLarge:
+            return tooLargeForWindow(name);
+        case FileRefusal::Unreadable:
+            break;
+        }
+        return QStringLiteral("无法读取%1：%2").arg(name, readFailureText(refusal->failure));
     }
-    const QByteArray bytes = file.read(largestFileForWindow + 1);
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("无法读取%1：%2")
-            .arg(name, readFailureText(ReadFailure::DeviceFault));
-    if (bytes.size() > largestFileForWindow)
-        return tooLargeForWindow(name);
-    permissions = status.mode;
-    return bytes;
+    return std::get<QByteArray>(std::move(read));
 }
 
 } // namespace
@@ -70,7 +52,7 @@ std::variant<FileText, QString> readFileForWindow(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     unsigned permissions = 0666;
-    std::variant<QByteArray, QString> read = readRegularFile(path, permissions);
+    std::variant<QByteArray, QString> read = windowFileBytes(path, permissions);
     if (const QString *why = std::get_if<QString>(&read))
         return *why;
     const QByteArray &bytes = std::get<QByteArray>(read);

@@ -53,7 +53,8 @@ void SourcesFlow::markPassages(QTextEdit &box, const QVector<SourcePassage> &pas
 
 SourcesFlow::SourcesFlow(MainWindow &window)
     : QObject(&window), window_(window), session_(window.session()),
-      panel_(new SourcesPanel(window.settings().runChars, window.form().centralwidget)),
+      panel_(new SourcesPanel(window.settings().runChars, window.settings().sourceLimits,
+                              window.form().centralwidget)),
       share_(new ElidedLabel)
 {
     placePanel();
@@ -63,6 +64,11 @@ SourcesFlow::SourcesFlow(MainWindow &window)
     window.statusBar()->addPermanentWidget(share_);
     addMenuEntries();
     connect(panel_, &SourcesPanel::logged, &window_, &MainWindow::log);
+    // The status bar tells the reading's source and page, and its stop button ends it.
+    CommandStatus &status = window_.status();
+    connect(panel_, &SourcesPanel::reading, &status, &CommandStatus::reading);
+    connect(panel_, &SourcesPanel::readEnded, &status, &CommandStatus::readingEnded);
+    connect(&status, &CommandStatus::stopReadingClicked, panel_, &SourcesPanel::stopReading);
     connect(panel_, &SourcesPanel::dropped, this, &SourcesFlow::add);
     // The indexes a batch kept count against the cache's bound with its lines.
     connect(panel_, &SourcesPanel::batchRead, this, [this] {

@@ -5,6 +5,8 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -29,9 +31,9 @@ QStringList localFiles(const QMimeData *mime)
 
 } // namespace
 
-SourcesPanel::SourcesPanel(int runChars, QWidget *parent)
+SourcesPanel::SourcesPanel(int runChars, const SourceLimits &limits, QWidget *parent)
     : QWidget(parent), list_(new QTreeWidget), remove_(new QPushButton(QStringLiteral("移除"))),
-      set_(std::make_shared<SourceSet>(runChars))
+      set_(std::make_shared<SourceSet>(runChars, QString(), limits))
 {
     setObjectName(QStringLiteral("sourcesPanel"));
     list_->setObjectName(QStringLiteral("sourcesList"));
@@ -78,8 +80,9 @@ SourcesPanel::SourcesPanel(int runChars, QWidget *parent)
 
 SourcesPanel::~SourcesPanel()
 {
-    // A batch still being read is waited for: it holds no more than the files it reads.
+    // A batch still being read ends at its next page, and is waited for.
     if (reader_) {
+        stop_->store(true);
         reader_->disconnect(this);
         reader_->wait();
         delete reader_;
@@ -107,7 +110,25 @@ void SourcesPanel::startNext()
     copy->setCacheFolder(next.second);
     auto batch = std::make_shared<Batch>();
     const QStringList paths = next.first;
-    reader_ = QThread::create([batch, copy, paths] { *batch = read(copy, paths); });
+    stop_ = std::make_shared<std::atomic_bool>(false);
+    // Told on the GUI thread, at most ten times a second, the first and last pages always: a
+    // page can take a fraction of a millisecond. The panel outlives the reader (its destructor
+    // waits), and a report still queued at its end is dropped with it.
+    const Reading report = [this](const QString &name, int page, int pages) {
+        QMetaObject::invokeMethod(
+            this, [this, name, page, pages] { emit reading(name, page, pages); },
+            Qt::QueuedConnection);
+    };
+    reader_ = QThread::create([batch, copy, paths, stop = stop_, report] {
+        QElapsedTimer told;
+        *batch =
+            read(copy, paths, *stop, [&told, &report](const QString &name, int page, int pages) {
+                if (page <= 1 || page == pages || told.hasExpired(100)) {
+                    told.start();
+                    report(name, page, pages);
+                }
+            });
+    });
     connect(reader_, &QThread::finished, this, [this, batch] {
         reader_->deleteLater();
         reader_ = nullptr;
@@ -116,7 +137,8 @@ void SourcesPanel::startNext()
     reader_->start();
 }
 
-SourcesPanel::Batch SourcesPanel::read(std::shared_ptr<SourceSet> set, const QStringList &paths)
+SourcesPanel::Batch SourcesPanel::read(std::shared_ptr<SourceSet> set, const QStringList &paths,
+                                       const std::atomic_bool &stop, const Reading &reading)
 {
     Batch batch;
     const auto tell = [&batch](const QString &line, bool failed) {
@@ -130,18 +152,34 @@ SourcesPanel::Batch SourcesPanel::read(std::shared_ptr<SourceSet> set, const QSt
             continue;
         }
         for (const QString &file : std::get<QStringList>(files)) {
-            const SourceSet::Added added = set->add(file);
+            const QString name = QFileInfo(file).fileName();
+            reading(name, 0, 0);
+            ReadWatch watch;
+            watch.stop = &stop;
+            watch.pageRead = [&reading, &name](int page, int pages) { reading(name, page, pages); };
+            const SourceSet::Added added = set->add(file, watch);
+            if (added.stopped) {
+                batch.stopped = true;
+                tell(QStringLiteral("已停止读取对照文献：%1及之后的文件没有添加，已添加的保留")
+                         .arg(name),
+                     false);
+                break;
+            }
             if (!added.message.isEmpty()) {
                 tell(added.message, !added.ok);
-                continue;
+            } else {
+                const SourceInfo &info = set->info(set->size() - 1);
+                tell(QStringLiteral("已添加对照文献%1（%2字%3）")
+                         .arg(info.name)
+                         .arg(info.chars)
+                         .arg(info.fromCache ? QStringLiteral("，索引取自缓存") : QString()),
+                     false);
             }
-            const SourceInfo &info = set->info(set->size() - 1);
-            tell(QStringLiteral("已添加对照文献%1（%2字%3）")
-                     .arg(info.name)
-                     .arg(info.chars)
-                     .arg(info.fromCache ? QStringLiteral("，索引取自缓存") : QString()),
-                 false);
+            if (!added.cut.isEmpty())
+                tell(added.cut, true);
         }
+        if (batch.stopped)
+            break;
     }
     // The first measure after a change builds the filter over all sources (about 160 ms of
     // processor time for 20 MB of sources): a measure of one window builds it here instead.
@@ -161,8 +199,18 @@ void SourcesPanel::batchEnded(const Batch &batch)
         fillList();
         emit changed();
     }
+    if (batch.stopped)
+        waiting_.clear();
     emit batchRead();
     startNext();
+    if (!loading())
+        emit readEnded(batch.stopped);
+}
+
+void SourcesPanel::stopReading()
+{
+    if (loading())
+        stop_->store(true);
 }
 
 void SourcesPanel::remove(int row)

@@ -82,15 +82,62 @@ CommandStatus::CommandStatus(QMainWindow &window)
 
 void CommandStatus::pressStop()
 {
-    if (!running_ || !stop_->isEnabled())
+    if ((!running_ && !reading_) || !stop_->isEnabled())
         return;
     stop_->setEnabled(false);
-    emit stopClicked();
+    if (running_)
+        emit stopClicked();
+    else
+        emit stopReadingClicked();
+}
+
+void CommandStatus::reading(const QString &name, int page, int pages)
+{
+    if (running_)
+        return;
+    if (!reading_) {
+        reading_ = true;
+        beforeReading_ = {stage_->text(),    stage_->toolTip(), bar_->format(),
+                          !bar_->isHidden(), bar_->maximum(),   bar_->value()};
+        stage_->setToolTip(QString());
+        stop_->setEnabled(true);
+        stop_->show();
+        bar_->show();
+    }
+    // Reports come at most ten times a second: shown as they come.
+    stage_->setText(
+        QStringLiteral("正在读取对照文献%1").arg(name) +
+        (pages > 0 ? gap + QStringLiteral("第%1/%2页").arg(page).arg(pages) : QString()));
+    // A source without pages: the bar only says that something is under way.
+    bar_->setFormat(QStringLiteral("%v/%m"));
+    bar_->setRange(0, std::max(pages, 0));
+    bar_->setValue(page);
+}
+
+void CommandStatus::readingEnded(bool stopped)
+{
+    if (!reading_)
+        return;
+    reading_ = false;
+    stop_->hide();
+    if (stopped) {
+        bar_->hide();
+        stage_->setText(QStringLiteral("已停止读取对照文献，已添加的保留"));
+        return;
+    }
+    const Shown &before = beforeReading_;
+    stage_->setText(before.text);
+    stage_->setToolTip(before.toolTip);
+    bar_->setFormat(before.barFormat);
+    bar_->setRange(0, before.barMaximum);
+    bar_->setValue(before.barValue);
+    bar_->setVisible(before.bar);
 }
 
 void CommandStatus::started(const QString &levelName)
 {
     running_ = true;
+    reading_ = false;
     level_ = levelName;
     progress_ = ProgressModel();
     clock_.start();
@@ -106,6 +153,11 @@ void CommandStatus::showEstimate(const QString &text, const QString &breakdown)
 {
     if (running_)
         return;
+    if (reading_) {
+        // Shown once the reading ends.
+        beforeReading_ = {text, breakdown, QString(), false, 0, 0};
+        return;
+    }
     stage_->setText(text);
     stage_->setToolTip(breakdown);
     bar_->hide();
@@ -283,6 +335,11 @@ void CommandStatus::stopped(const Overlap *kept)
 
 void CommandStatus::refused(const QString &reason)
 {
+    if (reading_) {
+        // Shown once the reading ends; the log has it now.
+        beforeReading_ = {reason, QString(), QString(), false, 0, 0};
+        return;
+    }
     showLater_.stop();
     bar_->hide();
     stage_->setText(reason);

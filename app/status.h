@@ -69,6 +69,14 @@ public:
     // The same as a click on "停止" (Esc).
     void pressStop();
 
+    // Sources being read, while no command runs: the source and its page of pages (0 of 0: a
+    // source without pages), with the stop button, which then stops the reading. A command
+    // started meanwhile takes the status bar.
+    void reading(const QString &name, int page, int pages);
+    bool showsReading() const { return reading_; }
+    // The reading has ended: stopped, it says so; otherwise what was shown before it comes back.
+    void readingEnded(bool stopped);
+
     // Between commands: what the text and level chosen would cost
     // ("预计计费约12,300字符（9步，已缓存0行）…"), with its breakdown as the tooltip.
     void showEstimate(const QString &text, const QString &breakdown = {});
@@ -85,6 +93,8 @@ public:
 signals:
     // The user pressed "停止".
     void stopClicked();
+    // The user pressed "停止" while sources were being read and no command ran.
+    void stopReadingClicked();
     // The user pressed "改写仍相同的句子".
     void roundsClicked();
 
@@ -107,6 +117,13 @@ private:
     QString text_;
     QElapsedTimer shown_; // since the widgets were last updated
     QTimer showLater_;
+    bool reading_ = false; // the status bar shows sources being read
+    // What it showed before, back when the reading ends.
+    struct Shown {
+        QString text, toolTip, barFormat;
+        bool bar = false;
+        int barMaximum = 0, barValue = 0;
+    } beforeReading_;
 };
 
 } // namespace inkturn

@@ -195,6 +195,13 @@ int maxInputMb()
     static std::once_flag warned;
     return numberSetting("INKTURN_MAX_INPUT_MB", 1, 50, warned);
 }
+SourceLimits sourceLimits()
+{
+    static std::once_flag pagesWarned, charsWarned;
+    const SourceLimits defaults;
+    return {numberSetting("INKTURN_SOURCE_PAGES", 1, defaults.pages, pagesWarned),
+            numberSetting("INKTURN_SOURCE_CHARS", 1, defaults.chars, charsWarned)};
+}
 
 int startingQps()
 {
@@ -229,6 +236,7 @@ Settings Settings::fromEnvironment()
     settings.maxChars = inkturn::maxChars();
     settings.qps = startingQps();
     settings.maxInputMb = inkturn::maxInputMb();
+    settings.sourceLimits = inkturn::sourceLimits();
     settings.cacheOn = cacheEnabled();
     settings.cacheMegabytes = inkturn::cacheMegabytes();
     settings.monthlyChars = inkturn::monthlyChars();

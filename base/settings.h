@@ -8,6 +8,14 @@
 
 namespace inkturn {
 
+// How much of one source is read, and where it is cut: a hostile file (a PDF of 200,000 empty
+// pages, or of 20,000 that share one page's text) costs no more than this, and a real source
+// never comes near it.
+struct SourceLimits {
+    int pages = 3000;
+    int chars = 5000000; // of text, as extracted
+};
+
 // Every setting, read once by a front end and handed on as a value; tests build one directly.
 struct Settings {
     QString defaultAppid;  // INKTURN_APPID: the shared default pair
@@ -24,6 +32,7 @@ struct Settings {
     // service's tiers); 0, unset, means the rate is learned from the service's first refusal.
     int qps = 0;
     int maxInputMb = 50;
+    SourceLimits sourceLimits; // INKTURN_SOURCE_PAGES, INKTURN_SOURCE_CHARS
     bool cacheOn = true;
     int cacheMegabytes = 200;
     int monthlyChars = 50000;
@@ -82,6 +91,9 @@ double targetShare();
 // Largest input the command line reads, in MiB (INKTURN_MAX_INPUT_MB, 50 by default): a device or
 // a runaway pipe is refused before anything is sent.
 int maxInputMb();
+// The most pages and characters of text read from one source (INKTURN_SOURCE_PAGES,
+// INKTURN_SOURCE_CHARS), the defaults above.
+SourceLimits sourceLimits();
 // INKTURN_QPS, 0 when unset or not one of the tiers.
 int startingQps();
 

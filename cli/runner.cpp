@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/runner.h"
 
+#include "base/escape.h"
 #include "base/platform.h"
 #include "base/readfailure.h"
 #include "base/settings.h"
@@ -14,11 +15,14 @@
 #include "engine/engine.h"
 #include "engine/words.h"
 #include "sources/keptindexes.h"
+#include "sources/pdf.h"
 #include "update/update.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <cstdio>
 
 #include <optional>
 #include <variant>
@@ -104,6 +108,33 @@ void openCache(Engine &engine, const CommandOptions &options)
     QObject::disconnect(told);
 }
 
+// Reads the sources, drawing on a terminal which one (and which page) is being read.
+bool loadSources(SourcesOption &sources, Engine &engine, const CommandOptions &options,
+                 bool terminal)
+{
+    showPdfMessages(options.verbose);
+    if (!terminal)
+        return sources.load(engine.settings(), engine.sourcesFolder(), tell);
+    TerminalProgress progress(
+        [](const QByteArray &bytes) {
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+            std::fflush(stderr);
+        },
+        terminalColumns());
+    const bool loaded = sources.load(
+        engine.settings(), engine.sourcesFolder(),
+        [&progress](const QString &line) { progress.print(escapeControls(line)); },
+        [&progress](const QString &name, int page, int pages) {
+            RunProgress now;
+            now.source = name;
+            now.page = page;
+            now.pages = pages;
+            progress.update(now);
+        });
+    progress.finish();
+    return loaded;
+}
+
 } // namespace
 
 int usageError(const QString &message)
@@ -135,7 +166,7 @@ int runCommand(const CommandOptions &options, const Settings &settings)
     openCache(engine, options);
     // Read once, before the first request; their indexes are kept beside the line cache.
     SourcesOption sources(options.sources);
-    if (sources.given() && !sources.load(settings.runChars, engine.sourcesFolder(), tell))
+    if (sources.given() && !loadSources(sources, engine, options, terminal))
         return SomeTextFailed;
     if (sources.given()) {
         // The report's one text: a file, or standard input whose result has no file.

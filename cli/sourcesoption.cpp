@@ -3,6 +3,7 @@
 
 #include "base/platform.h"
 #include "base/resultfile.h"
+#include "base/settings.h"
 #include "cli/terminalprogress.h"
 #include "client/estimate.h"
 #include "engine/engine.h"
@@ -10,6 +11,9 @@
 #include "reword/sentencesjob.h"
 #include "sources/report.h"
 #include "sources/sourcefile.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -21,10 +25,10 @@ SourcesOption::SourcesOption(SourcesChoice choice)
 {
 }
 
-bool SourcesOption::load(int runChars, const QString &cacheFolder,
-                         const std::function<void(QString)> &tell)
+bool SourcesOption::load(const Settings &settings, const QString &cacheFolder,
+                         const std::function<void(QString)> &tell, const Reading &reading)
 {
-    set_.emplace(runChars, cacheFolder);
+    set_.emplace(settings.runChars, cacheFolder, settings.sourceLimits);
     QStringList files;
     for (const QString &path : paths_) {
         const std::variant<QStringList, QString> found = sourceFiles(path);
@@ -35,10 +39,18 @@ bool SourcesOption::load(int runChars, const QString &cacheFolder,
         files << std::get<QStringList>(found);
     }
     for (const QString &file : files) {
+        const QString name = QFileInfo(file).fileName();
+        ReadWatch watch;
+        if (reading) {
+            reading(name, 0, 0);
+            watch.pageRead = [&](int page, int pages) { reading(name, page, pages); };
+        }
         // A source that cannot be read is said and left out; the others still count.
-        const SourceSet::Added added = set_->add(file);
+        const SourceSet::Added added = set_->add(file, watch);
         if (!added.message.isEmpty())
             tell(added.message);
+        if (!added.cut.isEmpty())
+            tell(added.cut);
     }
     if (set_->size() == 0) {
         tell(QStringLiteral("没有可用的对照文献，没有发送任何请求"));

@@ -24,6 +24,7 @@ struct Chain;
 struct JobResult;
 struct SentencesInput;
 struct SentencesResult;
+struct Settings;
 
 class SourcesOption {
 public:
@@ -32,9 +33,13 @@ public:
     bool given() const { return !paths_.isEmpty(); }
     bool onlyMatching() const { return onlyMatching_; }
 
-    // Reads every source; says what it found or why not through tell. False (a sentence told)
-    // when a path does not exist or no source has text: nothing has been sent.
-    bool load(int runChars, const QString &cacheFolder, const std::function<void(QString)> &tell);
+    // Reads every source up to the settings' limits; says what it found, what it cut or why not
+    // through tell, and which source it reads (and its page, when it has pages) through reading.
+    // False (a sentence told) when a path does not exist or no source has text: nothing has been
+    // sent.
+    using Reading = std::function<void(const QString &name, int page, int pages)>;
+    bool load(const Settings &settings, const QString &cacheFolder,
+              const std::function<void(QString)> &tell, const Reading &reading = {});
 
     const SourceSet &set() const { return *set_; }
     // The input that rewords only the sentences holding a passage of a source, and what still

@@ -63,6 +63,10 @@ QString timeLeftText(qint64 ms)
 
 QString progressLine(const RunProgress &now)
 {
+    if (!now.source.isEmpty())
+        return QStringLiteral("正在读取对照文献 ") + now.source +
+               (now.pages > 0 ? gap + QStringLiteral("第 %1/%2 页").arg(now.page).arg(now.pages)
+                              : QString());
     QStringList parts;
     if (now.texts > 0)
         parts << QStringLiteral("已完成 %1/%2").arg(now.textsDone).arg(now.texts);

@@ -24,6 +24,10 @@ struct RunProgress {
     std::optional<qint64> msLeft;
     bool waiting = false; // the hop in flight waits out a pause, as the window says
     int cachedLines = 0;  // lines taken from the line cache so far
+    // Before the texts: the source being read, and its page k of N when it has pages; the line
+    // then tells only that.
+    QString source;
+    int page = 0, pages = 0;
 };
 
 // How one text ended; the parts a run does not have (no rounds, no cache) stay empty.
@@ -39,7 +43,8 @@ struct TextSummary {
     bool roundsChangedNothing = false; // the rounds found no sentence to improve
 };
 
-// "已完成 1/3　高级去重　第 4/9 步　请求 12/40　剩余约 1分20秒"
+// "已完成 1/3　高级去重　第 4/9 步　请求 12/40　剩余约 1分20秒";
+// "正在读取对照文献 论文.pdf　第 120/3000 页"
 [[nodiscard]] QString progressLine(const RunProgress &now);
 // "完成：相同比例 54.2%（目标 5.0%，轮后 12.0%，未达到），请求 9 次，计费 1234 字符，缓存 3 行；
 // 下一步：…"

@@ -12,6 +12,12 @@
 
 namespace inkturn {
 
-[[nodiscard]] std::variant<SourceText, QString> readPdf(const QByteArray &bytes);
+// The pages' text up to the limits, page by page; the reader's own complaints about a damaged
+// file go to the "inkturn.pdf" logging category, off unless showPdfMessages turned it on.
+[[nodiscard]] std::variant<SourceText, QString>
+readPdf(const QByteArray &bytes, const SourceLimits &limits, const ReadWatch &watch);
+
+// Whether the PDF reader's complaints (a damaged file can bring a million) reach standard error.
+void showPdfMessages(bool on);
 
 } // namespace inkturn

@@ -63,37 +63,55 @@ bool isPdf(const QString &fileName, const QByteArray &bytes)
            bytes.startsWith("%PDF-");
 }
 
-std::variant<SourceText, QString> readSource(const QString &fileName, const QByteArray &bytes)
+QString cutToChars(const QString &text, int chars)
+{
+    if (chars >= text.size())
+        return text;
+    if (chars > 0 && text[chars - 1].isHighSurrogate())
+        --chars;
+    return text.left(std::max(chars, 0));
+}
+
+std::variant<SourceText, QString> readSource(const QString &fileName, const QByteArray &bytes,
+                                             const SourceLimits &limits, const ReadWatch &watch)
 {
     if (isPdf(fileName, bytes))
-        return readPdf(bytes);
+        return readPdf(bytes, limits, watch);
+    SourceText text;
     if (fileName.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive)) {
         std::variant<DocxDocument, QString> opened = openDocx(bytes);
         if (const QString *refusal = std::get_if<QString>(&opened))
             return *refusal;
-        return SourceText{{std::get<DocxDocument>(opened).lines().join(QLatin1Char('\n'))}, false};
+        text.pages = QStringList{std::get<DocxDocument>(opened).lines().join(QLatin1Char('\n'))};
+    } else {
+        const std::optional<DecodedText> decoded = decodeText(bytes);
+        if (!decoded)
+            return QStringLiteral(
+                "不是文本文件，也不是.docx或PDF（可用UTF-8、UTF-16或GB18030文本）");
+        text.pages = QStringList{decoded->text};
     }
-    const std::optional<DecodedText> decoded = decodeText(bytes);
-    if (!decoded)
-        return QStringLiteral("不是文本文件，也不是.docx或PDF（可用UTF-8、UTF-16或GB18030文本）");
-    return SourceText{{decoded->text}, false};
+    if (text.pages.first().size() > limits.chars) {
+        text.pages.first() = cutToChars(text.pages.first(), limits.chars);
+        text.cutAtChars = true;
+    }
+    return text;
 }
 
 std::variant<QStringList, QString> sourceFiles(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.isFile())
-        return QStringList{path};
-    if (!info.exists())
+    if (!info.exists() && !info.isSymLink())
         return QStringLiteral("对照文献 %1 不存在").arg(path);
+    // Whatever else it is, the reading checks it as it checks every source.
     if (!info.isDir())
-        return QStringLiteral("对照文献 %1 不是文件也不是文件夹").arg(path);
+        return QStringList{path};
     QStringList files;
-    // Name filters match without regard to case: THESIS.PDF too.
+    // Name filters match without regard to case: THESIS.PDF too. Devices, pipes and broken links
+    // of those names are listed too, to be refused with a sentence rather than left out unsaid.
     QDirIterator walk(path,
                       {QStringLiteral("*.txt"), QStringLiteral("*.md"), QStringLiteral("*.docx"),
                        QStringLiteral("*.pdf")},
-                      QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+                      QDir::Files | QDir::System, QDirIterator::Subdirectories);
     while (walk.hasNext())
         files << walk.next();
     std::sort(files.begin(), files.end());

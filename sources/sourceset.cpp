@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sources/sourceset.h"
 
+#include "base/regularfile.h"
 #include "sources/fold.h"
 #include "sources/keptindexes.h"
 #include "sources/sourcefile.h"
@@ -15,8 +16,50 @@
 namespace inkturn {
 namespace {
 
-// The most counted characters one source may hold: its index stays under about 300 MB.
+// The most characters one source may hold, whatever the limits say: its index stays under
+// about 300 MB.
 constexpr int maxSourceChars = 16 * 1024 * 1024;
+
+// "300", "500万": a limit as a Chinese reader counts it.
+QString countText(int n)
+{
+    return n >= 10000 && n % 10000 == 0 ? QStringLiteral("%1万").arg(n / 10000)
+                                        : QString::number(n);
+}
+
+QString refusalText(const QString &path, const FileRefusal &refusal)
+{
+    switch (refusal.kind) {
+    case FileRefusal::NotRegular:
+        return QStringLiteral("对照文献 %1 不是普通文件（而是设备或管道），没有添加").arg(path);
+    case FileRefusal::TooLarge:
+        return QStringLiteral("对照文献 %1 太大（超过%2 MB），没有添加")
+            .arg(path)
+            .arg(maxSourceBytes / 1024 / 1024);
+    case FileRefusal::Unreadable:
+        break;
+    }
+    return QStringLiteral("无法读取对照文献 %1：%2").arg(path, readFailureText(refusal.failure));
+}
+
+QString cutText(const QString &name, const SourceText &text, const SourceLimits &limits)
+{
+    if (text.cutAtPages)
+        return QStringLiteral("对照文献 %1 有%2页，只读取了前%3页（可用环境变量"
+                              "INKTURN_SOURCE_PAGES调整）")
+            .arg(name, countText(text.pagesInFile), countText(limits.pages));
+    if (text.cutAtChars)
+        return QStringLiteral("对照文献 %1 的文字太多，只读取了前%2字%3（可用环境变量"
+                              "INKTURN_SOURCE_CHARS调整）")
+            .arg(name, countText(limits.chars),
+                 text.paged ? QStringLiteral("（到第%1页）").arg(text.pages.size()) : QString());
+    return {};
+}
+
+SourceSet::Added refused(const QString &why)
+{
+    return {false, why, {}, false};
+}
 
 } // namespace
 
@@ -25,26 +68,31 @@ int SourceMeasure::sourcesMatched() const
     return int(std::count_if(bySource.begin(), bySource.end(), [](int n) { return n > 0; }));
 }
 
-SourceSet::SourceSet(int runChars, QString cacheFolder)
-    : runChars_(std::max(runChars, 1)), cacheFolder_(std::move(cacheFolder))
+SourceSet::SourceSet(int runChars, QString cacheFolder, SourceLimits limits)
+    : runChars_(std::max(runChars, 1)), cacheFolder_(std::move(cacheFolder)), limits_(limits)
 {
+    limits_.pages = std::max(limits_.pages, 1);
+    limits_.chars = std::clamp(limits_.chars, 1, maxSourceChars);
 }
 
-SourceSet::Added SourceSet::add(const QString &path)
+SourceSet::Added SourceSet::add(const QString &path, const ReadWatch &watch)
 {
-    const QFileInfo fileInfo(path);
-    const QString name = fileInfo.fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("无法读取对照文献 %1：%2").arg(path, file.errorString())};
-    if (file.size() > maxSourceBytes)
-        return {false, QStringLiteral("对照文献 %1 太大（超过%2 MB），没有添加")
-                           .arg(path)
-                           .arg(maxSourceBytes / 1024 / 1024)};
-    const QByteArray bytes = file.readAll();
+    const QString name = QFileInfo(path).fileName();
+    const auto stopped = [&name] {
+        return Added{false, QStringLiteral("已停止读取对照文献 %1，没有添加").arg(name), {}, true};
+    };
+    if (watch.stopped())
+        return stopped();
+    std::variant<QByteArray, FileRefusal> read = readRegularFile(path, maxSourceBytes);
+    if (const FileRefusal *refusal = std::get_if<FileRefusal>(&read))
+        return refused(refusalText(path, *refusal));
+    const QByteArray bytes = std::get<QByteArray>(std::move(read));
     const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
     if (std::find(hashes_.begin(), hashes_.end(), hash) != hashes_.end())
-        return {true, QStringLiteral("%1 与已添加的对照文献内容相同，没有重复添加").arg(name)};
+        return {true,
+                QStringLiteral("%1 与已添加的对照文献内容相同，没有重复添加").arg(name),
+                {},
+                false};
 
     SourceInfo info;
     info.path = path;
@@ -58,30 +106,31 @@ SourceSet::Added SourceSet::add(const QString &path)
         if (info.fromCache)
             markIndexUsed(kept);
     }
+    QString cut;
     if (!index) {
-        std::variant<SourceText, QString> read = readSource(path, bytes);
-        if (const QString *why = std::get_if<QString>(&read))
-            return {false, QStringLiteral("对照文献 %1 %2").arg(name, *why)};
-        const SourceText &text = std::get<SourceText>(read);
-        qint64 length = 0;
-        for (const QString &page : text.pages)
-            length += page.size();
-        if (length > maxSourceChars)
-            return {false, QStringLiteral("对照文献 %1 的文字太多，没有添加").arg(name)};
-        index = SourceIndex::build(text.pages, runChars_);
-        if (!kept.isEmpty() && index->charCount() > 0)
+        const std::variant<SourceText, QString> text = readSource(path, bytes, limits_, watch);
+        if (watch.stopped())
+            return stopped();
+        if (const QString *why = std::get_if<QString>(&text))
+            return refused(QStringLiteral("对照文献 %1 %2").arg(name, *why));
+        cut = cutText(name, std::get<SourceText>(text), limits_);
+        index = SourceIndex::build(std::get<SourceText>(text).pages, runChars_);
+        // A source cut short is read again next time, and cut again: a later reading under
+        // other limits reads what they allow.
+        if (cut.isEmpty() && !kept.isEmpty() && index->charCount() > 0)
             keepIndex(cacheFolder_, kept, index->bytes());
     }
     if (index->charCount() == 0)
         return {false,
-                QStringLiteral("对照文献 %1 里读不出文字（可能是扫描的图片），没有添加").arg(name)};
+                QStringLiteral("对照文献 %1 里读不出文字（可能是扫描的图片），没有添加").arg(name),
+                cut, false};
     info.paged = isPdf(path, bytes);
     info.chars = index->charCount();
     infos_.push_back(info);
     indexes_.push_back(std::move(*index));
     hashes_.push_back(hash);
     filterBuilt_ = false;
-    return {true, QString()};
+    return {true, QString(), cut, false};
 }
 
 void SourceSet::remove(int index)

@@ -5,6 +5,7 @@
 // within one of its lines (a document's paragraph); a source's runs go on over its line ends.
 #pragma once
 
+#include "sources/sourcefile.h"
 #include "sources/sourceindex.h"
 
 #include <QPair>
@@ -47,18 +48,23 @@ struct SourceMeasure {
 
 class SourceSet {
 public:
-    // cacheFolder: where indexes are kept by the source's content hash; empty: none kept.
-    explicit SourceSet(int runChars, QString cacheFolder = {});
+    // cacheFolder: where indexes are kept by the source's content hash; empty: none kept. Each
+    // source is read up to the limits.
+    explicit SourceSet(int runChars, QString cacheFolder = {}, SourceLimits limits = {});
     // Where the sources added from now on keep their indexes.
     void setCacheFolder(QString folder) { cacheFolder_ = std::move(folder); }
 
     struct Added {
         bool ok = false;
-        QString message; // why not; or a note (no text found)
+        QString message;      // why not; or a note (no text found)
+        QString cut;          // read only up to a limit: what was read, in a sentence
+        bool stopped = false; // the watch's flag, set before or during the reading: nothing added
     };
-    // Reads, indexes and adds one source file; one already added (same content) is not added
-    // twice. A source without any counted character is refused with a sentence saying so.
-    Added add(const QString &path);
+    // Reads, indexes and adds one source file, a regular file only; one already added (same
+    // content) is not added twice. A source without any counted character is refused with a
+    // sentence saying so. A source cut at a limit is added, and its index not kept: the next
+    // reading says the same.
+    Added add(const QString &path, const ReadWatch &watch = {});
     void remove(int index);
     void clear();
 
@@ -76,6 +82,7 @@ private:
 
     int runChars_;
     QString cacheFolder_;
+    SourceLimits limits_;
     std::vector<SourceInfo> infos_;
     std::vector<SourceIndex> indexes_;
     std::vector<QByteArray> hashes_;

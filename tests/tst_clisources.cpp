@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line with sources: only the sentences that match a source are sent, every other
 // byte comes back as it was; the dry run, the records' share, the report and the refusals.
+#include "hostilepdf.h"
 #include "programrun.h"
 #include "reword/levels.h"
 #include "reword/rounds.h"
@@ -90,9 +91,15 @@ private slots:
     void indexesKeptWithinTheCacheBound();
     void refusals_data();
     void refusals();
+    void entriesThatAreNoFiles_data();
+    void entriesThatAreNoFiles();
+    void pdfCutAtItsLimit();
+    void pdfReaderQuietUnlessVerbose_data();
+    void pdfReaderQuietUnlessVerbose();
 
 private:
-    Run run(const QStringList &args, const QByteArray &input = {}, const Launch &launch = {});
+    Run run(const QStringList &args, const QByteArray &input = {},
+            const QStringList &environment = {}, const Launch &launch = {});
     QByteArray contents(const QString &name) const;
     QString write(const QString &name, const QByteArray &bytes);
 
@@ -108,16 +115,12 @@ void CliSourcesTest::init()
           (QStringLiteral("前人的论文。") + copied + QStringLiteral("其他内容。")).toUtf8());
 }
 
-Run CliSourcesTest::run(const QStringList &args, const QByteArray &input, const Launch &launch)
+Run CliSourcesTest::run(const QStringList &args, const QByteArray &input,
+                        const QStringList &environment, const Launch &launch)
 {
     return runProgram(QStringLiteral(INKTURN_EXE), args, input,
-                      commandLineEnvironment(*server, dir->filePath("cache")), dir->path(), launch);
-}
-
-QByteArray CliSourcesTest::contents(const QString &name) const
-{
-    QFile file(dir->filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+                      commandLineEnvironment(*server, dir->filePath("cache"), environment),
+                      dir->path(), launch);
 }
 
 QString CliSourcesTest::write(const QString &name, const QByteArray &bytes)
@@ -362,8 +365,9 @@ void CliSourcesTest::reportPlaces()
         args << "thesis.txt";
     if (force)
         args << "--force";
-    const Run result = run(
-        args, {}, piped ? Launch{{"sh", "-c", "exec \"$0\" \"$@\" < thesis.txt"}, {}} : Launch{});
+    const Run result =
+        run(args, {}, {},
+            piped ? Launch{{"sh", "-c", "exec \"$0\" \"$@\" < thesis.txt"}, {}} : Launch{});
     if (said.isEmpty()) {
         QCOMPARE(result.status, 0);
         QVERIFY(contents(report).startsWith("<!DOCTYPE html>"));
@@ -392,7 +396,7 @@ void CliSourcesTest::privateFiles()
     QCOMPARE(::chmod(QFile::encodeName(dir->filePath("sources/paper.txt")).constData(), 0600), 0);
     const Run result =
         run({"--level", "1", "--sources", "sources", "--report", "report.html", "thesis.txt"}, {},
-            withUmask("022"));
+            {}, withUmask("022"));
     QCOMPARE(result.status, 0);
     QCOMPARE(modeOf(dir->filePath("thesis.reworded.txt")), 0600);
     QCOMPARE(modeOf(dir->filePath("report.html")), 0600);
@@ -460,6 +464,74 @@ void CliSourcesTest::refusals()
     QCOMPARE(result.status, status);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(server->translations().empty());
+}
+
+void CliSourcesTest::entriesThatAreNoFiles_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::newRow("in a folder") << QStringList{"--sources", "sources"};
+    QTest::newRow("given by themselves")
+        << QStringList{"--sources",       "sources/zero.txt", "--sources",
+                       "sources/fifo.md", "--sources",        "sources/paper.txt"};
+}
+
+void CliSourcesTest::entriesThatAreNoFiles()
+{
+    QFETCH(QStringList, sources);
+    // A link to a device would be read without end; one to a FIFO would wait for a writer.
+    QVERIFY(QFile::link("/dev/zero", dir->filePath("sources/zero.txt")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath("fifo")).constData(), 0600), 0);
+    QVERIFY(QFile::link(dir->filePath("fifo"), dir->filePath("sources/fifo.md")));
+    const Run result = run(QStringList{"--level", "1"} + sources, (own1 + copied).toUtf8());
+    // Each refused in a sentence; the run goes on with the other source, and nothing hangs.
+    QCOMPARE(result.status, 0);
+    for (const char *name : {"zero.txt", "fifo.md"})
+        QVERIFY2(result.err.contains(QStringLiteral("对照文献 sources/%1 不是普通文件（而是设备或"
+                                                    "管道），没有添加")
+                                         .arg(name)),
+                 qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("与对照文献相同：66.7% → ")),
+             qPrintable(result.err));
+    QVERIFY(!result.out.isEmpty());
+}
+
+void CliSourcesTest::pdfCutAtItsLimit()
+{
+    if (!INKTURN_PDF)
+        QSKIP("this build reads no PDF");
+    write("sources/bomb.pdf", hostilepdf::sharedStream(100, 2));
+    const Run result = run({"--level", "1", "--sources", "sources"}, (own1 + copied).toUtf8(),
+                           {"INKTURN_SOURCE_PAGES=20"});
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.err.contains(QStringLiteral("对照文献 bomb.pdf 有100页，只读取了前20页（可用"
+                                                "环境变量INKTURN_SOURCE_PAGES调整）")),
+             qPrintable(result.err));
+    // What it read still counts; its index is not kept, the other source's is.
+    QVERIFY2(result.err.contains(QStringLiteral("（来自1篇）")), qPrintable(result.err));
+    QCOMPARE(QDir(dir->filePath("cache/inkturn/sources")).entryList(QDir::Files).size(), 1);
+}
+
+void CliSourcesTest::pdfReaderQuietUnlessVerbose_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("plain") << false;
+    QTest::newRow("verbose") << true;
+}
+
+void CliSourcesTest::pdfReaderQuietUnlessVerbose()
+{
+    QFETCH(bool, verbose);
+    if (!INKTURN_PDF)
+        QSKIP("this build reads no PDF");
+    // Its reader complains of every word of the stream, on each of the pages.
+    write("sources/damaged.pdf", hostilepdf::complaining(3, 200));
+    QStringList args{"--level", "1", "--sources", "sources"};
+    if (verbose)
+        args << "--verbose";
+    const Run result = run(args, (own1 + copied).toUtf8());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err.count(QStringLiteral("Unknown operator")), verbose ? 600 : 0);
+    QVERIFY2(result.err.contains(QStringLiteral("（来自1篇）")), qPrintable(result.err));
 }
 
 QTEST_MAIN(CliSourcesTest)

@@ -51,6 +51,7 @@ private slots:
     void pipedShowsOneLinePerText();
     void terminalShowsProgressLine_data();
     void terminalShowsProgressLine();
+    void terminalShowsSourcesBeingRead();
     void terminalHintForStandardInput();
     void encodings_data();
     void encodings();
@@ -169,6 +170,23 @@ void CliTerminalTest::terminalShowsProgressLine()
     QVERIFY2(shown.endsWith("\r\x1b[K"), qPrintable(shown));
     QCOMPARE(shown.contains("中文>>>英文完成："), verbose);
     QCOMPARE(QString::fromUtf8(contents("a.reworded.txt")), reworded);
+}
+
+void CliTerminalTest::terminalShowsSourcesBeingRead()
+{
+    write("a.txt", sentence.toUtf8());
+    write("sources/paper.txt", QString(sentence + QStringLiteral("。")).repeated(30).toUtf8());
+    const Run done = run({"--level", "1", "--sources", "sources", "a.txt"}, {},
+                         {"INKTURN_SOURCE_CHARS=100"}, true);
+    QCOMPARE(done.status, 0);
+    const QString shown = QString::fromUtf8(done.out);
+    // The source being read on the progress line; what was cut on a line of its own above it,
+    // the progress line cleared before the texts' own.
+    QVERIFY2(shown.contains("\r正在读取对照文献 paper.txt\x1b[K"), qPrintable(shown));
+    QVERIFY2(shown.contains("\r\x1b[K对照文献 paper.txt 的文字太多，只读取了前100字（可用环境变量"
+                            "INKTURN_SOURCE_CHARS调整）\n"),
+             qPrintable(shown));
+    QVERIFY2(shown.contains("\r已完成 0/1　简单去重"), qPrintable(shown));
 }
 
 void CliTerminalTest::terminalHintForStandardInput()

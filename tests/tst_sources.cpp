@@ -2,6 +2,7 @@
 // The measure against sources as a duplicate checker makes it, the sources' indexes and their
 // reuse, and the formats sources are read from (a PDF made here by LibreOffice).
 #include "docxfixture.h"
+#include "hostilepdf.h"
 #include "office.h"
 #include "reword/sentences.h"
 #include "sources/fold.h"
@@ -55,6 +56,12 @@ private slots:
     void keptIndexesBounded();
     void keptIndexesPrivate();
     void sourceWithoutTextSaysSo();
+    void entriesThatAreNoFiles_data();
+    void entriesThatAreNoFiles();
+    void cutAtTheLimits_data();
+    void cutAtTheLimits();
+    void readingStops_data();
+    void readingStops();
     void docxSource();
     void pdfLinesJoined_data();
     void pdfLinesJoined();
@@ -364,6 +371,164 @@ void SourcesTest::sourceWithoutTextSaysSo()
     QVERIFY(!set.add(dir.filePath("missing.txt")).ok);
     QCOMPARE(set.size(), 0);
     QVERIFY(std::holds_alternative<QString>(sourceFiles(dir.filePath("missing"))));
+}
+
+void SourcesTest::entriesThatAreNoFiles_data()
+{
+    QTest::addColumn<QString>("kind"); // what the entry named source.txt is
+    QTest::addColumn<QString>("said");
+    const QString notRegular = QStringLiteral("不是普通文件（而是设备或管道），没有添加");
+    QTest::newRow("link to a device") << "device link" << notRegular;
+    QTest::newRow("link to a FIFO") << "fifo link" << notRegular;
+    QTest::newRow("FIFO") << "fifo" << notRegular;
+    QTest::newRow("broken link") << "broken link"
+                                 << QStringLiteral("：是一个失效的链接，它指向的文件不存在");
+}
+
+void SourcesTest::entriesThatAreNoFiles()
+{
+#ifdef Q_OS_WIN
+    QSKIP("links, devices and FIFOs are made here as Linux has them");
+#else
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("sources"));
+    write(dir.filePath("sources/good.txt"), first.toUtf8());
+    const QString entry = dir.filePath("sources/source.txt");
+    const QString fifo = dir.filePath("fifo");
+    if (kind.startsWith("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(kind == "fifo" ? entry : fifo).constData(), 0600), 0);
+    if (kind == "device link")
+        QVERIFY(QFile::link("/dev/zero", entry));
+    else if (kind == "fifo link")
+        QVERIFY(QFile::link(fifo, entry));
+    else if (kind == "broken link")
+        QVERIFY(QFile::link(dir.filePath("gone.txt"), entry));
+
+    // Found in a folder or given by itself, it goes through the same reading, which refuses it
+    // at once (a device would be read without end, a FIFO would wait for a writer) and says why.
+    const auto listed = sourceFiles(dir.filePath("sources"));
+    QCOMPARE(std::get<QStringList>(listed), (QStringList{dir.filePath("sources/good.txt"), entry}));
+    QCOMPARE(std::get<QStringList>(sourceFiles(entry)), QStringList{entry});
+    SourceSet set(13);
+    for (const QString &file : std::get<QStringList>(listed)) {
+        const SourceSet::Added added = set.add(file);
+        QCOMPARE(added.ok, file != entry);
+    }
+    const SourceSet::Added refused = set.add(entry);
+    QVERIFY2(refused.message.startsWith(QStringLiteral("对照文献 ") + entry) ||
+                 refused.message.startsWith(QStringLiteral("无法读取对照文献 ") + entry),
+             qPrintable(refused.message));
+    QVERIFY2(refused.message.endsWith(said), qPrintable(refused.message));
+    // The other source still counts.
+    QCOMPARE(set.size(), 1);
+    QCOMPARE(set.measure(first).matchedChars, 20);
+#endif
+}
+
+void SourcesTest::cutAtTheLimits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("pages"); // the limits
+    QTest::addColumn<int>("chars");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("cut");   // the sentence saying what was read
+    QTest::addColumn<int>("pagesRead"); // as the watch saw them, of pagesTold; -1: none told
+    QTest::addColumn<int>("pagesTold");
+    const int lines = 8; // about 580 characters a page
+    QTest::newRow("pages sharing one stream")
+        << "bomb.pdf" << hostilepdf::sharedStream(300, lines) << 20 << 1000000 << true
+        << "对照文献 bomb.pdf 有300页，只读取了前20页（可用环境变量INKTURN_SOURCE_PAGES调整）" << 20
+        << 20;
+    QTest::newRow("their text") << "bomb.pdf" << hostilepdf::sharedStream(300, lines) << 1000
+                                << 1500 << true
+                                << "对照文献 bomb.pdf 的文字太多，只读取了前1500字（到第3页）"
+                                   "（可用环境变量INKTURN_SOURCE_CHARS调整）"
+                                << 3 << 300;
+    QTest::newRow("empty pages")
+        << "empty.pdf" << hostilepdf::emptyPages(2000) << 50 << 1000000 << false
+        << "对照文献 empty.pdf 有2000页，只读取了前50页（可用环境变量INKTURN_SOURCE_PAGES调整）"
+        << 50 << 50;
+    QTest::newRow("a text file")
+        << "long.txt" << QString(first).repeated(2000).toUtf8() << 1 << 30000 << true
+        << "对照文献 long.txt 的文字太多，只读取了前3万字（可用环境变量INKTURN_SOURCE_CHARS调整）"
+        << -1 << -1;
+    QTest::newRow("within them") << "paper.pdf" << hostilepdf::sharedStream(20, lines) << 20
+                                 << 1000000 << true << "" << 20 << 20;
+}
+
+void SourcesTest::cutAtTheLimits()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pages);
+    QFETCH(int, chars);
+    QFETCH(bool, added);
+    QFETCH(QString, cut);
+    QFETCH(int, pagesRead);
+    QFETCH(int, pagesTold);
+    if (name.endsWith(".pdf") && !INKTURN_PDF)
+        QSKIP("this build reads no PDF");
+    QTemporaryDir dir;
+    write(dir.filePath(name), bytes);
+    const QString cache = dir.filePath("cache");
+    SourceSet set(13, cache, {pages, chars});
+    int seen = -1, told = -1;
+    ReadWatch watch;
+    watch.pageRead = [&](int page, int of) {
+        QCOMPARE(page, seen < 0 ? 1 : seen + 1);
+        seen = page;
+        told = of;
+    };
+    const SourceSet::Added read = set.add(dir.filePath(name), watch);
+    QCOMPARE(read.ok, added);
+    QCOMPARE(read.cut, cut);
+    // Page by page to the limit, and not one page further.
+    QCOMPARE(seen, pagesRead);
+    QCOMPARE(told, pagesTold);
+    if (added)
+        QVERIFY(set.info(0).chars <= chars);
+    // A source cut short keeps no index: the next reading says the same, and a bomb leaves no
+    // file of hundreds of megabytes behind.
+    QCOMPARE(QDir(cache).entryList(QDir::Files).size(), added && cut.isEmpty() ? 1 : 0);
+}
+
+void SourcesTest::readingStops_data()
+{
+    QTest::addColumn<int>("stopAt"); // the page after which the flag is set; 0: before reading
+    QTest::newRow("while reading") << 5;
+    QTest::newRow("before reading") << 0;
+}
+
+void SourcesTest::readingStops()
+{
+    QFETCH(int, stopAt);
+    if (!INKTURN_PDF)
+        QSKIP("this build reads no PDF");
+    QTemporaryDir dir;
+    write(dir.filePath("a.txt"), first.toUtf8());
+    write(dir.filePath("bomb.pdf"), hostilepdf::sharedStream(500, 2));
+    SourceSet set(13);
+    QVERIFY(set.add(dir.filePath("a.txt")).ok);
+    std::atomic_bool stop(stopAt == 0);
+    int last = 0;
+    ReadWatch watch;
+    watch.stop = &stop;
+    watch.pageRead = [&](int page, int) {
+        last = page;
+        if (page == stopAt)
+            stop = true;
+    };
+    const SourceSet::Added added = set.add(dir.filePath("bomb.pdf"), watch);
+    QVERIFY(added.stopped);
+    QVERIFY(!added.ok);
+    QCOMPARE(added.message, QStringLiteral("已停止读取对照文献 bomb.pdf，没有添加"));
+    // Not one page more; the source added before is kept whole.
+    QCOMPARE(last, stopAt);
+    QCOMPARE(set.size(), 1);
+    QCOMPARE(set.measure(first).matchedChars, 20);
 }
 
 void SourcesTest::docxSource()

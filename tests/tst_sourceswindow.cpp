@@ -5,6 +5,7 @@
 #include "app/sourcesflow.h"
 #include "app/sourcespanel.h"
 #include "engine/engine.h"
+#include "hostilepdf.h"
 #include "reword/job.h"
 #include "testserver.h"
 #include "testwindow.h"
@@ -20,6 +21,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
+
 #include <sys/stat.h>
 
 using namespace inkturn;
@@ -51,6 +54,9 @@ private slots:
     void list_data();
     void list();
     void dropOnTheList();
+    void entriesThatAreNoFiles();
+    void longReadingStopped_data();
+    void longReadingStopped();
     void originalMarkedBeforeAnyRequest();
     void reportIsWrittenAndEscaped();
     void reportPlaces_data();
@@ -154,6 +160,77 @@ void SourcesWindowTest::dropOnTheList()
     QCOMPARE(sourcesList()->topLevelItemCount(), 2);
     // The original box keeps its text: a drop on the list is no file to open.
     QVERIFY(w->form.textEdit->toPlainText().isEmpty());
+}
+
+void SourcesWindowTest::entriesThatAreNoFiles()
+{
+    // A link to a device would be read until memory ran out, taking the window and its result
+    // with it; one to a FIFO would hold the reading, and the window's end, for ever.
+    write("dir/paper.txt", copied);
+    QVERIFY(QFile::link("/dev/zero", dir->filePath("dir/zero.txt")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath("fifo")).constData(), 0600), 0);
+    QVERIFY(QFile::link(dir->filePath("fifo"), dir->filePath("dir/fifo.pdf")));
+    w->form.textEdit_2->setPlainText(own2);
+    add({dir->filePath("dir")});
+    const QString log = w->log().join('\n');
+    for (const char *name : {"zero.txt", "fifo.pdf"})
+        QVERIFY2(log.contains(QStringLiteral("对照文献 %1 不是普通文件（而是设备或管道），没有添加")
+                                  .arg(dir->filePath(QStringLiteral("dir/") + name))),
+                 qPrintable(log));
+    QCOMPARE(sourcesList()->topLevelItemCount(), 1);
+    QCOMPARE(sourcesList()->topLevelItem(0)->text(0), QStringLiteral("paper.txt"));
+    QCOMPARE(w->form.textEdit_2->toPlainText(), own2);
+}
+
+void SourcesWindowTest::longReadingStopped_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("stop button") << "stop button";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("closing the window") << "close";
+}
+
+void SourcesWindowTest::longReadingStopped()
+{
+    QFETCH(QString, how);
+    if (!INKTURN_PDF)
+        QSKIP("this build reads no PDF");
+    // Limits far above this PDF's 20,000 pages of one shared stream: read whole, it would take
+    // seconds, and only the stop ends it sooner.
+    Settings settings = testSettings();
+    settings.sourceLimits = {1000000, 16000000};
+    w = std::make_unique<TestWindow>(settings);
+    QVERIFY(w->window.startUp());
+    add({write("paper.txt", copied)});
+    w->form.textEdit_2->setPlainText(own2);
+    const QString bomb = dir->filePath("bomb.pdf");
+    QVERIFY(writeFile(bomb, hostilepdf::sharedStream(20000, 8)) == bomb);
+
+    QSignalSpy read(&w->window.sources()->panel(), &SourcesPanel::batchRead);
+    w->window.sources()->add({bomb});
+    // The status bar tells the source and its page as it is read, with the stop button.
+    auto *stage = w->window.findChild<QLabel *>(QStringLiteral("commandStage"));
+    auto *stop = w->window.findChild<QPushButton *>(QStringLiteral("stopButton"));
+    QTRY_VERIFY2(stage->text().startsWith(QStringLiteral("正在读取对照文献bomb.pdf　第")),
+                 qPrintable(stage->text()));
+    QVERIFY(stop->isVisible() && stop->isEnabled());
+    if (how == "stop button")
+        stop->click();
+    else if (how == "Esc")
+        QTest::keyClick(&w->window, Qt::Key_Escape);
+    else
+        QVERIFY(w->window.close());
+    QVERIFY(read.wait(20000));
+    QVERIFY2(w->log().last() ==
+                 QStringLiteral("已停止读取对照文献：bomb.pdf及之后的文件没有添加，已添加的保留"),
+             qPrintable(w->log().join('\n')));
+    // Nothing else lost: the source added before, the output box's result.
+    QCOMPARE(w->window.sources()->panel().set().size(), 1);
+    QCOMPARE(w->form.textEdit_2->toPlainText(), own2);
+    if (how != "close") {
+        QCOMPARE(stage->text(), QStringLiteral("已停止读取对照文献，已添加的保留"));
+        QVERIFY(!stop->isVisible());
+    }
 }
 
 void SourcesWindowTest::originalMarkedBeforeAnyRequest()

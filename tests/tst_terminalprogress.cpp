@@ -93,6 +93,14 @@ void TerminalProgressTest::line_data()
     unknownLevel.msLeft = 0;
     QTest::newRow("level out of range left out") << unknownLevel << "剩余约 0秒";
     QTest::newRow("nothing known") << RunProgress() << "";
+    // Sources are read before any text: the line tells the one being read, and its page.
+    RunProgress reading;
+    reading.source = QStringLiteral("论文.pdf");
+    reading.page = 120;
+    reading.pages = 3000;
+    QTest::newRow("a source's page") << reading << "正在读取对照文献 论文.pdf　第 120/3000 页";
+    reading.page = reading.pages = 0;
+    QTest::newRow("a source without pages") << reading << "正在读取对照文献 论文.pdf";
 }
 
 void TerminalProgressTest::line()
