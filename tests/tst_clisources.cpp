@@ -123,6 +123,12 @@ Run CliSourcesTest::run(const QStringList &args, const QByteArray &input,
                       dir->path(), launch);
 }
 
+QByteArray CliSourcesTest::contents(const QString &name) const
+{
+    QFile file(dir->filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
 QString CliSourcesTest::write(const QString &name, const QByteArray &bytes)
 {
     return writeFile(dir->filePath(name), bytes);
