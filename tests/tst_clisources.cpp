@@ -197,7 +197,7 @@ void CliSourcesTest::onlyMatchingWithRounds()
     const int rounds = levelChanges ? 0 : 1;
     QCOMPARE(int(server->translations().size()),
              hops + rounds * int(inkturn::roundChains().front().hops.size()));
-    QVERIFY2(result.err.contains(QStringLiteral("只改写了与文献相同的1句") + said + "\n"),
+    QVERIFY2(result.err.contains(QStringLiteral("只改写了与文献相同的1句") + said + "；"),
              qPrintable(result.err));
 }
 

@@ -3,6 +3,7 @@
 // goes on the wire, what stays byte for byte, and the further passes on what still matches.
 #include "engine/words.h"
 #include "finishedonce.h"
+#include "reword/sentences.h"
 #include "reword/sentencesjob.h"
 #include "sources/sourceset.h"
 #include "standin/transform.h"
@@ -192,7 +193,13 @@ void SentencesJobTest::referenceLinesNeverSent()
         SentencesInput in = fixture.input(text);
         in.keepReferences = keepReferences;
         if (measured) {
-            in.measure = [](const QString &now) { return Matches{{{0, int(now.size())}}, 100}; };
+            // A run inside every sentence: each is chosen for itself.
+            in.measure = [](const QString &now) {
+                Matches matches{{}, 100};
+                for (const SentenceSpan &sentence : sentenceSpans(now))
+                    matches.runs.append({sentence.start, sentence.length});
+                return matches;
+            };
             in.targetPercent = -1;
         } else {
             in.ranges = {{0, int(text.size())}};
