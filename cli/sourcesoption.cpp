@@ -84,7 +84,7 @@ JobResult SourcesOption::asJobResult(const SentencesResult &sent)
 
 QString SourcesOption::matchingSummary(const SentencesResult &sent, bool roundsAsked)
 {
-    const QString summary = sentencesSummary(sent, QStringLiteral("与文献相同"));
+    QString summary = sentencesSummary(sent, QStringLiteral("与文献相同"));
     if (!roundsAsked || sent.passes == 0)
         return summary;
     // The level's pass is the first; a round follows it only while the share is above the target.
