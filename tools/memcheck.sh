@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One level-3 command (the command line, no display) against a fresh stand-in, under valgrind's
 # memcheck. Any error fails it; tools/memcheck.supp holds only Qt's and fontconfig's one-time
-# allocations, each explained.
+# allocations, each explained. QRegularExpression's JIT is off: valgrind cannot see into the
+# code PCRE2 writes at run time and reports its reads as uninitialised.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -18,7 +19,7 @@ trap 'kill "$STANDIN_PID" 2>/dev/null || true' EXIT
 read -r address <&"${STANDIN[0]}"
 
 echo "我们认为这个方法很重要，但是目前的研究还不够。" |
-    QT_QPA_PLATFORM=offscreen INKTURN_PAUSE_MS=0 INKTURN_TIMEOUT_MS=60000 \
+    QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 INKTURN_PAUSE_MS=0 INKTURN_TIMEOUT_MS=60000 \
     INKTURN_BASE_URL="$address/api/trans/vip/translate" \
     INKTURN_UPDATE_URL="$address/inkturn/version.json" \
     INKTURN_APPID="$appid" INKTURN_SECRET="$secret" \
