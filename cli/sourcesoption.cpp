@@ -87,10 +87,11 @@ QString SourcesOption::matchingSummary(const SentencesResult &sent, bool roundsA
     QString summary = sentencesSummary(sent, QStringLiteral("与文献相同"));
     if (!roundsAsked || sent.passes == 0)
         return summary;
-    // The level's pass is the first; a round follows it only while the share is above the target.
+    // The level's pass is the first; a round follows it only while the share is above the target,
+    // which the target line after this one names.
     const int rounds = sent.passes - 1;
     return summary + (rounds > 0 ? QStringLiteral("，其后改写了%1轮").arg(rounds)
-                                 : QStringLiteral("，相同比例已达到目标，没有再改写"));
+                                 : QStringLiteral("，没有再改写"));
 }
 
 QString SourcesOption::targetLine(const SentencesResult &sent, const RoundsPlan &plan) const

@@ -173,8 +173,7 @@ void CliSourcesTest::onlyMatchingWithRounds_data()
     QTest::addColumn<QString>("said");      // at the end of the summary
     QTest::newRow("the level's pass changes nothing: the rounds go on")
         << false << QStringLiteral("，其后改写了1轮");
-    QTest::newRow("the level's pass reaches the target")
-        << true << QStringLiteral("，相同比例已达到目标，没有再改写");
+    QTest::newRow("the level's pass reaches the target") << true << QStringLiteral("，没有再改写");
 }
 
 void CliSourcesTest::onlyMatchingWithRounds()
@@ -199,6 +198,8 @@ void CliSourcesTest::onlyMatchingWithRounds()
              hops + rounds * int(inkturn::roundChains().front().hops.size()));
     QVERIFY2(result.err.contains(QStringLiteral("只改写了与文献相同的1句") + said + "；"),
              qPrintable(result.err));
+    // The target line after it is the one place that says whether the target was met.
+    QVERIFY2(result.err.count(QStringLiteral("达到目标")) <= 1, qPrintable(result.err));
 }
 
 void CliSourcesTest::onlyMatchingLeavesTheReferences()
