@@ -90,8 +90,8 @@ public:
     // result. The output box gets the whole original with just those sentences changed (and
     // those earlier selections of the same original changed, while it shows their result),
     // marked and measured as after any command. With a run going, or no sentence touched:
-    // refused, nothing sent.
-    void rewordSentences(const QVector<QPair<int, int>> &ranges);
+    // refused, nothing sent. matching: the ranges are what matches the sources, as the log says.
+    void rewordSentences(const QVector<QPair<int, int>> &ranges, bool matching = false);
     // "只改写选中的句子": rewordSentences on the original box's selection.
     void rewordSelection();
     // Rounds on the output box's sentences that still match the original of the run that made
@@ -163,7 +163,7 @@ private:
     // Fits the window to its screen's free area (in a scroll area when the screen is too small).
     void fitToScreen();
     // A command on the whole text, or on the sentences the ranges touch when given.
-    void startRun(const QVector<QPair<int, int>> *ranges);
+    void startRun(const QVector<QPair<int, int>> *ranges, bool matching = false);
     // "只改写选中的句子" in the menu and the original box's context menu, enabled while text is
     // selected and no run is going.
     void addSelectionEntry();

@@ -95,6 +95,12 @@ std::variant<CommandPlan, QString> RewordSession::plan(const QVector<QPair<int, 
     const Service signing = pair();
     if (signing.appid.isEmpty() || signing.key.isEmpty())
         return QStringLiteral("请先在右侧填入自己的appid和密钥");
+    return shape(ranges);
+}
+
+std::variant<CommandPlan, QString>
+RewordSession::shape(const QVector<QPair<int, int>> *ranges) const
+{
     CommandPlan plan;
     plan.shown = original_;
     if (plan.shown.isEmpty())
@@ -138,7 +144,9 @@ bool RewordSession::start(const CommandPlan &plan)
     emit starting();
     log(QStringLiteral("选择了") + levelName);
     if (plan.some)
-        log(QStringLiteral("只改写选中的%1句").arg(plan.chosen.size()));
+        log((plan.matching ? QStringLiteral("只改写与文献相同的%1句")
+                           : QStringLiteral("只改写选中的%1句"))
+                .arg(plan.chosen.size()));
     // Sentences of this same original that the result words otherwise stay as the result has
     // them: a checker's flagged sentences are chosen one after another, and a selection after
     // rewording what matches the sources, or after rounds, rewords it in that result.

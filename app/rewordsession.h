@@ -43,6 +43,7 @@ struct CommandPlan {
     // Only the sentences the ranges touched, each whole, a line each; they go back where they
     // stood.
     bool some = false;
+    bool matching = false; // the chosen sentences are those that match the sources
     std::vector<SentenceSpan> sentences;
     std::vector<int> chosen;
     QString sent; // what goes round the level's chain: text, or the chosen sentences' lines
@@ -104,6 +105,10 @@ public:
     // shown) touch: the plan, or why nothing would be sent.
     [[nodiscard]] std::variant<CommandPlan, QString>
     plan(const QVector<QPair<int, int>> *ranges = nullptr) const;
+    // The same plan before a pair is typed: what a command would send, which every estimate
+    // shown is made from.
+    [[nodiscard]] std::variant<CommandPlan, QString>
+    shape(const QVector<QPair<int, int>> *ranges = nullptr) const;
     // The month's check of a plan with the pair in force; none for the shared pair.
     MonthCheck monthCheck(const CommandPlan &plan);
     // Logs the level and starts the plan's job; false (nothing sent) when it cannot start.

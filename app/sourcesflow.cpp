@@ -191,7 +191,7 @@ bool SourcesFlow::rewordMatching()
     const QVector<QPair<int, int>> ranges = sentencesOfRuns(measuredText_, original_.runs);
     window_.log(QStringLiteral("只改写与对照文献相同的句子（%1）").arg(sourceShareText(original_)));
     matchingRun_ = true;
-    window_.rewordSentences(ranges);
+    window_.rewordSentences(ranges, true);
     // Refused before anything was sent: the window has said why.
     matchingRun_ = session_.job() != nullptr;
     updateMatchingEntry();
@@ -203,14 +203,19 @@ QString SourcesFlow::estimateText(const QString &text) const
     const Level *level = window_.chosenLevel();
     if (!level || original_.passages.isEmpty())
         return {};
+    // What each command would send, as it would send it: a document's lines, without the
+    // reference list; the same figures as the status bar's and the month's check.
+    const QVector<QPair<int, int>> ranges = sentencesOfRuns(text, original_.runs);
+    const std::variant<CommandPlan, QString> only = session_.shape(&ranges);
+    const std::variant<CommandPlan, QString> all = session_.shape();
+    if (!std::holds_alternative<CommandPlan>(only) || !std::holds_alternative<CommandPlan>(all))
+        return {};
     Engine &engine = window_.engine();
-    const QString lines = SentencesJob::linesFor(text, sentencesOfRuns(text, original_.runs),
-                                                 engine.keepsReferences());
-    const qint64 only = engine.estimate(lines, level->chain()).chars;
-    const qint64 all = engine.estimate(text, level->chain()).chars;
+    const CommandPlan &chosen = std::get<CommandPlan>(only);
     return QStringLiteral("只改写与文献相同的%1句约%2字符（改写全文约%3字符）")
-        .arg(lines.count(QLatin1Char('\n')) + 1)
-        .arg(charsText(only), charsText(all));
+        .arg(chosen.chosen.size())
+        .arg(charsText(engine.estimate(chosen.sent, level->chain()).chars),
+             charsText(engine.estimate(std::get<CommandPlan>(all).sent, level->chain()).chars));
 }
 
 void SourcesFlow::showShare()

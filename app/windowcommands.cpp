@@ -28,9 +28,9 @@ void MainWindow::startCommand()
     startRun(nullptr);
 }
 
-void MainWindow::rewordSentences(const QVector<QPair<int, int>> &ranges)
+void MainWindow::rewordSentences(const QVector<QPair<int, int>> &ranges, bool matching)
 {
-    startRun(&ranges);
+    startRun(&ranges, matching);
 }
 
 void MainWindow::rewordSelection()
@@ -42,7 +42,7 @@ void MainWindow::rewordSelection()
         {{selection.selectionStart(), selection.selectionEnd() - selection.selectionStart()}});
 }
 
-void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
+void MainWindow::startRun(const QVector<QPair<int, int>> *ranges, bool matching)
 {
     // One command at a time, and none before the version gate's verdict.
     if (!session_->canStart())
@@ -53,7 +53,8 @@ void MainWindow::startRun(const QVector<QPair<int, int>> *ranges)
         refuse(*why);
         return;
     }
-    const CommandPlan &plan = std::get<CommandPlan>(planned);
+    CommandPlan plan = std::get<CommandPlan>(planned);
+    plan.matching = matching;
     // Disabling the focused button would hand the focus to the next field (the app ID), where
     // the next keystrokes would land: the original box takes it instead.
     if (form_->pushButton->hasFocus())

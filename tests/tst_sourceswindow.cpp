@@ -4,9 +4,11 @@
 // the status bar's share and estimate, and the comparison report.
 #include "app/sourcesflow.h"
 #include "app/sourcespanel.h"
+#include "docxfixture.h"
 #include "engine/engine.h"
 #include "hostilepdf.h"
 #include "reword/job.h"
+#include "reword/levels.h"
 #include "testserver.h"
 #include "testwindow.h"
 
@@ -63,6 +65,7 @@ private slots:
     void reportPlaces();
     void indexesKeptWithinTheCacheBound();
     void rewordOnlyMatching();
+    void documentEstimatesWhatIsSent();
     void roundsOnWhatStillMatches();
     void selectionAfterRoundsKeepsTheResult();
 
@@ -397,6 +400,51 @@ void SourcesWindowTest::rewordOnlyMatching()
     // The status bar speaks of the share that counts here, the sources', against the target.
     QCOMPARE(w->window.findChild<QLabel *>(QStringLiteral("commandStage"))->text(),
              QStringLiteral("与对照文献相同：48.0% → 0.0%（来自1篇）　已达到目标（不超过5.0%）"));
+}
+
+void SourcesWindowTest::documentEstimatesWhatIsSent()
+{
+    // A bold term the box shows before the copied sentence is never sent, nor the reference list:
+    // the sources' estimate counts what each command sends, as the status bar's does.
+    TestServer server(testPairs());
+    w = std::make_unique<TestWindow>(testSettings(server.url("/api/trans/vip/translate")));
+    QuestionAnswerer answerer(QStringLiteral("这次不"));
+    QVERIFY(w->window.startUp());
+    const auto paragraph = [](const QString &runs) { return "<w:p>" + runs + "</w:p>"; };
+    const auto run = [](const QString &text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+    const QString entry = QStringLiteral("[1] 张三. 我们认为这个方法非常重要[J]. 管理世界, 2019.");
+    const QString path = dir->filePath("thesis.docx");
+    writeFile(path,
+              docxfixture::package(
+                  paragraph(run(own1)) +
+                  paragraph("<w:r><w:rPr><w:b/></w:rPr><w:t>随机森林</w:t></w:r>" + run(copied)) +
+                  paragraph(run(QStringLiteral("参考文献"))) + paragraph(run(entry))));
+    QVERIFY(w->window.openFile(path));
+    w->form.easy->setChecked(true);
+    add({write("paper.txt", QStringLiteral("前人的论文。") + copied + entry)});
+    QTRY_VERIFY(share()->isVisible());
+
+    Engine &engine = w->window.engine();
+    const Chain &chain = levels().front().chain();
+    const QString sentLines = own1 + QStringLiteral("\n") + copied;
+    const QString expected = QStringLiteral("只改写与文献相同的1句约%1字符（改写全文约%2字符）")
+                                 .arg(charsText(engine.estimate(copied, chain).chars),
+                                      charsText(engine.estimate(sentLines, chain).chars));
+    QCOMPARE(share()->toolTip(), expected);
+    auto *stage = w->window.findChild<QLabel *>(QStringLiteral("commandStage"));
+    QTRY_VERIFY2(
+        stage->text().startsWith(QStringLiteral("预计计费约%1字符")
+                                     .arg(charsText(engine.estimate(sentLines, chain).chars))),
+        qPrintable(stage->text()));
+
+    // The run says what it chose by what it is, not as a selection.
+    QSignalSpy ended(&w->window, &MainWindow::commandFinished);
+    QVERIFY(w->window.sources()->rewordMatching());
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(server.sentFromChinese(), QStringList{copied});
+    const QString log = w->log().join('\n');
+    QVERIFY2(log.contains(QStringLiteral("只改写与文献相同的1句")) && !log.contains("选中"),
+             qPrintable(log));
 }
 
 void SourcesWindowTest::roundsOnWhatStillMatches()
