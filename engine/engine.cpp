@@ -104,8 +104,8 @@ LineCache *Engine::openCache()
 
 QString Engine::sourcesFolder() const
 {
-    // A source added again is then read from its index there.
-    if (!cache_ || !cacheKeepsLines_ || cache_->path().isEmpty())
+    // A source added again is then read from its index there. A dry run writes nothing.
+    if (!cache_ || !cacheKeepsLines_ || cacheReadOnly_ || cache_->path().isEmpty())
         return {};
     return QFileInfo(cache_->path()).absoluteDir().filePath(QStringLiteral("sources"));
 }

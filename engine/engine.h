@@ -77,8 +77,8 @@ public:
     // The line cache, opened at its first use and opened afresh when what it should keep changed
     // and no job runs; null while a job runs before it was ever opened.
     LineCache *openCache();
-    // Where the sources' indexes are kept: beside the line cache while it keeps lines; empty
-    // otherwise (they are then read afresh).
+    // Where the sources' indexes are kept: beside the line cache while it keeps lines and may
+    // be written; empty otherwise (they are then read afresh).
     QString sourcesFolder() const;
     // The most the indexes there may take: they share the cache's bound (INKTURN_CACHE_MB) with
     // the lines, which come first as they save what the service bills.

@@ -281,6 +281,8 @@ void CliSourcesTest::dryRunPrintsBothWays()
              qPrintable(result.err));
     QVERIFY2(result.err.contains(QStringLiteral("只改写与文献相同的1句预计计费约")),
              qPrintable(result.err));
+    // Nothing written either: no index of the source kept for later.
+    QVERIFY(QDir(dir->filePath("cache/inkturn/sources")).entryList({"*.idx"}).isEmpty());
 }
 
 void CliSourcesTest::jsonLinesGetSourceShare()
