@@ -52,7 +52,7 @@ struct Splice {
 // Who changed the text and when, for a part that holds each changed stretch as a revision: the
 // old runs deleted, the new ones inserted.
 struct RevisionMark {
-    QString author;
+    QString author = QStringLiteral("墨转");
     QDateTime time; // written in UTC, to the second
 };
 
