@@ -102,6 +102,7 @@ void MainWindow::followSession()
     connect(session_, &RewordSession::runningChanged, this, &MainWindow::runningChanged);
     connect(session_, &RewordSession::commandStarting, this, &MainWindow::commandStarting);
     connect(session_, &RewordSession::resultChanged, this, &MainWindow::showResult);
+    connect(session_, &RewordSession::resultChanged, this, &MainWindow::updateRevisionsEntry);
     connect(session_, &RewordSession::commandFinished, this, &MainWindow::commandEnded);
     connect(session_, &RewordSession::roundsFinished, this, &MainWindow::roundsEnded);
     connect(session_, &RewordSession::documentUnlinked, this, &MainWindow::unlinkDocument);
@@ -282,6 +283,14 @@ void MainWindow::addMenuEntries()
     // A document's result as text, where "保存结果…" writes the document.
     connect(form.tools->addAction(QStringLiteral("另存为文本…")), &QAction::triggered, this,
             &MainWindow::chooseWhereToSaveText);
+    // The other way to save a document's result, beside the designed entries, which keep their
+    // order.
+    saveRevisions_ = form.tools->addAction(QStringLiteral("以修订形式保存…"));
+    saveRevisions_->setObjectName(QStringLiteral("saveRevisionsAction"));
+    saveRevisions_->setToolTip(
+        QStringLiteral("每处改写都保存为 Word 的一条修订，可在 Word 的“审阅”中逐条接受或拒绝"));
+    connect(saveRevisions_, &QAction::triggered, this, &MainWindow::chooseWhereToSaveRevisions);
+    updateRevisionsEntry();
     addSelectionEntry();
     // The estimate follows the text, the level and the pair.
     const auto later = [this] { estimateSoon_.start(); };

@@ -125,6 +125,9 @@ public:
     bool saveResult(const QString &path);
     // Writes the output box to path as UTF-8 text, whatever made it.
     bool saveResultAsText(const QString &path);
+    // Writes a document's result to path with each reworded stretch a revision (Word's tracked
+    // changes), whole or not at all, as saveResult does; logs the outcome.
+    bool saveResultWithRevisions(const QString &path);
     // The file last opened into the original box (empty: none), and the most its result or
     // report may allow others: its own permissions.
     const QString &openedPath() const { return openedPath_; }
@@ -179,6 +182,9 @@ private:
     void chooseFileToOpen();
     void chooseWhereToSave();
     void chooseWhereToSaveText();
+    void chooseWhereToSaveRevisions();
+    // "以修订形式保存…" is there for a document's result only.
+    void updateRevisionsEntry();
     // Puts a file's text or document in the original box.
     void fillOriginal(const FileText &opened);
     // The original box was edited away from the opened document, which the session let go: the
@@ -227,6 +233,7 @@ private:
     QTimer estimateSoon_; // gathers the keystrokes before an estimate
     QString estimateText_;
     QAction *rewordSelection_ = nullptr;
+    QAction *saveRevisions_ = nullptr;
     SourcesFlow *sources_ = nullptr;
 };
 

@@ -141,6 +141,7 @@ bool RewordSession::start(const CommandPlan &plan)
     if (!canStart() || !plan.level)
         return false;
     const QString levelName = QString::fromUtf8(plan.level->name);
+    runStarted_ = QDateTime::currentDateTimeUtc();
     emit starting();
     log(QStringLiteral("选择了") + levelName);
     if (plan.some)
@@ -288,11 +289,21 @@ std::optional<QString> RewordSession::takeResult(const QString &text, const Over
         resultDocument_.clear();
     }
     selectionWordings_.clear();
+    resultStarted_ = runStarted_;
     resultText_ = text;
     resultOverlap_ = overlap;
     resultUnsaved_ = true;
     emit resultChanged(text, overlap);
     return std::nullopt;
+}
+
+std::variant<QByteArray, QString> RewordSession::resultWithRevisions() const
+{
+    if (!resultFrom_ || resultDocument_.isEmpty())
+        return QStringLiteral("只有Word文档的结果才能以修订形式保存。");
+    RevisionMark mark;
+    mark.time = resultStarted_;
+    return resultFrom_->document.withReworded(resultText_.split(QLatin1Char('\n')), mark);
 }
 
 void RewordSession::clearResult()

@@ -17,6 +17,7 @@
 #include "reword/sentencesjob.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -134,6 +135,9 @@ public:
     // for a text's result.
     const OpenedDocument *resultFrom() const { return resultFrom_.get(); }
     const QByteArray &resultDocument() const { return resultDocument_; }
+    // The result document with each reworded stretch a revision by 墨转, dated when the run that
+    // made it started; why not, in a sentence: a text's result, or the document's refusal.
+    [[nodiscard]] std::variant<QByteArray, QString> resultWithRevisions() const;
     // Takes a text as the result, with its share: written into the result's document when there
     // is one. When the document cannot be written with it, the reason, logged; the earlier
     // result stays.
@@ -207,6 +211,8 @@ private:
     QString madeFrom_;
     QString madeFromShown_;
     QString resultText_;
+    QDateTime runStarted_;    // of the last command or rounds started
+    QDateTime resultStarted_; // of the run that made the result
     std::shared_ptr<const OpenedDocument> resultFrom_;
     QByteArray resultDocument_;
     std::optional<Overlap> resultOverlap_;

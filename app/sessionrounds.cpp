@@ -17,6 +17,7 @@ bool RewordSession::startRounds()
     if (!roundsMayStart())
         return false;
     engine_.openCache(); // what it tells at opening comes before the rounds' lines
+    runStarted_ = QDateTime::currentDateTimeUtc();
     emit starting();
     log(QStringLiteral("改写仍相同的句子"));
     const Stage before = std::exchange(stage_, Stage::Running);
@@ -62,6 +63,7 @@ bool RewordSession::startMatchRounds(std::function<Matches(const QString &)> mea
     input.targetPercent = settings().targetShare;
     input.maxRounds = settings().rounds - 1;
     engine_.openCache(); // what it tells at opening comes before the rounds' lines
+    runStarted_ = QDateTime::currentDateTimeUtc();
     emit starting();
     log(QStringLiteral("改写仍与对照文献相同的句子"));
     const Stage before = std::exchange(stage_, Stage::Running);

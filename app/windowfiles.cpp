@@ -139,6 +139,26 @@ bool MainWindow::saveResultAsText(const QString &path)
     return true;
 }
 
+bool MainWindow::saveResultWithRevisions(const QString &path)
+{
+    const std::variant<QByteArray, QString> written = session_->resultWithRevisions();
+    if (const QString *why = std::get_if<QString>(&written)) {
+        log(QStringLiteral("结果未能以修订形式保存：") + *why, LogKind::Failure);
+        return false;
+    }
+    // As saveResult: the dialog has asked before replacing, and the document's permissions bound
+    // the result's.
+    const std::optional<QString> problem =
+        writeResultFile(path, std::get<QByteArray>(written), true, openedPermissions_);
+    if (problem) {
+        log(QStringLiteral("结果未能保存：") + *problem, LogKind::Failure);
+        return false;
+    }
+    log(QStringLiteral("带修订的结果文档已保存到") + QDir::toNativeSeparators(path));
+    session_->resultSaved();
+    return true;
+}
+
 QString MainWindow::proposedResultPath() const
 {
     if (!session_->resultDocument().isEmpty()) {
@@ -192,11 +212,32 @@ void MainWindow::chooseWhereToSaveText()
         saveResultAsText(path);
 }
 
+void MainWindow::chooseWhereToSaveRevisions()
+{
+    if (session_->resultDocument().isEmpty())
+        return;
+    const QFileInfo opened(session_->resultFrom()->path);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("以修订形式保存"),
+        opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".revisions.") +
+                              opened.suffix()),
+        QStringLiteral("Word文档 (*.%1);;所有文件 (*)").arg(opened.suffix()));
+    if (!path.isEmpty())
+        saveResultWithRevisions(path);
+}
+
+void MainWindow::updateRevisionsEntry()
+{
+    if (saveRevisions_)
+        saveRevisions_->setEnabled(!session_->resultDocument().isEmpty());
+}
+
 void MainWindow::clearResult()
 {
     form_->textEdit_2->setExtraSelections({});
     form_->textEdit_2->clear();
     session_->clearResult();
+    updateRevisionsEntry();
     resultLineStarts_.clear();
     status_->hideRounds();
 }

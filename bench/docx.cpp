@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Times a generated thesis-like .docx through openDocx and withReworded (each line given a new
 // wording, so that every stretch is written anew), and says how much of the package comes out as
-// it went in.
+// it went in; then the same written with every change a revision.
 //   bench_docx [--pages N] [--runs N]
 //   bench_docx --craft PATH --main-mib N [--others K --other-mib M]
 //   bench_docx --file PATH
@@ -17,6 +17,7 @@
 #include "../tests/docxfixture.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 
 #include <QElapsedTimer>
@@ -204,8 +205,10 @@ int main(int argc, char **argv)
     parts.append({QStringLiteral("word/media/image2.jpeg"), photo});
     const QByteArray input = docxfixture::zipOf(parts);
 
-    QList<double> openTimes, writeTimes;
-    QByteArray output;
+    QList<double> openTimes, writeTimes, revisionTimes;
+    QByteArray output, revised;
+    RevisionMark mark;
+    mark.time = QDateTime(QDate(2026, 5, 20), QTime(9, 0), Qt::UTC);
     QStringList lines;
     const DocxDocument *kept = nullptr;
     std::variant<DocxDocument, QString> opened;
@@ -228,6 +231,15 @@ int main(int argc, char **argv)
         }
         output = *std::get_if<QByteArray>(&written);
         writeTimes << double(timer.nsecsElapsed()) / 1e6;
+        // The same with every change a revision.
+        timer.restart();
+        const std::variant<QByteArray, QString> tracked = kept->withReworded(lines, mark);
+        if (const QString *refusal = std::get_if<QString>(&tracked)) {
+            std::fprintf(stderr, "not written as revisions: %s\n", qUtf8Printable(*refusal));
+            return 1;
+        }
+        revised = *std::get_if<QByteArray>(&tracked);
+        revisionTimes << double(timer.nsecsElapsed()) / 1e6;
     }
 
     // What came out as it went in: the other parts' stored bytes, and the main part outside the
@@ -264,5 +276,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "main part: %.1f %% of its characters outside the spliced stretches\n",
                  100.0 * double(body.xml.size() - spliced) / double(body.xml.size()));
     std::fprintf(stderr, "result package %lld bytes\n", static_cast<long long>(output.size()));
+    std::fprintf(stderr, "as revisions: withReworded %.2f ms (median of %d), package %lld bytes\n",
+                 median(revisionTimes), runs, static_cast<long long>(revised.size()));
     return 0;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes a one-page sample .docx and the same reworded by the stand-in's round trip, for the
-// screenshots in docs/ (tools/docx-screenshots.sh renders them with LibreOffice).
-//   docx_sample DIR    → DIR/before.docx, DIR/after.docx
+// screenshots in docs/ (tools/docx-screenshots.sh renders them with LibreOffice), and the same
+// with each change a revision.
+//   docx_sample DIR    → DIR/before.docx, DIR/after.docx, DIR/revisions.docx
 #include "docx/docx.h"
 #include "standin/service.h"
 
@@ -80,7 +81,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    for (const auto &[name, bytes] : {std::pair{"before.docx", before}, {"after.docx", *after}}) {
+    RevisionMark mark;
+    mark.time = QDateTime(QDate(2026, 5, 20), QTime(9, 0), Qt::UTC);
+    const auto tracked = document->withReworded(reworded, mark);
+    const auto *revisions = std::get_if<QByteArray>(&tracked);
+    if (!revisions) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(std::get<QString>(tracked)));
+        return 1;
+    }
+
+    for (const auto &[name, bytes] : {std::pair{"before.docx", before},
+                                      {"after.docx", *after},
+                                      {"revisions.docx", *revisions}}) {
         QFile file(dir.filePath(QLatin1String(name)));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(file.fileName()));

@@ -81,12 +81,13 @@ struct Table {
     QCommandLineOption sources{QStringLiteral("sources"), QString(), QStringLiteral("PATH")};
     QCommandLineOption onlyMatching{QStringLiteral("only-matching")};
     QCommandLineOption report{QStringLiteral("report"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption trackChanges{QStringLiteral("track-changes")};
 
     QList<QCommandLineOption> all() const
     {
-        return {help,     version, level,     jsonl,   outputDir,    force,
-                encoding, rounds,  target,    noCache, dryRun,       verbose,
-                quiet,    secret,  onlyLines, sources, onlyMatching, report};
+        return {help,      version, level,        jsonl,  outputDir,   force, encoding,
+                rounds,    target,  noCache,      dryRun, verbose,     quiet, secret,
+                onlyLines, sources, onlyMatching, report, trackChanges};
     }
 };
 
@@ -189,6 +190,25 @@ std::optional<QString> readOnlyLines(const QCommandLineParser &parser, const Tab
     return std::nullopt;
 }
 
+// Revisions are Word's: every input must be a Word document, by its name.
+std::optional<QString> readTrackChanges(const QCommandLineParser &parser, const Table &table,
+                                        CommandOptions &options)
+{
+    options.trackChanges = parser.isSet(table.trackChanges);
+    if (!options.trackChanges)
+        return std::nullopt;
+    if (options.jsonLines || options.files.isEmpty())
+        return QStringLiteral("--track-changes 只用于 Word 文档（.docx）：请给出 .docx 文件，"
+                              "不能用于标准输入或 --jsonl。");
+    for (const QString &file : options.files) {
+        if (!isWordDocument(file, {}))
+            return QStringLiteral("--track-changes 只用于 Word 文档（.docx），%1 不是：修订"
+                                  "只能保存在 Word 文档里。")
+                .arg(file);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::variant<CommandOptions, QString> parseOptions(const QStringList &arguments,
@@ -245,6 +265,8 @@ std::variant<CommandOptions, QString> parseOptions(const QStringList &arguments,
     if (const std::optional<QString> problem = readRounds(parser, table, settings, options))
         return *problem;
     if (const std::optional<QString> problem = readOnlyLines(parser, table, options))
+        return *problem;
+    if (const std::optional<QString> problem = readTrackChanges(parser, table, options))
         return *problem;
     return options;
 }

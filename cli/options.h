@@ -50,7 +50,8 @@ struct CommandOptions {
     QString onlyLinesText;
     SourcesChoice sources;
     DocxOptions docx;
-    QString userAppid; // empty: the shared pair, unless a key says otherwise
+    bool trackChanges = false; // each reworded stretch a tracked change in Word documents
+    QString userAppid;         // empty: the shared pair, unless a key says otherwise
 };
 
 // The options, or the usage problem's sentence (without the pointer to --help). arguments start

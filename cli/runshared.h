@@ -8,6 +8,7 @@
 #include "cli/runstatus.h"
 #include "client/service.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -40,6 +41,8 @@ struct RunShared {
     const Settings &settings;
     const Service service;
     const CommandOptions &options;
+    // When the run started: the time of the revisions it writes.
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     RunStatus status;
     GroupedLog log;
     Engine &engine;

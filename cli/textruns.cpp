@@ -88,8 +88,13 @@ void TextRuns::document(int group, const QString &name, const QByteArray &bytes,
                 whenDone(std::nullopt);
                 return;
             }
+            std::optional<RevisionMark> revision;
+            if (run_.options.trackChanges) {
+                revision.emplace();
+                revision->time = run_.started;
+            }
             const std::variant<QByteArray, QString> written =
-                document.withReworded(result.text.split(QLatin1Char('\n')));
+                document.withReworded(result.text.split(QLatin1Char('\n')), revision);
             if (const QString *failure = std::get_if<QString>(&written)) {
                 run_.fail(group, *failure);
                 whenDone(std::nullopt);

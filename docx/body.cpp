@@ -24,9 +24,10 @@ struct Run {
     QString prefix;                         // of w:r
     QString textPrefix;                     // of that w:t
     QString text;
-    QString look;         // its formatting as a reader sees it (see lookOf)
-    bool shifted = false; // superscript or subscript
-    bool plain = true;    // nothing in it but properties and text, outside any field
+    QVector<QPair<int, int>> textNames; // see OldRun
+    QString look;                       // its formatting as a reader sees it (see lookOf)
+    bool shifted = false;               // superscript or subscript
+    bool plain = true;                  // nothing in it but properties and text, outside any field
 };
 
 struct Item {
@@ -150,6 +151,7 @@ std::variant<Body, QString> BodyReader::read()
     if (scanner.revised)
         return QStringLiteral("请先接受或拒绝文档中的修订");
     body.xml = xml;
+    body.largestId = scanner.largestId;
     return body;
 }
 
@@ -315,6 +317,8 @@ void BodyReader::readText(Run &run)
 {
     const int tagFrom = scanner.start, tagTo = scanner.end;
     const QString prefix = scanner.reader.prefix().toString();
+    const int nameLength = scanner.reader.qualifiedName().size();
+    run.textNames.append({tagFrom + 1, nameLength});
     const bool preserved = scanner.preservesSpace();
     QString text;
     for (int depth = 1; depth > 0 && !scanner.reader.atEnd();) {
@@ -323,7 +327,9 @@ void BodyReader::readText(Run &run)
             ++depth;
             run.plain = false;
         } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
+            // An empty element's end takes no room of its own.
+            if (--depth == 0 && scanner.end > scanner.start)
+                run.textNames.append({scanner.start + 2, nameLength});
         } else if (token == QXmlStreamReader::Characters) {
             text += scanner.reader.text();
         } else if (token == QXmlStreamReader::Comment ||
@@ -481,6 +487,10 @@ void BodyReader::spliceStretch(const QVector<Item> &items, int first, int last)
         while (piece + 1 < pieces.size() && pieces[piece + 1].from < at[i - first])
             ++piece;
         splice.runs[piece].moved += xml.midRef(items[i].from, items[i].to - items[i].from);
+    }
+    for (int i = first; i <= last; ++i) {
+        if (items[i].kind == ItemKind::Text)
+            splice.oldRuns.append({items[i].from, items[i].to, items[i].run.textNames});
     }
     // Proofing marks inside the stretch are dropped with the runs they marked.
     body.lines += lines;

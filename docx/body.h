@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -32,11 +33,27 @@ struct RebuiltRun {
     QString moved;       // bookmarks and comment ranges that were inside the stretch, as they were
 };
 
+// A run of text of a stretch as it was, kept whole in a revision's deleted text.
+struct OldRun {
+    int from = 0, to = 0; // the w:r element in the part's text
+    // The qualified names of its w:t start and end tags, as start and length, which become
+    // w:delText.
+    QVector<QPair<int, int>> textNames;
+};
+
 // A range of the part, in UTF-16 positions of its text, that the splice writes anew.
 struct Splice {
     int from = 0;
     int to = 0;
     QVector<RebuiltRun> runs;
+    QVector<OldRun> oldRuns; // its runs of text, without the markers and proofing marks
+};
+
+// Who changed the text and when, for a part that holds each changed stretch as a revision: the
+// old runs deleted, the new ones inserted.
+struct RevisionMark {
+    QString author = QStringLiteral("墨转");
+    QDateTime time; // written in UTC, to the second
 };
 
 // The main part written anew, in UTF-8, with what the check that reads it back needs.
@@ -46,19 +63,23 @@ struct RebuiltPart {
                        // <?inkturn-from?> and <?inkturn-to?>
     QVector<QStringList> texts; // each stretch's runs' text as written, unescaped
     QVector<QStringList> kept;  // of those, the texts taken as they were (marks, tabs)
+    bool revisions = false;     // each stretch is a deletion of the old runs and insertions
 };
 
 struct Body {
     QString xml;            // the main part as it was read
     qint64 sourceBytes = 0; // its size in UTF-8
+    qint64 largestId = -1;  // the largest w:id the part uses
     QStringList lines;
     QVector<Splice> splices; // in order, not overlapping
 
     // The part with line i of the body replaced by reworded[i]; as many lines as `lines`. A
     // stretch whose lines all come back as they were keeps its bytes: its runs stay as they were.
     [[nodiscard]] QString rebuilt(const QStringList &reworded) const;
-    // The same in UTF-8, with its marked copy for the check.
-    [[nodiscard]] RebuiltPart rebuiltPart(const QStringList &reworded) const;
+    // The same in UTF-8, with its marked copy for the check; with a mark, each changed stretch
+    // is written as a revision by it, with w:ids above any the part uses.
+    [[nodiscard]] RebuiltPart rebuiltPart(const QStringList &reworded,
+                                          const RevisionMark *revision = nullptr) const;
     // The part as it was read, in UTF-8, with the stretches that reworded changes marked as in
     // RebuiltPart::marked.
     [[nodiscard]] QByteArray marked(const QStringList &reworded) const;

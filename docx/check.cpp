@@ -79,18 +79,38 @@ QString describe(const Event &event)
 const char *const markerNames[] = {"bookmarkStart",   "bookmarkEnd", "commentRangeStart",
                                    "commentRangeEnd", "permStart",   "permEnd"};
 
-// What one stretch holds: the runs' formatting and text, and the markers that stood in it.
-struct Stretch {
-    QVector<QXmlStreamAttributes> runAttributes;
-    QVector<QVector<Event>> runProperties;
+// Runs' formatting and text.
+struct Runs {
+    QVector<QXmlStreamAttributes> attributes;
+    QVector<QVector<Event>> properties;
     QStringList texts;
+
+    bool operator==(const Runs &other) const
+    {
+        return attributes == other.attributes && properties == other.properties &&
+               texts == other.texts;
+    }
+    bool operator!=(const Runs &other) const { return !(*this == other); }
+};
+
+// What one stretch holds: its runs (those inserted, in a revision), the markers that stood in it,
+// and in a revision the runs it deleted.
+struct Stretch {
+    Runs runs;
+    Runs deleted;
+    int deletions = 0;
     QVector<Event> markers;
     QString problem;
 };
 
+const char *const revisionAttributes[] = {"id", "author", "date"};
+
 class Side {
 public:
-    Side(const QByteArray &bytes, bool original) : reader(bytes), original(original) {}
+    Side(const QByteArray &bytes, bool original, bool revisions = false)
+        : reader(bytes), original(original), revisions(revisions)
+    {
+    }
 
     QXmlStreamReader reader;
     bool stretchStarts = false; // the last event read opens a stretch
@@ -124,7 +144,14 @@ public:
                 break;
             }
             if (isWord("r")) {
-                readRun(stretch);
+                if (revisions)
+                    stretch.problem = QStringLiteral("改写的文字不在修订里");
+                else
+                    readRun(stretch.runs, stretch.problem, false);
+                if (!stretch.problem.isEmpty())
+                    return stretch;
+            } else if (revisions && (isWord("del") || isWord("ins"))) {
+                readRevision(stretch);
                 if (!stretch.problem.isEmpty())
                     return stretch;
             } else if (isWord("proofErr")) {
@@ -145,6 +172,7 @@ public:
 
 private:
     bool original;
+    bool revisions;           // each stretch is a deletion and insertions
     QVector<bool> preserving; // xml:space of each open element outside the stretches
 
     bool preservesSpace() const { return !preserving.isEmpty() && preserving.last(); }
@@ -169,9 +197,41 @@ private:
         return false;
     }
 
-    void readRun(Stretch &stretch)
+    // A w:del of the old runs, or a w:ins of new ones: nothing else inside, each marked by
+    // whom and when.
+    void readRevision(Stretch &stretch)
     {
-        stretch.runAttributes << reader.attributes();
+        const bool deletion = isWord("del");
+        for (const char *name : revisionAttributes) {
+            if (reader.attributes().value(wordNamespace, QLatin1String(name)).isEmpty()) {
+                stretch.problem = QStringLiteral("修订缺少属性 %1").arg(QLatin1String(name));
+                return;
+            }
+        }
+        if (deletion && ++stretch.deletions > 1) {
+            stretch.problem = QStringLiteral("一段改写的文字有多处删除");
+            return;
+        }
+        while (!reader.atEnd()) {
+            const auto token = reader.readNext();
+            if (token == QXmlStreamReader::EndElement)
+                return;
+            if (token == QXmlStreamReader::Characters && reader.isWhitespace())
+                continue;
+            if (token != QXmlStreamReader::StartElement || !isWord("r")) {
+                stretch.problem = QStringLiteral("修订里出现了%1").arg(describe(eventOf(reader)));
+                return;
+            }
+            readRun(deletion ? stretch.deleted : stretch.runs, stretch.problem, deletion);
+            if (!stretch.problem.isEmpty())
+                return;
+        }
+    }
+
+    // A run of text; a deleted one holds its text as w:delText, as it was.
+    void readRun(Runs &runs, QString &problem, bool deleted)
+    {
+        runs.attributes << reader.attributes();
         const bool runPreserves = keepsSpace(reader.attributes(), preservesSpace());
         QVector<Event> properties;
         QString text;
@@ -182,8 +242,7 @@ private:
             if (token == QXmlStreamReader::Characters && reader.isWhitespace())
                 continue;
             if (token != QXmlStreamReader::StartElement) {
-                stretch.problem =
-                    QStringLiteral("改写的文字片段里出现了%1").arg(describe(eventOf(reader)));
+                problem = QStringLiteral("改写的文字片段里出现了%1").arg(describe(eventOf(reader)));
                 return;
             }
             if (isWord("rPr")) {
@@ -197,29 +256,31 @@ private:
                     if (!reader.isCharacters() || !reader.isWhitespace())
                         properties << eventOf(reader);
                 }
-            } else if (isWord("t")) {
+            } else if (isWord(deleted ? "delText" : "t")) {
+                // A deleted run is the original's, read as the original is.
+                const bool asOriginal = original || deleted;
                 const bool preserved = keepsSpace(reader.attributes(), runPreserves);
                 QString own = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (original && !preserved)
+                if (asOriginal && !preserved)
                     own = xmlTrimmed(own);
-                else if (!original && !preserved && own != xmlTrimmed(own))
-                    stretch.problem = QStringLiteral("改写的文字边上的空格没有保留");
+                else if (!asOriginal && !preserved && own != xmlTrimmed(own))
+                    problem = QStringLiteral("改写的文字边上的空格没有保留");
                 text += own;
-            } else if (original && isWord("lastRenderedPageBreak")) {
+            } else if ((original || deleted) && isWord("lastRenderedPageBreak")) {
                 reader.skipCurrentElement();
             } else {
-                stretch.problem =
-                    QStringLiteral("改写的文字片段里出现了%1").arg(describe(eventOf(reader)));
+                problem = QStringLiteral("改写的文字片段里出现了%1").arg(describe(eventOf(reader)));
                 return;
             }
         }
-        stretch.runProperties << properties;
-        stretch.texts << text;
+        runs.properties << properties;
+        runs.texts << text;
     }
 };
 
 std::optional<QString> stretchDifference(const Stretch &before, const Stretch &after,
-                                         const QStringList &texts, const QStringList &kept)
+                                         const QStringList &texts, const QStringList &kept,
+                                         bool revisions)
 {
     if (!before.problem.isEmpty())
         return before.problem;
@@ -227,18 +288,21 @@ std::optional<QString> stretchDifference(const Stretch &before, const Stretch &a
         return after.problem;
     if (after.markers != before.markers)
         return QStringLiteral("改写的文字里的书签或批注范围与原文不同");
-    for (const QXmlStreamAttributes &attributes : after.runAttributes) {
-        if (!before.runAttributes.contains(attributes))
+    // Rejecting the revision gives back the original's runs exactly.
+    if (revisions && (after.deletions != 1 || after.deleted != before.runs))
+        return QStringLiteral("修订里删除的文字与原文不同");
+    for (const QXmlStreamAttributes &attributes : after.runs.attributes) {
+        if (!before.runs.attributes.contains(attributes))
             return QStringLiteral("改写的文字片段的属性与原文不同");
     }
-    for (const QVector<Event> &properties : after.runProperties) {
-        if (!before.runProperties.contains(properties))
+    for (const QVector<Event> &properties : after.runs.properties) {
+        if (!before.runs.properties.contains(properties))
             return QStringLiteral("改写的文字的格式与原文不同");
     }
-    if (after.texts != texts)
+    if (after.runs.texts != texts)
         return QStringLiteral("写出的文字与改写结果不同");
     // The marks and tabs kept inside a stretch are the original's, in its order.
-    const QString was = before.texts.join(QString());
+    const QString was = before.runs.texts.join(QString());
     int at = 0;
     for (const QString &piece : kept) {
         const int found = was.indexOf(piece, at);
@@ -279,7 +343,7 @@ bool sameToken(const QXmlStreamReader &one, const QXmlStreamReader &other)
 std::optional<QString> rebuiltDifference(const QByteArray &markedOriginal,
                                          const RebuiltPart &rebuilt)
 {
-    Side before(markedOriginal, true), after(rebuilt.marked, false);
+    Side before(markedOriginal, true), after(rebuilt.marked, false, rebuilt.revisions);
     for (int stretch = 0;;) {
         before.next();
         after.next();
@@ -302,8 +366,8 @@ std::optional<QString> rebuiltDifference(const QByteArray &markedOriginal,
             return QStringLiteral("改写的段落数与原文不同");
         const Stretch original = before.readStretch();
         const Stretch written = after.readStretch();
-        if (auto difference =
-                stretchDifference(original, written, rebuilt.texts[stretch], rebuilt.kept[stretch]))
+        if (auto difference = stretchDifference(original, written, rebuilt.texts[stretch],
+                                                rebuilt.kept[stretch], rebuilt.revisions))
             return difference;
         ++stretch;
     }

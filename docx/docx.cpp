@@ -71,13 +71,15 @@ std::variant<DocxDocument, QString> openDocx(const QByteArray &package, const Do
     return document;
 }
 
-std::variant<QByteArray, QString> DocxDocument::withReworded(const QStringList &reworded) const
+std::variant<QByteArray, QString>
+DocxDocument::withReworded(const QStringList &reworded,
+                           const std::optional<RevisionMark> &revision) const
 {
     if (reworded.size() != content->body.lines.size())
         return QStringLiteral("改写结果有 %1 行，文档需要 %2 行，未生成文档，请重试。")
             .arg(reworded.size())
             .arg(content->body.lines.size());
-    RebuiltPart part = content->body.rebuiltPart(reworded);
+    RebuiltPart part = content->body.rebuiltPart(reworded, revision ? &*revision : nullptr);
     // Nothing is written that does not read back as the input with only its text reworded.
     if (const auto difference = rebuiltDifference(content->body.marked(reworded), part))
         return QStringLiteral("改写后的文档与原文档不符（%1），为免写出损坏的文档，没有生成结果")

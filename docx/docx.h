@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace inkturn {
@@ -34,8 +35,12 @@ public:
 
     // The new package: as many reworded lines as lines(), each put where its line was; a Chinese
     // sentence if the count differs, if the rebuilt main part read back differs from the input
-    // anywhere but in the reworded text, or if the package cannot be written.
-    [[nodiscard]] std::variant<QByteArray, QString> withReworded(const QStringList &reworded) const;
+    // anywhere but in the reworded text, or if the package cannot be written. With a mark,
+    // each changed stretch is a revision by it (Word's tracked changes): rejecting them all gives
+    // the input back, accepting them all the package written without one.
+    [[nodiscard]] std::variant<QByteArray, QString>
+    withReworded(const QStringList &reworded,
+                 const std::optional<RevisionMark> &revision = std::nullopt) const;
 
     // What the splice works on, for checks: the main part's name, its text and the ranges of it
     // that are written anew.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace inkturn {
 namespace {
@@ -41,15 +42,58 @@ QString escaped(const QString &text)
     return out;
 }
 
+QString escapedAttribute(const QString &value)
+{
+    return escaped(value).replace(QLatin1Char('"'), QLatin1String("&quot;"));
+}
+
 // Each written run's text, and the stretch as XML.
 struct WrittenStretch {
     QString xml;
     QStringList texts, kept;
 };
 
-WrittenStretch written(const Splice &splice, const QStringList &reworded)
+// The revisions of one part: who, when, and the next w:id free.
+struct Revisions {
+    QString author, date;
+    qint64 nextId = 0;
+
+    QString start(const QString &prefix, const char *kind)
+    {
+        return QStringLiteral("<%1%2 %1id=\"%3\" %1author=\"%4\" %1date=\"%5\">")
+            .arg(prefix, QLatin1String(kind), QString::number(nextId++), author, date);
+    }
+};
+
+// A run as it was, its text as deleted text.
+QString deleted(const QString &xml, const OldRun &run)
+{
+    QString out;
+    int at = run.from;
+    for (const auto &[from, length] : run.textNames) {
+        out += xml.midRef(at, from - at);
+        out += xml.midRef(from, length - 1); // the prefix and its colon, if any
+        out += QLatin1String("delText");
+        at = from + length;
+    }
+    out += xml.midRef(at, run.to - at);
+    return out;
+}
+
+WrittenStretch written(const Splice &splice, const QStringList &reworded, const QString &xml,
+                       Revisions *revisions)
 {
     WrittenStretch out;
+    // A revision deletes the old runs whole and inserts the new ones; the bookmarks and comment
+    // ranges stand outside both, so that neither accepting nor rejecting loses them.
+    const QString prefix = splice.runs.isEmpty() ? QString() : splice.runs.first().prefix;
+    if (revisions) {
+        out.xml += revisions->start(prefix, "del");
+        for (const OldRun &run : splice.oldRuns)
+            out.xml += deleted(xml, run);
+        out.xml += QStringLiteral("</%1del>").arg(prefix);
+    }
+    bool inserting = false;
     for (const RebuiltRun &run : splice.runs) {
         const QString text = writable(
             run.line >= 0 ? run.lead + asLine(reworded.value(run.line)) + run.trail : run.text);
@@ -57,15 +101,25 @@ WrittenStretch written(const Splice &splice, const QStringList &reworded)
         const bool edgeSpace = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
         if (edgeSpace && !textOpen.contains(QLatin1String("preserve")))
             textOpen = QStringLiteral("<%1t xml:space=\"preserve\">").arg(run.textPrefix);
+        if (revisions && !inserting) {
+            out.xml += revisions->start(prefix, "ins");
+            inserting = true;
+        }
         out.xml += run.runOpen;
         out.xml += textOpen;
         out.xml += escaped(text);
         out.xml += QStringLiteral("</%1t></%2r>").arg(run.textPrefix, run.prefix);
+        if (inserting && !run.moved.isEmpty()) {
+            out.xml += QStringLiteral("</%1ins>").arg(prefix);
+            inserting = false;
+        }
         out.xml += run.moved;
         out.texts << text;
         if (run.line < 0)
             out.kept << text;
     }
+    if (inserting)
+        out.xml += QStringLiteral("</%1ins>").arg(prefix);
     return out;
 }
 
@@ -108,9 +162,15 @@ bool Body::unchanged(const Splice &splice, const QStringList &reworded) const
     return true;
 }
 
-RebuiltPart Body::rebuiltPart(const QStringList &reworded) const
+RebuiltPart Body::rebuiltPart(const QStringList &reworded, const RevisionMark *revision) const
 {
     RebuiltPart part;
+    std::optional<Revisions> revisions;
+    if (revision) {
+        revisions = Revisions{escapedAttribute(revision->author),
+                              revision->time.toUTC().toString(Qt::ISODate), largestId + 1};
+        part.revisions = true;
+    }
     // The part's size in UTF-8 and some room; the arrays grow if it is more.
     const qint64 markers = qint64(splices.size()) * (stretchFrom.size() + stretchTo.size());
     const qint64 estimate = sourceBytes + sourceBytes / 16 + 4096;
@@ -121,7 +181,8 @@ RebuiltPart Body::rebuiltPart(const QStringList &reworded) const
         if (unchanged(splice, reworded))
             continue; // written with what surrounds it, as it was
         const QByteArray before = xml.midRef(at, splice.from - at).toUtf8();
-        const WrittenStretch stretch = written(splice, reworded);
+        const WrittenStretch stretch =
+            written(splice, reworded, xml, revisions ? &*revisions : nullptr);
         const QByteArray rebuilt = stretch.xml.toUtf8();
         part.bytes += before;
         part.bytes += rebuilt;

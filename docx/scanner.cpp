@@ -30,8 +30,13 @@ QXmlStreamReader::TokenType PartScanner::next()
     if (token == QXmlStreamReader::DTD)
         declaresType = true;
     if (token == QXmlStreamReader::StartElement) {
-        const QStringRef space = reader.attributes().value(QLatin1String("xml:space"));
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const QStringRef space = attributes.value(QLatin1String("xml:space"));
         preserving.append(space.isNull() ? preservesSpace() : space == QLatin1String("preserve"));
+        bool number = false;
+        const qint64 id = attributes.value(wordNamespace, QLatin1String("id")).toLongLong(&number);
+        if (number && id > largestId)
+            largestId = id;
     } else if (token == QXmlStreamReader::EndElement && !preserving.isEmpty()) {
         preserving.removeLast();
     }

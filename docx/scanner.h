@@ -24,6 +24,7 @@ public:
     bool preservesSpace() const { return !preserving.isEmpty() && preserving.last(); }
     bool revised = false;      // a tracked change was seen
     bool declaresType = false; // a DOCTYPE was seen
+    qint64 largestId = -1;     // the largest w:id of any element: a revision's must be new
 
     QXmlStreamReader::TokenType next();
     // Reads on to the end of the element whose start was just read.

@@ -2,6 +2,7 @@
 #include "docxfixture.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -135,6 +136,45 @@ QMap<QString, QByteArray> parts(const QByteArray &package, bool inflated)
             found.insert(zip.getCurrentFileName(), file.readAll());
     }
     return found;
+}
+
+QString acceptedRevisions(QString xml)
+{
+    static const QRegularExpression deletion(QStringLiteral("<w:del\\b[^>]*>.*?</w:del>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression insertionTags(QStringLiteral("<w:ins\\b[^>]*>|</w:ins>"));
+    return xml.remove(deletion).remove(insertionTags);
+}
+
+QString rejectedRevisions(QString xml)
+{
+    static const QRegularExpression insertion(QStringLiteral("<w:ins\\b[^>]*>.*?</w:ins>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression deletionTags(QStringLiteral("<w:del\\b[^>]*>|</w:del>"));
+    return xml.remove(insertion)
+        .remove(deletionTags)
+        .replace(QLatin1String("<w:delText"), QLatin1String("<w:t"))
+        .replace(QLatin1String("</w:delText>"), QLatin1String("</w:t>"));
+}
+
+QStringList revisionIds(const QString &xml)
+{
+    static const QRegularExpression revision(
+        QStringLiteral("<w:(?:ins|del)\\b[^>]*\\bw:id=\"([^\"]*)\""));
+    QStringList ids;
+    for (auto it = revision.globalMatch(xml); it.hasNext();)
+        ids << it.next().captured(1);
+    return ids;
+}
+
+QStringList otherIds(const QString &xml)
+{
+    static const QRegularExpression element(
+        QStringLiteral("<w:(?!ins\\b|del\\b)[A-Za-z]+\\b[^>]*\\bw:id=\"([^\"]*)\""));
+    QStringList ids;
+    for (auto it = element.globalMatch(xml); it.hasNext();)
+        ids << it.next().captured(1);
+    return ids;
 }
 
 } // namespace docxfixture

@@ -24,4 +24,16 @@ QMap<QString, QByteArray> parts(const QByteArray &package, bool inflated = true)
 // A package of the given parts, in this order.
 QByteArray zipOf(const QList<QPair<QString, QByteArray>> &parts, bool stored = false);
 
+// A main part (prefix w:) as Word shows it once every revision is accepted: deletions gone,
+// insertions unwrapped.
+QString acceptedRevisions(QString xml);
+
+// The same once every revision is rejected: insertions gone, deletions unwrapped with their
+// deleted text as text again.
+QString rejectedRevisions(QString xml);
+
+// The w:id of each w:ins and w:del, in order, and every other w:id the part uses.
+QStringList revisionIds(const QString &xml);
+QStringList otherIds(const QString &xml);
+
 } // namespace docxfixture

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line, through the real executable with no display, against a local service.
 #include "client/estimate.h"
+#include "docxfixture.h"
 #include "programrun.h"
 #include "testserver.h"
 #include "testsetup.h"
@@ -162,6 +163,7 @@ private slots:
     void summaryOnItsOwnLine();
     void referencesNeverSent_data();
     void referencesNeverSent();
+    void trackChanges();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {},
@@ -1354,6 +1356,45 @@ void CliTest::referencesNeverSent()
         QVERIFY2(sent.contains(line) != kept, qPrintable(sent));
     if (kept)
         QCOMPARE(lines.mid(1), references);
+}
+
+void CliTest::trackChanges()
+{
+    // The result document holds the change as a revision, dated when the run started.
+    const QString thesis =
+        write("tracked.docx", docxfixture::package(QStringLiteral("<w:p><w:r><w:rPr><w:b/></w:rPr>"
+                                                                  "<w:t>%1</w:t></w:r></w:p>")
+                                                       .arg(sentence)));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    Run done = run({"--level", "1", "--track-changes", thesis});
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    QVERIFY2(done.status == 0, qPrintable(done.err));
+    QFile file(dir.filePath("tracked.reworded.docx"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString main =
+        QString::fromUtf8(docxfixture::parts(file.readAll()).value("word/document.xml"));
+    const QRegularExpression revision(
+        QStringLiteral(
+            "<w:del w:id=\"0\" w:author=\"墨转\" w:date=\"([^\"]+)\"><w:r><w:rPr><w:b/></w:rPr>"
+            "<w:delText>%1</w:delText></w:r></w:del><w:ins w:id=\"1\" w:author=\"墨转\" "
+            "w:date=\"\\1\"><w:r><w:rPr><w:b/></w:rPr><w:t>%2</w:t></w:r></w:ins>")
+            .arg(sentence, reworded));
+    const QRegularExpressionMatch found = revision.match(main);
+    QVERIFY2(found.hasMatch(), qPrintable(main));
+    const QDateTime date = QDateTime::fromString(found.captured(1), Qt::ISODate);
+    QCOMPARE(date.timeSpec(), Qt::UTC);
+    QVERIFY2(date >= before && date <= after, qPrintable(found.captured(1)));
+
+    // Revisions are Word's: a text file is refused before anything is sent.
+    const std::size_t sent = server->translations().size();
+    const QString notes = write("tracked.txt", sentence.toUtf8());
+    done = run({"--level", "1", "--track-changes", notes});
+    QCOMPARE(done.status, 2);
+    QVERIFY2(done.err.contains(
+                 QStringLiteral("--track-changes 只用于 Word 文档（.docx），%1 不是").arg(notes)),
+             qPrintable(done.err));
+    QCOMPARE(server->translations().size(), sent);
+    QVERIFY(!QFile::exists(dir.filePath("tracked.reworded.txt")));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -293,6 +293,10 @@ private slots:
     void wordDocumentsByNameAndContent_data();
     void wordDocumentsByNameAndContent();
     void libreOfficeReadsResults();
+    void revisions_data();
+    void revisions();
+    void revisionsChecked_data();
+    void revisionsChecked();
 };
 
 void DocxTest::splices_data()
@@ -793,6 +797,130 @@ void DocxTest::libreOfficeReadsResults()
                                .arg(all[i].name, read, expected);
     }
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join("\n\n")));
+}
+
+void DocxTest::revisions_data()
+{
+    splices_data();
+}
+
+void DocxTest::revisions()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, keepReferenceList);
+    DocxOptions options;
+    options.keepReferenceList = keepReferenceList;
+    const QByteArray input = docxfixture::package(body);
+    const auto opened = openDocx(input, options);
+    const auto &document = std::get<DocxDocument>(opened);
+    // Every line but the first of several reworded: a stretch that comes back as it was stays
+    // as it was.
+    QStringList reworded = lines;
+    for (int i = lines.size() > 1 ? 1 : 0; i < reworded.size(); ++i)
+        reworded[i] = QStringLiteral("〈%1〉").arg(reworded[i]);
+    const RevisionMark mark{QStringLiteral("墨转"), QDateTime(QDate(2026, 3, 1), QTime(16, 30, 5),
+                                                              Qt::OffsetFromUTC, 8 * 3600)};
+    const auto written = document.withReworded(reworded, mark);
+    QVERIFY2(std::holds_alternative<QByteArray>(written),
+             qPrintable(std::get_if<QString>(&written) ? *std::get_if<QString>(&written) : ""));
+    const QByteArray output = std::get<QByteArray>(written);
+    const QString plain = mainText(std::get<QByteArray>(document.withReworded(reworded)));
+    const QString revised = mainText(output);
+
+    // Accepting every revision gives the plain result exactly.
+    QCOMPARE(docxfixture::acceptedRevisions(revised), plain);
+    // Rejecting them gives the original: the same runs, their formatting and text, with only the
+    // proofing marks gone and the bookmarks where the plain result puts them.
+    const auto withoutMarks = [](QString xml) {
+        static const QRegularExpression marks(
+            QStringLiteral("<w:(?:proofErr|bookmarkStart|bookmarkEnd)\\b[^>]*/>|(?<=>)\\s+(?=<)"));
+        return xml.remove(marks);
+    };
+    QCOMPARE(withoutMarks(docxfixture::rejectedRevisions(revised)),
+             withoutMarks(docxfixture::mainPart(body)));
+    // The rejected part reads as the original lines.
+    const QByteArray rejected = docxfixture::zipOf(
+        {{"word/document.xml", docxfixture::rejectedRevisions(revised).toUtf8()}});
+    QCOMPARE(std::get<DocxDocument>(openDocx(rejected, options)).lines(), lines);
+
+    // Word's schema: ids new and unique, the author, the time in ISO 8601 in UTC.
+    const QStringList ids = docxfixture::revisionIds(revised);
+    QVERIFY(!ids.isEmpty());
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    int largest = -1;
+    for (const QString &id : docxfixture::otherIds(revised))
+        largest = std::max(largest, id.toInt());
+    for (const QString &id : ids)
+        QVERIFY2(id.toInt() > largest, qPrintable(id));
+    const QRegularExpression marked(QStringLiteral(
+        "<w:(?:ins|del) w:id=\"\\d+\" w:author=\"墨转\" w:date=\"2026-03-01T08:30:05Z\">"));
+    QCOMPARE(revised.count(marked), ids.size());
+
+    // A document that holds revisions is refused, as before.
+    QCOMPARE(std::get<QString>(openDocx(output, options)),
+             QStringLiteral("请先接受或拒绝文档中的修订"));
+}
+
+void DocxTest::revisionsChecked_data()
+{
+    QTest::addColumn<QByteArray>("rebuilt");
+    QTest::addColumn<QString>("difference"); // empty: they agree
+
+    const QString del = QStringLiteral(
+        "<w:del w:id=\"1\" w:author=\"墨转\" w:date=\"2026-03-01T08:30:05Z\">"
+        "<w:r><w:rPr><w:b/></w:rPr><w:delText>原来</w:delText></w:r>"
+        "<w:r><w:delText xml:space=\"preserve\"> 的句子[1]</w:delText></w:r></w:del>");
+    const QString ins = QStringLiteral(
+        "<w:ins w:id=\"2\" w:author=\"墨转\" w:date=\"2026-03-01T08:30:05Z\">"
+        "<w:r><w:rPr><w:b/></w:rPr><w:t>新的句子</w:t></w:r><w:r><w:t>[1]</w:t></w:r></w:ins>"
+        "<w:bookmarkEnd w:id=\"0\"/>");
+    const auto rebuilt = [](const QString &stretch) {
+        return wrapper.arg("<?inkturn-from?>" + stretch + "<?inkturn-to?>").toUtf8();
+    };
+    QTest::newRow("agree") << rebuilt(del + ins) << QString();
+    QTest::newRow("deleted text not the original's")
+        << rebuilt(QString(del).replace("原来", "原先") + ins) << "删除的文字与原文不同";
+    QTest::newRow("deleted formatting not the original's")
+        << rebuilt(QString(del).replace("<w:b/>", "<w:i/>") + ins) << "删除的文字与原文不同";
+    QTest::newRow("a deleted run lost")
+        << rebuilt(QString(del).remove(QRegularExpression("<w:r><w:delText xml.*</w:r>")) + ins)
+        << "删除的文字与原文不同";
+    QTest::newRow("no deletion") << rebuilt(ins) << "删除的文字与原文不同";
+    QTest::newRow("inserted text outside a revision")
+        << rebuilt(del +
+                   QString(ins).remove(QRegularExpression("<w:ins [^>]*>")).remove("</w:ins>"))
+        << "不在修订里";
+    QTest::newRow("a bookmark inside the insertion")
+        << rebuilt(del + QString(ins)
+                             .remove("<w:bookmarkEnd w:id=\"0\"/>")
+                             .replace("</w:ins>", "<w:bookmarkEnd w:id=\"0\"/></w:ins>"))
+        << "修订里出现了元素 <w:bookmarkEnd>";
+    QTest::newRow("no author") << rebuilt(QString(del).remove(" w:author=\"墨转\"") + ins)
+                               << "修订缺少属性 author";
+    QTest::newRow("text, not deleted text")
+        << rebuilt(QString(del).replace("delText", "t") + ins) << "改写的文字片段里出现了";
+}
+
+void DocxTest::revisionsChecked()
+{
+    QFETCH(QByteArray, rebuilt);
+    QFETCH(QString, difference);
+    const QString runs = QStringLiteral(
+        "<w:r><w:rPr><w:b/></w:rPr><w:t>原来</w:t></w:r><w:proofErr w:type=\"spellStart\"/>"
+        "<w:r><w:t xml:space=\"preserve\"> 的句子[1]</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>");
+    RebuiltPart part;
+    part.marked = rebuilt;
+    part.texts = {QStringList{"新的句子", "[1]"}};
+    part.kept = {QStringList{"[1]"}};
+    part.revisions = true;
+    const std::optional<QString> found = rebuiltDifference(marked(runs), part);
+    if (difference.isEmpty()) {
+        QVERIFY2(!found, qPrintable(found.value_or(QString())));
+        return;
+    }
+    QVERIFY(found);
+    QVERIFY2(found->contains(difference), qPrintable(*found));
 }
 
 QTEST_GUILESS_MAIN(DocxTest)

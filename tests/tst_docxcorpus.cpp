@@ -227,12 +227,31 @@ QStringList officeText(const QString &path)
     return text.split(QLatin1Char('\n'));
 }
 
+// The w:ins and w:del of a main part (prefix w:) that stand outside any content control.
+int revisionsOutsideContentControls(const QString &xml)
+{
+    static const QRegularExpression tag(
+        QStringLiteral("<w:(?:ins|del)\\b|<w:sdtContent\\b|</w:sdtContent>"));
+    int depth = 0, outside = 0;
+    for (auto it = tag.globalMatch(xml); it.hasNext();) {
+        const QString found = it.next().captured();
+        if (found.startsWith(QLatin1String("</")))
+            --depth;
+        else if (found.contains(QLatin1String("sdtContent")))
+            ++depth;
+        else if (depth == 0)
+            ++outside;
+    }
+    return outside;
+}
+
 } // namespace
 
 class DocxCorpusTest : public QObject {
     Q_OBJECT
 private slots:
     void corpusThroughCommandLine();
+    void corpusAsRevisions();
 };
 
 void DocxCorpusTest::corpusThroughCommandLine()
@@ -360,6 +379,101 @@ void DocxCorpusTest::corpusThroughCommandLine()
         }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n\n"))));
+}
+
+// Every reworded document written with its changes as revisions: accepting them all gives the
+// plain result byte for byte, rejecting them all the original's paragraphs, text and looks; the
+// revisions' ids are new and unique, and LibreOffice reads them as changes.
+void DocxCorpusTest::corpusAsRevisions()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList problems, written;
+    QVector<int> revisionsOf; // of each written document, outside content controls
+    int revisionCount = 0;
+    RevisionMark mark;
+    mark.time = QDateTime(QDate(2026, 5, 20), QTime(9, 0), Qt::UTC);
+    for (const Entry &entry : manifest()) {
+        if (!entry.reworded)
+            continue;
+        QFile file(corpus + QLatin1Char('/') + entry.file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        const auto opened = openDocx(before);
+        QVERIFY2(std::holds_alternative<DocxDocument>(opened), qPrintable(entry.file));
+        const DocxDocument &document = std::get<DocxDocument>(opened);
+        QStringList reworded;
+        for (const QString &line : document.lines())
+            reworded << QStringLiteral("〈%1〉").arg(line);
+        const auto plain = document.withReworded(reworded);
+        const auto revised = document.withReworded(reworded, mark);
+        if (!std::holds_alternative<QByteArray>(revised)) {
+            problems << entry.file + QStringLiteral(": ") + std::get<QString>(revised);
+            continue;
+        }
+        const QString name = document.mainPartName();
+        const QString main =
+            QString::fromUtf8(docxfixture::parts(std::get<QByteArray>(revised)).value(name));
+        const auto problem = [&](const QString &what) { problems << entry.file + ": " + what; };
+        if (docxfixture::acceptedRevisions(main) !=
+            QString::fromUtf8(docxfixture::parts(std::get<QByteArray>(plain)).value(name)))
+            problem(QStringLiteral("accepting every revision is not the plain result"));
+        const QVector<Paragraph> was = paragraphs(docxfixture::parts(before).value(name));
+        const QVector<Paragraph> rejected =
+            paragraphs(docxfixture::rejectedRevisions(main).toUtf8());
+        if (rejected.size() != was.size())
+            problem(QStringLiteral("rejecting every revision gives %1 paragraphs, not %2")
+                        .arg(rejected.size())
+                        .arg(was.size()));
+        for (int i = 0; i < std::min(rejected.size(), was.size()); ++i) {
+            if (rejected[i].text != was[i].text || rejected[i].looks != was[i].looks)
+                problem(QStringLiteral("rejecting every revision changes paragraph %1 (%2)")
+                            .arg(i + 1)
+                            .arg(was[i].text.left(30)));
+        }
+        const QStringList ids = docxfixture::revisionIds(main);
+        if (ids.isEmpty() || QSet<QString>(ids.begin(), ids.end()).size() != ids.size())
+            problem(QStringLiteral("revision ids missing or repeated"));
+        qint64 largest = -1;
+        for (const QString &id : docxfixture::otherIds(main))
+            largest = std::max(largest, id.toLongLong());
+        for (const QString &id : ids) {
+            if (id.toLongLong() <= largest)
+                problem(QStringLiteral("revision id %1 not above the part's own %2")
+                            .arg(id)
+                            .arg(largest));
+        }
+        revisionCount += ids.size();
+        revisionsOf << revisionsOutsideContentControls(main);
+        const QString result = dir.filePath(QFileInfo(entry.file).completeBaseName() + ".docx");
+        QFile out(result);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(std::get<QByteArray>(revised));
+        written << result;
+    }
+    qInfo("corpus as revisions | %d documents | %d revisions", int(written.size()), revisionCount);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("soffice not found: install libreoffice-writer-nogui for the LibreOffice check");
+    const QString failed =
+        convertWithOffice(soffice, "odt", written, dir.filePath("odt"), dir.filePath("profile"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    for (int i = 0; i < written.size(); ++i) {
+        QFile odt(dir.filePath("odt/" + QFileInfo(written[i]).completeBaseName() + ".odt"));
+        QVERIFY2(odt.open(QIODevice::ReadOnly), qPrintable(odt.fileName()));
+        const QByteArray content = docxfixture::parts(odt.readAll()).value("content.xml");
+        // A change for every deletion and every insertion; LibreOffice drops some of those in
+        // content controls (those bound to data, at least), which Word fills anew anyway.
+        const int changes = int(content.count("<text:changed-region"));
+        if (changes < revisionsOf[i] || changes == 0)
+            problems << QStringLiteral("%1: LibreOffice shows %2 changes, not %3 or more")
+                            .arg(QFileInfo(written[i]).fileName())
+                            .arg(changes)
+                            .arg(revisionsOf[i]);
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
 }
 
 QTEST_GUILESS_MAIN(DocxCorpusTest)

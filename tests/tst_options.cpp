@@ -39,7 +39,8 @@ QStringList switchesOf(const CommandOptions &options)
                                                  {options.dryRun, "dry-run"},
                                                  {options.verbose, "verbose"},
                                                  {options.quiet, "quiet"},
-                                                 {options.sources.onlyMatching, "only-matching"}};
+                                                 {options.sources.onlyMatching, "only-matching"},
+                                                 {options.trackChanges, "track-changes"}};
     for (const auto &[set, name] : all)
         if (set)
             on << QLatin1String(name);
@@ -106,6 +107,10 @@ void OptionsTest::read_data()
     QTest::newRow("output folder named like a file, of several inputs")
         << QStringList{"--level", "1", "-o", "out.d", "a.txt", "b.txt"} << 1
         << QStringList{"a.txt", "b.txt"} << none << detect << "out.d";
+    QTest::newRow("revisions in Word documents, by their names")
+        << QStringList{"--level", "1", "--track-changes", "论文.DOCX", "模板.dotm"} << 1
+        << QStringList{"论文.DOCX", "模板.dotm"} << QStringList{"track-changes"} << detect
+        << QString();
     QTest::newRow("empty output folder is still given")
         << QStringList{"--level", "1", "--output-dir="} << 1 << none << none << detect << "";
 }
@@ -227,6 +232,16 @@ void OptionsTest::refused_data()
     QTest::newRow("document into text")
         << QStringList{"--level", "1", "-o", "result.txt", "论文.docx"}
         << QStringLiteral("论文.docx 是 Word 文档，结果也是：请用 -o 给出以 .docx 结尾的文件名。");
+    QTest::newRow("revisions in a text file")
+        << QStringList{"--level", "1", "--track-changes", "a.docx", "b.txt"}
+        << QStringLiteral("--track-changes 只用于 Word 文档（.docx），b.txt 不是：修订只能保存在 "
+                          "Word 文档里。");
+    const QString noDocument = QStringLiteral("--track-changes 只用于 Word 文档（.docx）：请给出 "
+                                              ".docx 文件，不能用于标准输入或 --jsonl。");
+    QTest::newRow("revisions of standard input")
+        << QStringList{"--level", "1", "--track-changes"} << noDocument;
+    QTest::newRow("revisions of records")
+        << QStringList{"--level", "1", "--jsonl", "--track-changes", "a.docx"} << noDocument;
     // The first problem in the order the options are checked is the one said.
     QTest::newRow("level before encoding") << QStringList{"--encoding", "latin1"} << level;
     QTest::newRow("encoding before target")

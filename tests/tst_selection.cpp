@@ -144,10 +144,12 @@ void SelectionTest::windowRewordsTheSelection()
     QVERIFY(w.window.startUp());
     auto *entry = w.window.findChild<QAction *>(QStringLiteral("rewordSelectionAction"));
     QVERIFY(entry);
-    // After the menu's earlier entries, the last of which saves as text (the sources' follow).
+    // After the menu's earlier entries, the last of which save as text and with revisions (the
+    // sources' follow).
     const QList<QAction *> tools = w.form.tools->actions();
-    QVERIFY(tools.indexOf(entry) > 0);
-    QCOMPARE(tools[tools.indexOf(entry) - 1]->text(), QStringLiteral("另存为文本…"));
+    QVERIFY(tools.indexOf(entry) > 1);
+    QCOMPARE(tools[tools.indexOf(entry) - 2]->text(), QStringLiteral("另存为文本…"));
+    QCOMPARE(tools[tools.indexOf(entry) - 1]->text(), QStringLiteral("以修订形式保存…"));
     const QString text = own1 + copied + QStringLiteral("\r\n\n") + own2;
     w.form.textEdit->setPlainText(text);
     w.form.easy->setChecked(true);

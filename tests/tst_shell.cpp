@@ -81,8 +81,9 @@ void ShellTest::menuEntries()
     auto w = gatedWindow();
     QVERIFY(w->window.startUp());
     const QList<QAction *> tools = w->form.tools->actions();
-    // The file entries, the cache's, saving as text, the selection's, the sources'.
-    QCOMPARE(tools.size(), 13);
+    // The file entries, the cache's, saving as text and with revisions, the selection's, the
+    // sources'.
+    QCOMPARE(tools.size(), 14);
     QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
     QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
     QCOMPARE(tools[3]->text(), QStringLiteral("打开文件…"));
@@ -90,10 +91,12 @@ void ShellTest::menuEntries()
     QVERIFY(tools[6]->isCheckable());
     QCOMPARE(tools[7]->text(), QStringLiteral("清除缓存"));
     QCOMPARE(tools[8]->text(), QStringLiteral("另存为文本…"));
-    QCOMPARE(tools[9]->text(), QStringLiteral("只改写选中的句子"));
-    QCOMPARE(tools[10]->text(), QStringLiteral("添加对照文献…"));
-    QCOMPARE(tools[11]->text(), QStringLiteral("只改写与文献相同的句子"));
-    QCOMPARE(tools[12]->text(), QStringLiteral("导出比对报告…"));
+    QCOMPARE(tools[9]->text(), QStringLiteral("以修订形式保存…"));
+    QVERIFY(!tools[9]->isEnabled()); // no document's result yet
+    QCOMPARE(tools[10]->text(), QStringLiteral("只改写选中的句子"));
+    QCOMPARE(tools[11]->text(), QStringLiteral("添加对照文献…"));
+    QCOMPARE(tools[12]->text(), QStringLiteral("只改写与文献相同的句子"));
+    QCOMPARE(tools[13]->text(), QStringLiteral("导出比对报告…"));
     QCOMPARE(w->form.notes->actions().size(), 1);
     QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明"));
     QVERIFY(w->form.about->actions().isEmpty());

@@ -159,6 +159,32 @@ void WindowRunsTest::documentFlow()
     QVERIFY(afterRounds.startsWith(QStringLiteral("本文采用随机森林")));
     QVERIFY(afterRounds.endsWith(references));
 
+    // 以修订形式保存 is there for a document's result: rejecting its revisions gives the original
+    // lines, accepting them the result's.
+    auto *saveRevisions = w->window.findChild<QAction *>(QStringLiteral("saveRevisionsAction"));
+    QVERIFY(saveRevisions && saveRevisions->isEnabled());
+    const QString revised = dir.filePath(QStringLiteral("论文.revisions.docx"));
+#ifndef Q_OS_WIN
+    const mode_t umaskAtRevisions = ::umask(022);
+#endif
+    QVERIFY(w->window.saveResultWithRevisions(revised));
+#ifndef Q_OS_WIN
+    ::umask(umaskAtRevisions);
+    QCOMPARE(QFile::permissions(revised) & QFileDevice::Permissions(0x7077),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+    QCOMPARE(w->log().last(),
+             QStringLiteral("带修订的结果文档已保存到") + QDir::toNativeSeparators(revised));
+    const QString revisedMain =
+        QString::fromUtf8(docxfixture::parts(readAll(revised)).value("word/document.xml"));
+    QVERIFY(revisedMain.contains(QStringLiteral("w:author=\"墨转\"")));
+    const auto linesOf = [](const QString &main) {
+        return std::get<DocxDocument>(
+                   openDocx(docxfixture::zipOf({{"word/document.xml", main.toUtf8()}})))
+            .lines();
+    };
+    QCOMPARE(linesOf(docxfixture::rejectedRevisions(revisedMain)), lines);
+
     // 保存结果 writes the document beside the original; it opens as the output box showed it.
     const QString saved = dir.filePath(QStringLiteral("论文.reworded.docx"));
     QCOMPARE(w->window.proposedResultPath(), saved);
@@ -167,6 +193,8 @@ void WindowRunsTest::documentFlow()
 #endif
     QVERIFY(w->window.saveResult(saved));
     QCOMPARE(w->log().last(), QStringLiteral("结果文档已保存到") + QDir::toNativeSeparators(saved));
+    QCOMPARE(docxfixture::acceptedRevisions(revisedMain),
+             QString::fromUtf8(docxfixture::parts(readAll(saved)).value("word/document.xml")));
     // "另存为文本…" writes what the output box shows.
     const QString text = dir.filePath(QStringLiteral("论文.reworded.txt"));
     QVERIFY(w->window.saveResultAsText(text));
@@ -193,6 +221,10 @@ void WindowRunsTest::documentFlow()
     QVERIFY(sentTexts(server).mid(sentBefore).join('\n').contains(QStringLiteral("随机森林")));
     QCOMPARE(w->window.proposedResultPath(),
              dir.filePath(QStringLiteral("论文.reworded.reworded.txt")));
+    // A text's result has no revisions to save.
+    QVERIFY(!saveRevisions->isEnabled());
+    QVERIFY(!w->window.saveResultWithRevisions(dir.filePath(QStringLiteral("文本.docx"))));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("文本.docx"))));
 }
 
 void WindowRunsTest::cacheChangedDuringRounds_data()
