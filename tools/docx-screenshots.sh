@@ -1,8 +1,9 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Renders the .docx sample before and after rewording, and with its changes as revisions, with
-# LibreOffice, into docs/docx-before.png, docs/docx-after.png and docs/docx-revisions.png. LibreOffice's Writer alone has no PNG export, so it writes a PDF that
-# poppler renders; a Chinese font is needed for the text to show.
+# LibreOffice, into docs/docx-before.png, docs/docx-after.png and docs/docx-revisions.png.
+# LibreOffice's Writer alone has no PNG export, so it writes a PDF that poppler renders; a Chinese
+# font is needed for the text to show.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
