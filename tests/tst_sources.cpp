@@ -305,9 +305,12 @@ void SourcesTest::keptIndexesBounded()
         QVERIFY(index.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600 * age--),
                                   QFileDevice::FileModificationTime));
     }
-    SourceSet again(13, cache);
-    QVERIFY(again.add(dir.filePath("a")).ok);
-    QVERIFY(again.info(0).fromCache);
+    {
+        // Closed before the bound: Windows removes no file that is still mapped.
+        SourceSet again(13, cache);
+        QVERIFY(again.add(dir.filePath("a")).ok);
+        QVERIFY(again.info(0).fromCache);
+    }
 
     qint64 room = 0;
     for (const QString &name : QStringList{"a", "c", "b"}.mid(0, fitting))
