@@ -2,7 +2,7 @@
 # Cross-builds the Windows program on Debian: inkturn.exe (the window), inkturn-cli.exe (the
 # command line, a console program) and the tests, into build-win/ (or $INKTURN_WIN_BUILD), against
 # the Qt prefix in ../shared/windows/ beside the repository (or $INKTURN_WIN_QT) and the libraries
-# deps.sh builds.
+# deps.sh builds (Poppler among them: the Windows build reads PDF sources).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tools/windows
@@ -31,16 +31,17 @@ mkdir -p "$build/qt/translations"
 cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$build/qt/translations/"
 took "解开 Qt"
 bash "$here/deps.sh" "$build"
-took "依赖库（QuaZip、QtKeychain、libmicrohttpd）"
+took "依赖库（QuaZip、QtKeychain、libmicrohttpd、Poppler）"
 deps=$(realpath "$build/deps/current")
-export INKTURN_WIN_ROOTS="$build/qt;$deps"
-export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig
+pdf=$(realpath "$build/deps/pdf")
+export INKTURN_WIN_ROOTS="$build/qt;$deps;$pdf"
+export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig:$pdf/lib/pkgconfig
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build/cmake" -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DINKTURN_WERROR=ON -DCMAKE_PREFIX_PATH="$build/qt;$deps" \
+    -DCMAKE_BUILD_TYPE=Release -DINKTURN_WERROR=ON -DCMAKE_PREFIX_PATH="$build/qt;$deps;$pdf" \
     "${launcher[@]}" >/dev/null
 cmake --build "$build/cmake" -j"$(nproc)" "$@"
 took "编译"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows installer dist/inkturn-VERSION-setup.exe with NSIS from what build.sh built:
-# the program, the Qt and MinGW DLLs it loads, Qt's plugins (platform, style, SQLite driver, image
-# formats), Qt's Chinese catalogue and the Chinese manual as HTML.
+# the program, the Qt, Poppler and MinGW DLLs it loads, Qt's plugins (platform, style, SQLite
+# driver, image formats), Qt's Chinese catalogue, Adobe's Chinese character maps for PDFs, the
+# Chinese manual as HTML and the licence texts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tools/windows
@@ -48,7 +49,35 @@ page = ('<!DOCTYPE html>\n<html lang="zh-CN"><head><meta charset="utf-8"><title>
         'padding:.2em .5em}</style></head><body>\n' + body + '\n</body></html>\n')
 pathlib.Path(sys.argv[2]).write_text(page, encoding="utf-8")
 PY
-cp "$root/LICENSE" "$stage/LICENSE.txt"
+# Poppler is GPL-2.0-or-later: the package that ships it is distributed under the GPL's terms,
+# with the licence texts and where the sources are.
+mkdir -p "$stage/licenses" "$stage/share"
+cp -r "$build/deps/pdf/share/licenses/." "$build/deps/poppler-data/share/licenses/." \
+    "$stage/licenses/"
+# Poppler looks for its data in share\poppler beside its DLL.
+cp -r "$build/deps/poppler-data/share/poppler" "$stage/share/"
+pdf=$(basename "$(realpath "$build/deps/pdf")")
+poppler=${pdf%%_*}
+freetype=${pdf#*_}
+data=$(basename "$(realpath "$build/deps/poppler-data")")
+{
+    cat "$root/LICENSE"
+    cat <<NOTE
+
+----------------------------------------------------------------------------------------------------
+This Windows package also contains Poppler (libpoppler-*.dll, libpoppler-qt5-*.dll), licensed
+under the GNU General Public License version 2 or later, FreeType (libfreetype.dll), under the
+FreeType License or the GPL version 2, and Adobe's Chinese character maps from poppler-data
+(share\poppler). Because it contains Poppler, this Windows package as a whole is distributed under
+the terms of the GNU GPL version 2 or later; InkTurn's own code stays under the MIT License above.
+The licence texts are in the licenses folder. Their sources are Debian 12 (bookworm) source
+packages, from https://snapshot.debian.org/ or with apt-get source PACKAGE=VERSION:
+    ${poppler/-/ } (Qt 5 binding), ${freetype/-/ }, ${data/poppler-data-/poppler-data }
+NOTE
+    printf '\n本 Windows 安装包带有 Poppler（GPL 第 2 版或更高版本）、FreeType 和 poppler-data 的字符映射表，\n'
+    printf '因此整个安装包按 GPL 第 2 版或更高版本发布；墨转自己的代码仍按上面的 MIT 许可证。\n'
+    printf '许可证文本在 licenses 文件夹里；源代码是上面列出的 Debian 12（bookworm）源码包。\n'
+} | sed 's/$/\r/' >"$stage/LICENSE.txt"
 cp "$root/data/inkturn.ico" "$stage/"
 # The list of what is installed, which the uninstaller removes and nothing else: the files, then
 # their folders, deepest first (ending in \), as Windows paths in UTF-16LE for NSIS to read.

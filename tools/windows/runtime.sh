@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$(realpath "$1")
 shift
-dirs=("$build/qt/bin" "$build/deps/current/bin" "$build/deps/current/lib"
+dirs=("$build/qt/bin" "$build/deps/current/bin" "$build/deps/current/lib" "$build/deps/pdf/bin"
     /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
 declare -A seen=()
 queue=("$@")

@@ -2,7 +2,8 @@
 # The Windows build tested here under Wine: builds it and the installer, runs the core's and the
 # command line's tests under Wine (CTest with wine as the emulator), then installs the installer
 # silently into a fresh Wine prefix and, against the stand-in running natively on this machine,
-# runs the installed command line (a .docx, standard input, a GB18030 file, sources, exit codes)
+# runs the installed command line (a .docx, standard input, a GB18030 file, text, .docx and PDF
+# sources, exit codes)
 # and the installed window (under Xvfb, level 3 on a text), each result checked against the Linux
 # build's on the same input; last, the uninstaller removes the program and keeps the user's cache,
 # and, installed into a folder of the user's, removes only what it installed there (and, asked to,
@@ -61,8 +62,8 @@ echo "== 在 Wine 下运行核心与命令行的测试"
 # A test that fails is run up to twice more: under Wine on a loaded machine the client's network
 # test has missed its time now and then, and passed alone every time.
 fresh_prefix "$build/wine/tests"
-runtime=("$build/qt/bin" "$build/deps/current/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix
-    /usr/x86_64-w64-mingw32/lib)
+runtime=("$build/qt/bin" "$build/deps/current/bin" "$build/deps/pdf/bin"
+    /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
 WINEPATH=$(for dir in "${runtime[@]}"; do printf '%s;' "$(winpath "$(realpath "$dir")")"; done)
 export WINEPATH
 WINEPREFIX=$build/wine/tests QT_PLUGIN_PATH=$(winpath "$build/qt/plugins") \
@@ -78,9 +79,31 @@ wineserver -w
 local_app=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')")
 installed=$local_app/Programs/InkTurn
 for file in inkturn.exe inkturn-cli.exe uninstall.exe 使用说明.html qt.conf \
-    platforms/qwindows.dll sqldrivers/qsqlite.dll translations/qtbase_zh_CN.qm; do
+    platforms/qwindows.dll sqldrivers/qsqlite.dll translations/qtbase_zh_CN.qm libfreetype.dll \
+    share/poppler/cMap/Adobe-GB1/UniGB-UCS2-H share/poppler/cidToUnicode/Adobe-GB1 \
+    licenses/poppler/COPYING licenses/freetype/FTL.TXT licenses/poppler-data/COPYING.adobe; do
     [ -e "$installed/$file" ] || { echo "安装后缺少 $file" >&2; exit 1; }
 done
+ls "$installed"/libpoppler-qt5-*.dll >/dev/null || { echo "安装后缺少 Poppler" >&2; exit 1; }
+grep -q 'GNU GPL version 2 or later' "$installed/LICENSE.txt" &&
+    grep -q 'poppler 22.12.0' "$installed/LICENSE.txt" ||
+    { echo "LICENSE.txt 没有说明 Poppler 的许可证和源码" >&2; exit 1; }
+# The manual, the help and the add-sources dialog offer PDFs, and nothing says they cannot be read.
+python3 - "$installed" <<'PY' || exit 1
+import pathlib, sys
+folder = pathlib.Path(sys.argv[1])
+def holds(name, text):
+    data = (folder / name).read_bytes()
+    return text.encode("utf-8") in data or text.encode("utf-16-le") in data
+for name in ("inkturn.exe", "inkturn-cli.exe", "使用说明.html"):
+    for refusal in ("不能读取PDF", "不能读取 PDF", "不读 PDF"):
+        if holds(name, refusal):
+            sys.exit(f"{name} 仍说不能读取 PDF（“{refusal}”）")
+if not holds("inkturn.exe", "对照文献 (*.pdf"):
+    sys.exit("添加对照文献的对话框不再列出 PDF")
+if not holds("inkturn-cli.exe", ".docx、PDF或文件夹"):
+    sys.exit("命令行帮助不再说可以用 PDF 对照文献")
+PY
 find "$WINEPREFIX/drive_c" -name '墨转.lnk' | grep -q . || { echo "开始菜单里没有“墨转”" >&2; exit 1; }
 # Exported as UTF-16, whatever code page Wine's console has.
 wine reg export 'HKCU\Software\Classes\SystemFileAssociations\.docx\shell\InkTurn' \
@@ -127,23 +150,42 @@ cp "$work/windows/旧稿.txt" "$work/linux/旧稿.txt"
 wine "$cli" --level 1 --quiet --no-cache "$(winpath "$work/windows/旧稿.txt")"
 linux_cli --level 1 --quiet --no-cache "$work/linux/旧稿.txt"
 cmp "$work/linux/旧稿.reworded.txt" "$work/windows/旧稿.reworded.txt"
-echo "== 安装的命令行与对照文献：文本与 .docx 照常比对，PDF 说明不能读取"
+echo "== 安装的命令行与对照文献：文本、.docx 和 PDF（嵌入字体的，和字体未嵌入的旧论文）"
+# Each source holds one sentence of the draft: only what was read is reworded. LibreOffice writes
+# the first PDF with its Chinese font embedded; the second names a font it does not embed, whose
+# text only Adobe's character maps (share\poppler) give.
+ours=我们自己的观点与众不同。
+in_docx=本文研究了机器翻译在中文写作中的应用，并讨论了它的局限。
+in_pdf=深度学习模型的效果在很大程度上取决于训练数据的质量。
+in_old_pdf=传统方法依赖人工设计的特征，难以推广到新的领域。
+printf '前人的研究\n%s\n' "$in_pdf" >"$work/论文.txt"
+soffice -env:UserInstallation="file://$work/office" --headless \
+    --infilter="Text (encoded):UTF8,LF,,," --convert-to pdf --outdir "$work" "$work/论文.txt" \
+    >/dev/null 2>&1 || true
+grep -aq '/FontFile' "$work/论文.pdf" 2>/dev/null ||
+    { echo "LibreOffice 没有生成嵌入字体的 PDF" >&2; exit 1; }
+python3 "$here/sample-pdf.py" "$work/旧文.pdf" "$in_old_pdf"
 for side in windows linux; do
     mkdir -p "$work/$side/文献"
     python3 "$here/sample-docx.py" "$work/$side/文献/前人.docx"
-    printf '%%PDF-1.4\n%%%%EOF\n' >"$work/$side/文献/扫描.pdf"
-    printf '我们自己的观点与众不同。本文研究了机器翻译在中文写作中的应用，并讨论了它的局限。\n' \
-        >"$work/$side/初稿.txt"
+    cp "$work/论文.pdf" "$work/旧文.pdf" "$work/$side/文献/"
+    echo "$ours$in_docx$in_pdf$in_old_pdf" >"$work/$side/初稿.txt"
 done
 wine "$cli" --level 1 --no-cache --sources "$(winpath "$work/windows/文献")" --only-matching \
     "$(winpath "$work/windows/初稿.txt")" 2>"$work/sources.windows"
 linux_cli --level 1 --no-cache --sources "$work/linux/文献" --only-matching \
-    "$work/linux/初稿.txt" 2>/dev/null
+    "$work/linux/初稿.txt" 2>"$work/sources.linux"
+share() { grep -o '与对照文献相同：.*（来自[0-9]*篇）' "$1"; }
+[ "$(share "$work/sources.windows")" = "$(share "$work/sources.linux")" ] &&
+    grep -q '（来自3篇）' "$work/sources.windows" && ! grep -q '没有添加' "$work/sources.windows" ||
+    { echo "Windows 版没有读出全部对照文献（Linux 版：$(share "$work/sources.linux")）：" >&2
+        cat "$work/sources.windows" >&2; exit 1; }
 cmp "$work/linux/初稿.reworded.txt" "$work/windows/初稿.reworded.txt"
-grep -q '与对照文献相同' "$work/sources.windows" &&
-    grep -q '扫描.pdf 没有添加：这个版本不能读取PDF文件，请先把它另存为文本或Word文档' \
-        "$work/sources.windows" ||
-    { echo "Windows 版的对照文献输出不对：" >&2; cat "$work/sources.windows" >&2; exit 1; }
+for sentence in "$in_pdf" "$in_old_pdf"; do
+    ! grep -qF "$sentence" "$work/windows/初稿.reworded.txt" ||
+        { echo "与 PDF 相同的句子没有改写：$sentence" >&2; exit 1; }
+done
+grep -qF "$ours" "$work/windows/初稿.reworded.txt" || { echo "与文献不同的句子被改写了" >&2; exit 1; }
 
 status() { "$@" </dev/null >/dev/null 2>&1 && echo 0 || echo $?; }
 for args in "--level 1 $work/none.txt"; do
