@@ -106,17 +106,17 @@ void SourcesFlow::placePanel()
 void SourcesFlow::addMenuEntries()
 {
     QMenu *menu = window_.form().tools;
-    QAction *add = menu->addAction(QStringLiteral("添加对照文献…"));
+    QAction *add = menu->addAction(QStringLiteral("添加对照文献(&D)…"));
     add->setObjectName(QStringLiteral("addSourcesAction"));
     connect(add, &QAction::triggered, this, &SourcesFlow::chooseSources);
-    matching_ = menu->addAction(QStringLiteral("只改写与文献相同的句子"));
+    matching_ = menu->addAction(QStringLiteral("只改写与文献相同的句子(&G)"));
     matching_->setObjectName(QStringLiteral("rewordMatchingAction"));
     connect(matching_, &QAction::triggered, this, &SourcesFlow::rewordMatching);
     connect(&window_, &MainWindow::commandStarting, this, &SourcesFlow::updateMatchingEntry);
     // Any job, the sources' own rounds included, holds the entry until it ends.
     connect(&session_, &RewordSession::runningChanged, this, &SourcesFlow::updateMatchingEntry);
     updateMatchingEntry();
-    report_ = menu->addAction(QStringLiteral("导出比对报告…"));
+    report_ = menu->addAction(QStringLiteral("导出比对报告(&P)…"));
     report_->setObjectName(QStringLiteral("exportReportAction"));
     report_->setEnabled(false);
     report_->setToolTip(QStringLiteral("先添加对照文献"));

@@ -147,7 +147,7 @@ void SelectionTest::windowRewordsTheSelection()
     // After the menu's earlier entries, the last of which saves as text (the sources' follow).
     const QList<QAction *> tools = w.form.tools->actions();
     QVERIFY(tools.indexOf(entry) > 0);
-    QCOMPARE(tools[tools.indexOf(entry) - 1]->text(), QStringLiteral("另存为文本…"));
+    QCOMPARE(tools[tools.indexOf(entry) - 1]->text(), QStringLiteral("另存为文本(&T)…"));
     const QString text = own1 + copied + QStringLiteral("\r\n\n") + own2;
     w.form.textEdit->setPlainText(text);
     w.form.easy->setChecked(true);

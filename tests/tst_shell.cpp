@@ -22,6 +22,7 @@ private slots:
     void startUpLogsUntilReady();
     void startUpPreparesFields();
     void menuEntries();
+    void menusHaveAccessKeys();
     void windowClosedDuringStartUpEndsProgram();
     void notesBox();
     void textsTrueInEveryBuild_data();
@@ -83,24 +84,46 @@ void ShellTest::menuEntries()
     const QList<QAction *> tools = w->form.tools->actions();
     // The file entries, the cache's, saving as text, the selection's, the sources'.
     QCOMPARE(tools.size(), 13);
-    QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
-    QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
-    QCOMPARE(tools[3]->text(), QStringLiteral("打开文件…"));
-    QCOMPARE(tools[6]->text(), QStringLiteral("使用译文缓存"));
+    QCOMPARE(tools[1]->text(), QStringLiteral("退出(&X)"));
+    QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥(&F)"));
+    QCOMPARE(tools[3]->text(), QStringLiteral("打开文件(&O)…"));
+    QCOMPARE(tools[6]->text(), QStringLiteral("使用译文缓存(&U)"));
     QVERIFY(tools[6]->isCheckable());
-    QCOMPARE(tools[7]->text(), QStringLiteral("清除缓存"));
-    QCOMPARE(tools[8]->text(), QStringLiteral("另存为文本…"));
-    QCOMPARE(tools[9]->text(), QStringLiteral("只改写选中的句子"));
-    QCOMPARE(tools[10]->text(), QStringLiteral("添加对照文献…"));
-    QCOMPARE(tools[11]->text(), QStringLiteral("只改写与文献相同的句子"));
-    QCOMPARE(tools[12]->text(), QStringLiteral("导出比对报告…"));
+    QCOMPARE(tools[7]->text(), QStringLiteral("清除缓存(&L)"));
+    QCOMPARE(tools[8]->text(), QStringLiteral("另存为文本(&T)…"));
+    QCOMPARE(tools[9]->text(), QStringLiteral("只改写选中的句子(&E)"));
+    QCOMPARE(tools[10]->text(), QStringLiteral("添加对照文献(&D)…"));
+    QCOMPARE(tools[11]->text(), QStringLiteral("只改写与文献相同的句子(&G)"));
+    QCOMPARE(tools[12]->text(), QStringLiteral("导出比对报告(&P)…"));
     QCOMPARE(w->form.notes->actions().size(), 1);
-    QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明"));
+    QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明(&R)"));
     QVERIFY(w->form.about->actions().isEmpty());
 
     BrowserRecorder browser;
     tools[0]->trigger();
     QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://credit.example.org/author")});
+}
+
+void ShellTest::menusHaveAccessKeys()
+{
+    // Alt and a letter, in the parentheses Chinese menus put it in; never two alike in one menu,
+    // where the second could not be reached.
+    auto w = gatedWindow();
+    QVERIFY(w->window.startUp());
+    const QRegularExpression accessKey(QStringLiteral("\\(&([A-Z])\\)"));
+    const QList<QWidget *> menus{w->form.menubar, w->form.tools, w->form.notes};
+    for (const QWidget *menu : menus) {
+        QStringList keys;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QRegularExpressionMatch key = accessKey.match(action->text());
+            QVERIFY2(key.hasMatch(), qPrintable(action->text()));
+            QVERIFY2(!keys.contains(key.captured(1)), qPrintable(action->text()));
+            QCOMPARE(action->text().count(QLatin1Char('&')), 1);
+            keys << key.captured(1);
+        }
+    }
 }
 
 void ShellTest::windowClosedDuringStartUpEndsProgram()
