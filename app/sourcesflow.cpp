@@ -134,9 +134,16 @@ void SourcesFlow::add(const QStringList &paths)
     panel_->add(paths, cacheFolder());
 }
 
+QString SourcesFlow::sourcesDialogFolder() const
+{
+    const QString opened = window_.openedPath();
+    return opened.isEmpty() ? QDir::homePath() : QFileInfo(opened).path();
+}
+
 void SourcesFlow::chooseSources()
 {
-    QFileDialog dialog(&window_, QStringLiteral("添加对照文献（文件或文件夹）"), QDir::homePath(),
+    QFileDialog dialog(&window_, QStringLiteral("添加对照文献（文件或文件夹）"),
+                       sourcesDialogFolder(),
                        QStringLiteral("对照文献 (*.pdf *.docx *.txt *.md);;所有文件 (*)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("添加"));
@@ -302,11 +309,19 @@ bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)
 void SourcesFlow::chooseReportPath()
 {
     const QString path =
-        QFileDialog::getSaveFileName(&window_, QStringLiteral("导出比对报告"),
-                                     QDir::home().filePath(QStringLiteral("比对报告.html")),
+        QFileDialog::getSaveFileName(&window_, QStringLiteral("导出比对报告"), proposedReportPath(),
                                      QStringLiteral("网页 (*.html);;所有文件 (*)"));
     if (!path.isEmpty())
         exportReport(path);
+}
+
+QString SourcesFlow::proposedReportPath() const
+{
+    const QString opened = window_.openedPath();
+    if (opened.isEmpty())
+        return QDir::home().filePath(QStringLiteral("比对报告.html"));
+    const QFileInfo info(opened);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".比对报告.html"));
 }
 
 bool SourcesFlow::exportReport(const QString &path)
@@ -318,7 +333,9 @@ bool SourcesFlow::exportReport(const QString &path)
     }
     measureNow();
     ReportInput input;
-    input.title = QStringLiteral("原文");
+    // The opened file by its name: a report among several is known by its title.
+    const QString opened = window_.openedPath();
+    input.title = opened.isEmpty() ? QStringLiteral("原文") : QFileInfo(opened).fileName();
     input.before = measuredText_;
     // Only a result of this very original: one made from an earlier text would mislead.
     const QString result = window_.form().textEdit_2->toPlainText();
