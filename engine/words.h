@@ -33,7 +33,7 @@ struct LogEntry {
 [[nodiscard]] QString stoppedText(const Failure &failure);
 // The whole failure: its cause, then the hop it stopped, a line each.
 [[nodiscard]] QString failureText(const Failure &failure);
-// What the line cache says of itself, as one sentence.
+// What the line cache says of itself, as one sentence; where it is, in the window's words.
 [[nodiscard]] QString cacheNoticeText(const CacheNotice &notice);
 // "第1轮：改写3句，相同比例 40.0% → 12.5%".
 [[nodiscard]] QString roundText(int round, int taken, double before, double after);
