@@ -31,6 +31,8 @@
 #include <QTextCursor>
 #include <QWindow>
 
+#include <utility>
+
 namespace inkturn {
 namespace {
 
@@ -427,7 +429,9 @@ void MainWindow::refreshCredentials()
     const QString appid = typedAppid(*form_);
     const QString secret = typedKey(*form_);
     if (appid.isEmpty() || secret.isEmpty()) {
-        log(credentialsAdvice(hasDefaultPair()));
+        // Once: its three lines at every run would bury the run's own.
+        if (!std::exchange(pairAdvised_, true))
+            log(credentialsAdvice(hasDefaultPair()));
         return;
     }
     session_->setPair(appid, secret);

@@ -356,6 +356,11 @@ QString targetText(double share, double target)
                            : QStringLiteral("未达到目标（不超过%1%）").arg(goal);
 }
 
+QString allFromCacheText()
+{
+    return QStringLiteral("全部译文取自缓存，没有发送请求，未计费。");
+}
+
 QString nothingImprovedText()
 {
     return QStringLiteral("没有一句改得更好");

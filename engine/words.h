@@ -58,6 +58,8 @@ struct LogEntry {
 // Where a share (in percent) stands against the target the user set: "已达到目标（不超过5.0%）"
 // or "未达到目标（不超过5.0%）".
 [[nodiscard]] QString targetText(double share, double target);
+// A command whose every line came from the line cache: nothing sent, nothing billed.
+[[nodiscard]] QString allFromCacheText();
 // A pass that came back with no sentence better than before.
 [[nodiscard]] QString nothingImprovedText();
 

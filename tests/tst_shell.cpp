@@ -234,8 +234,9 @@ void ShellTest::noPairInForceSendsNothing()
     w.form.pushButton->click();
     QVERIFY(!w.window.job());
     QCOMPARE(server->requests().size(), before);
-    QCOMPARE(w.log().mid(w.log().size() - 4),
-             lines({ownPairAdvice, "请先在右侧填入自己的appid和密钥"}));
+    // The advice given at start-up is not repeated: the refusal says what is missing.
+    QCOMPARE(w.log().mid(w.log().size() - 5),
+             lines({ownPairAdvice, "准备就绪！", "请先在右侧填入自己的appid和密钥"}));
     QCOMPARE(w.window.findChild<QLabel *>("commandStage")->text(),
              QStringLiteral("请先在右侧填入自己的appid和密钥"));
     QVERIFY(w.form.pushButton->isEnabled());
@@ -298,7 +299,8 @@ void ShellTest::clearedFieldKeepsEarlierPair()
     w.window.refreshCredentials();
     QCOMPARE(w.window.appid(), QStringLiteral("20261"));
     QCOMPARE(w.window.appseceret(), QStringLiteral("k1"));
-    QCOMPARE(w.log(), lines({sharedPairAdvice, sharedPairAdvice}));
+    // Advised once: three lines at every run would bury the run's own.
+    QCOMPARE(w.log(), lines({sharedPairAdvice}));
 }
 
 void ShellTest::logShowsMarkupAsText()

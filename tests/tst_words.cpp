@@ -432,6 +432,7 @@ void WordsTest::target()
     QFETCH(QString, text);
     QCOMPARE(targetText(share, target), text);
     QCOMPARE(nothingImprovedText(), QStringLiteral("没有一句改得更好"));
+    QCOMPARE(allFromCacheText(), QStringLiteral("全部译文取自缓存，没有发送请求，未计费。"));
 }
 
 QTEST_GUILESS_MAIN(WordsTest)
