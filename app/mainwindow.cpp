@@ -4,6 +4,7 @@
 #include "app/documentview.h"
 #include "app/formfit.h"
 #include "app/keptpair.h"
+#include "app/levelkeys.h"
 #include "app/rewordsession.h"
 #include "app/shell.h"
 #include "app/sourcesflow.h"
@@ -29,6 +30,8 @@
 #include <QShortcut>
 #include <QTextCursor>
 #include <QWindow>
+
+#include <utility>
 
 namespace inkturn {
 namespace {
@@ -257,35 +260,35 @@ bool MainWindow::hasDefaultPair() const
 void MainWindow::addMenuEntries()
 {
     Ui_MainWindow &form = *form_;
-    connect(form.tools->addAction(QStringLiteral("关于作者")), &QAction::triggered, this,
+    connect(form.tools->addAction(QStringLiteral("关于作者(&A)")), &QAction::triggered, this,
             &MainWindow::openCredit);
     // Closing the window as well makes a quit chosen during start-up, before the event loop
     // runs, end the program too; the close stops a running command.
-    connect(form.tools->addAction(QStringLiteral("退出")), &QAction::triggered, this, [this] {
+    connect(form.tools->addAction(QStringLiteral("退出(&X)")), &QAction::triggered, this, [this] {
         if (close())
             QCoreApplication::quit();
     });
-    connect(form.tools->addAction(QStringLiteral("忘记我的appid和密钥")), &QAction::triggered, this,
-            [this] { kept_->forget(*form_); });
-    QAction *open = form.tools->addAction(QStringLiteral("打开文件…"));
+    connect(form.tools->addAction(QStringLiteral("忘记我的appid和密钥(&F)")), &QAction::triggered,
+            this, [this] { kept_->forget(*form_); });
+    QAction *open = form.tools->addAction(QStringLiteral("打开文件(&O)…"));
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, &MainWindow::chooseFileToOpen);
-    QAction *save = form.tools->addAction(QStringLiteral("保存结果…"));
+    QAction *save = form.tools->addAction(QStringLiteral("保存结果(&S)…"));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &MainWindow::chooseWhereToSave);
-    QAction *copy = form.tools->addAction(QStringLiteral("复制结果"));
+    QAction *copy = form.tools->addAction(QStringLiteral("复制结果(&C)"));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     connect(copy, &QAction::triggered, this, &MainWindow::copyResult);
-    connect(form.notes->addAction(QStringLiteral("必读说明")), &QAction::triggered, this,
+    connect(form.notes->addAction(QStringLiteral("必读说明(&R)")), &QAction::triggered, this,
             &MainWindow::note);
     // After the entries above, which keep their order.
     addCacheEntries();
     // A document's result as text, where "保存结果…" writes the document.
-    connect(form.tools->addAction(QStringLiteral("另存为文本…")), &QAction::triggered, this,
+    connect(form.tools->addAction(QStringLiteral("另存为文本(&T)…")), &QAction::triggered, this,
             &MainWindow::chooseWhereToSaveText);
     // The other way to save a document's result, beside the designed entries, which keep their
     // order.
-    saveRevisions_ = form.tools->addAction(QStringLiteral("以修订形式保存…"));
+    saveRevisions_ = form.tools->addAction(QStringLiteral("以修订形式保存(&R)…"));
     saveRevisions_->setObjectName(QStringLiteral("saveRevisionsAction"));
     saveRevisions_->setToolTip(
         QStringLiteral("每处改写都保存为 Word 的一条修订，可在 Word 的“审阅”中逐条接受或拒绝"));
@@ -304,7 +307,7 @@ void MainWindow::addMenuEntries()
 void MainWindow::addCacheEntries()
 {
     Ui_MainWindow &form = *form_;
-    QAction *useCache = form.tools->addAction(QStringLiteral("使用译文缓存"));
+    QAction *useCache = form.tools->addAction(QStringLiteral("使用译文缓存(&U)"));
     useCache->setObjectName(QStringLiteral("useCacheAction"));
     useCache->setCheckable(true);
     useCache->setChecked(engine_->keepLinesWanted());
@@ -318,7 +321,7 @@ void MainWindow::addCacheEntries()
         engine_->openCache();
         estimateSoon_.start();
     });
-    QAction *clearCache = form.tools->addAction(QStringLiteral("清除缓存"));
+    QAction *clearCache = form.tools->addAction(QStringLiteral("清除缓存(&L)"));
     clearCache->setObjectName(QStringLiteral("clearCacheAction"));
     connect(clearCache, &QAction::triggered, this, [this] {
         if (busy()) {
@@ -336,7 +339,7 @@ void MainWindow::addCacheEntries()
 
 void MainWindow::addSelectionEntry()
 {
-    rewordSelection_ = form_->tools->addAction(QStringLiteral("只改写选中的句子"));
+    rewordSelection_ = form_->tools->addAction(QStringLiteral("只改写选中的句子(&E)"));
     rewordSelection_->setObjectName(QStringLiteral("rewordSelectionAction"));
     rewordSelection_->setToolTip(
         QStringLiteral("只把选中文字所在的整句按所选等级改写，其余文字原样保留"));
@@ -435,7 +438,9 @@ void MainWindow::refreshCredentials()
     const QString appid = typedAppid(*form_);
     const QString secret = typedKey(*form_);
     if (appid.isEmpty() || secret.isEmpty()) {
-        log(credentialsAdvice(hasDefaultPair()));
+        // Once: its three lines at every run would bury the run's own.
+        if (!std::exchange(pairAdvised_, true))
+            log(credentialsAdvice(hasDefaultPair()));
         return;
     }
     session_->setPair(appid, secret);
@@ -455,6 +460,7 @@ void MainWindow::addKeys()
                                      QKeySequence(int(Qt::CTRL) | int(Qt::Key_Enter))})
         connect(new QShortcut(keys, this), &QShortcut::activated, form.pushButton,
                 &QPushButton::click);
+    new LevelKeys({form.easy, form.radioButton, form.radioButton_2});
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
         if (busy() || status_->showsReading())
             status_->pressStop();

@@ -225,6 +225,7 @@ private:
     unsigned openedPermissions_ = 0666; // its own, the most a result or report made from it allows
     bool keepDeclined_ = false;         // "这次不": not asked again in this run
     bool filling_ = false;              // the window itself is changing the original box
+    bool pairAdvised_ = false;          // the advice on a pair of one's own: once a session
     QString unlinkedNote_;              // the status bar's note that the document link is gone
     QVector<int> resultLineStarts_;     // where the result document's lines stand in the output box
     // A text's reference lines in blue, in the original and output boxes.

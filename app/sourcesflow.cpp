@@ -106,17 +106,17 @@ void SourcesFlow::placePanel()
 void SourcesFlow::addMenuEntries()
 {
     QMenu *menu = window_.form().tools;
-    QAction *add = menu->addAction(QStringLiteral("添加对照文献…"));
+    QAction *add = menu->addAction(QStringLiteral("添加对照文献(&D)…"));
     add->setObjectName(QStringLiteral("addSourcesAction"));
     connect(add, &QAction::triggered, this, &SourcesFlow::chooseSources);
-    matching_ = menu->addAction(QStringLiteral("只改写与文献相同的句子"));
+    matching_ = menu->addAction(QStringLiteral("只改写与文献相同的句子(&G)"));
     matching_->setObjectName(QStringLiteral("rewordMatchingAction"));
     connect(matching_, &QAction::triggered, this, &SourcesFlow::rewordMatching);
     connect(&window_, &MainWindow::commandStarting, this, &SourcesFlow::updateMatchingEntry);
     // Any job, the sources' own rounds included, holds the entry until it ends.
     connect(&session_, &RewordSession::runningChanged, this, &SourcesFlow::updateMatchingEntry);
     updateMatchingEntry();
-    report_ = menu->addAction(QStringLiteral("导出比对报告…"));
+    report_ = menu->addAction(QStringLiteral("导出比对报告(&P)…"));
     report_->setObjectName(QStringLiteral("exportReportAction"));
     report_->setEnabled(false);
     report_->setToolTip(QStringLiteral("先添加对照文献"));
@@ -134,9 +134,16 @@ void SourcesFlow::add(const QStringList &paths)
     panel_->add(paths, cacheFolder());
 }
 
+QString SourcesFlow::sourcesDialogFolder() const
+{
+    const QString opened = window_.openedPath();
+    return opened.isEmpty() ? QDir::homePath() : QFileInfo(opened).path();
+}
+
 void SourcesFlow::chooseSources()
 {
-    QFileDialog dialog(&window_, QStringLiteral("添加对照文献（文件或文件夹）"), QDir::homePath(),
+    QFileDialog dialog(&window_, QStringLiteral("添加对照文献（文件或文件夹）"),
+                       sourcesDialogFolder(),
                        QStringLiteral("对照文献 (*.pdf *.docx *.txt *.md);;所有文件 (*)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("添加"));
@@ -307,11 +314,19 @@ bool SourcesFlow::eventFilter(QObject *watched, QEvent *event)
 void SourcesFlow::chooseReportPath()
 {
     const QString path =
-        QFileDialog::getSaveFileName(&window_, QStringLiteral("导出比对报告"),
-                                     QDir::home().filePath(QStringLiteral("比对报告.html")),
+        QFileDialog::getSaveFileName(&window_, QStringLiteral("导出比对报告"), proposedReportPath(),
                                      QStringLiteral("网页 (*.html);;所有文件 (*)"));
     if (!path.isEmpty())
         exportReport(path);
+}
+
+QString SourcesFlow::proposedReportPath() const
+{
+    const QString opened = window_.openedPath();
+    if (opened.isEmpty())
+        return QDir::home().filePath(QStringLiteral("比对报告.html"));
+    const QFileInfo info(opened);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".比对报告.html"));
 }
 
 bool SourcesFlow::exportReport(const QString &path)
@@ -323,7 +338,9 @@ bool SourcesFlow::exportReport(const QString &path)
     }
     measureNow();
     ReportInput input;
-    input.title = QStringLiteral("原文");
+    // The opened file by its name: a report among several is known by its title.
+    const QString opened = window_.openedPath();
+    input.title = opened.isEmpty() ? QStringLiteral("原文") : QFileInfo(opened).fileName();
     input.before = measuredText_;
     // Only a result of this very original: one made from an earlier text would mislead.
     const QString result = window_.form().textEdit_2->toPlainText();

@@ -48,6 +48,9 @@ public:
     bool rewordsMatching() const { return matchingRun_; }
     // Writes the comparison report of the original and the output box's result; logs the outcome.
     bool exportReport(const QString &path);
+    // Where "导出比对报告…" proposes to write: NAME.比对报告.html beside the opened file, or
+    // 比对报告.html in the home folder for a pasted text.
+    QString proposedReportPath() const;
 
 signals:
     // The original box has been measured afresh.
@@ -73,6 +76,8 @@ private:
     void roundsEnded(const SentencesResult &result, const RoundsEnd &end);
     // Marks the passages in the box, in a colour apart from the result's.
     static void markPassages(QTextEdit &box, const QVector<SourcePassage> &passages);
+    // The folder the add-sources dialog opens in: the opened file's, where its sources often are.
+    QString sourcesDialogFolder() const;
     void chooseSources();
     void chooseReportPath();
 

@@ -93,6 +93,9 @@ void MainWindow::commandEnded(const JobResult &result)
 {
     const std::optional<Overlap> &overlap = session_->resultOverlap();
     if (result.ok()) {
+        // Nothing was sent: the user need not wonder what it cost.
+        if (result.requests == 0 && result.cachedLines > 0)
+            log(allFromCacheText());
         status_->succeeded(*overlap, settings().targetShare);
         // After rewording only what matches the sources, the sources' flow speaks of their share
         // and offers rounds on what still matches them.

@@ -96,8 +96,18 @@ void remove(const QString &path);
 [[nodiscard]] int terminalColumns(int descriptor);
 // The keys that end typed input in a terminal, as the user reads them.
 [[nodiscard]] QString endOfInputKeys();
+// Where the user's manual is, as the help's last line names it: " man inkturn" (a manual page) or
+// the Start menu's entry.
+[[nodiscard]] QString manualPlace();
 // Standard streams carry bytes as they are (no line ends changed), and a console shows the UTF-8
-// the program writes and draws its progress line, until the program ends.
+// the program writes and draws its progress line where it can, until the program ends.
 void prepareStandardStreams();
+// Writes UTF-8 text to standard output or error (1 or 2), flushed: on a Windows console through
+// its wide-character call, whatever its code page and however the C library would cut the bytes;
+// elsewhere as the bytes they are.
+void writeText(int descriptor, const QByteArray &utf8);
+// Whether the terminal on a standard stream draws escape sequences (ESC[K clears to the line's
+// end): a Windows console only where it took the mode that reads them.
+[[nodiscard]] bool drawsEscapes(int descriptor);
 
 } // namespace inkturn::platform

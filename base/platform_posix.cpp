@@ -307,6 +307,23 @@ QString endOfInputKeys()
     return QStringLiteral("Ctrl+D");
 }
 
+QString manualPlace()
+{
+    return QStringLiteral(" man inkturn");
+}
+
 void prepareStandardStreams() {}
+
+void writeText(int descriptor, const QByteArray &utf8)
+{
+    std::FILE *const stream = descriptor == 1 ? stdout : stderr;
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
+    std::fflush(stream);
+}
+
+bool drawsEscapes(int descriptor)
+{
+    return isTerminal(descriptor);
+}
 
 } // namespace inkturn::platform

@@ -2,6 +2,7 @@
 // Windows' standard streams and console (the files' calls are in platform_windows.cpp).
 #include "base/platform.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
@@ -65,6 +66,12 @@ QString endOfInputKeys()
     return QStringLiteral("Ctrl+Z 再按回车");
 }
 
+QString manualPlace()
+{
+    // No manual pages on Windows: the installer puts the manual in the Start menu.
+    return QStringLiteral("开始菜单里的“墨转 使用说明”");
+}
+
 void prepareStandardStreams()
 {
     for (int descriptor : {0, 1, 2})
@@ -76,11 +83,45 @@ void prepareStandardStreams()
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
     std::atexit(restoreConsole);
-    // The progress line is redrawn with an escape sequence, which a console then understands.
+    // The progress line is redrawn with an escape sequence where the console takes the mode
+    // that reads it (not before Windows 10); elsewhere it is cleared with spaces.
     DWORD mode = 0;
     const HANDLE error = handleOf(2);
     if (GetConsoleMode(error, &mode))
         SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+void writeText(int descriptor, const QByteArray &utf8)
+{
+    std::FILE *const stream = descriptor == 1 ? stdout : stderr;
+    const HANDLE handle = handleOf(descriptor);
+    DWORD mode = 0;
+    if (!GetConsoleMode(handle, &mode)) {
+        std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
+        std::fflush(stream);
+        return;
+    }
+    // The C library, unbuffered on standard error, hands a console a character's bytes apart, and
+    // a Chinese console reads them in its own code page: the console's own call takes the text
+    // whole, as UTF-16.
+    std::fflush(stream);
+    const QString text = QString::fromUtf8(utf8);
+    const auto *next = reinterpret_cast<const wchar_t *>(text.utf16());
+    auto left = DWORD(text.size());
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, next, left, &written, nullptr) || written == 0)
+            return;
+        next += written;
+        left -= written;
+    }
+}
+
+bool drawsEscapes(int descriptor)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handleOf(descriptor), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 } // namespace inkturn::platform

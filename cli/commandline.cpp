@@ -35,8 +35,9 @@ int runCommandLine(int &argc, char **argv)
     if (!options.verbose)
         silenceQtMessages();
     if (options.help || options.version) {
-        const QString text =
-            options.help ? helpText() : QStringLiteral("inkturn %1\n").arg(programVersion());
+        const QString text = options.help
+                                 ? helpText(calledAs(QCoreApplication::arguments().value(0)))
+                                 : QStringLiteral("inkturn %1\n").arg(programVersion());
         const std::optional<QString> failure = writeStandardOutput(text.toUtf8());
         if (failure)
             tell(*failure);

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "cli/helptext.h"
 
+#include "base/platform.h"
 #include "cli/terminalprogress.h"
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace inkturn {
 namespace {
 
-const char *const head = "用法：inkturn --level 1|2|3 [选项] [文件…]\n"
-                         "      inkturn          （不带参数：打开窗口）\n"
+// %1: the program's name as it was called.
+const char *const head = "用法：%1 --level 1|2|3 [选项] [文件…]\n"
+                         "      %1%2（不带参数：打开窗口）\n"
                          "\n"
                          "墨转：把中文经过多种语言来回翻译，改写措辞。\n"
                          "没有文件时从标准输入读取文本，结果写到标准输出；给出文件时，结果写到\n"
@@ -27,7 +31,7 @@ const char *const tail =
     "列表里看到）。\n"
     "\n"
     "退出状态：0 全部完成；1 有文本失败，其余已完成；2 用法错误；3 版本检查未通过。\n"
-    "详见 man inkturn。\n";
+    "详见%1。\n";
 
 // The descriptions start in this column; a longer name pushes its first line further.
 constexpr int textColumn = 28;
@@ -73,9 +77,22 @@ const std::vector<HelpOption> &helpOptions()
     return options;
 }
 
-QString helpText()
+QString calledAs(const QString &argument)
 {
-    QString text = QString::fromUtf8(head) + QStringLiteral("\n选项：\n");
+    // Either separator: a Windows path read anywhere.
+    QString name = argument.mid(
+        std::max(argument.lastIndexOf(QLatin1Char('/')), argument.lastIndexOf(QLatin1Char('\\'))) +
+        1);
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name.isEmpty() ? QStringLiteral("inkturn") : name;
+}
+
+QString helpText(const QString &program)
+{
+    // The second line's note stands under the first's options.
+    const QString pad(std::max(1, 17 - cellsOf(program)), QLatin1Char(' '));
+    QString text = QString::fromUtf8(head).arg(program, pad) + QStringLiteral("\n选项：\n");
     for (const HelpOption &option : helpOptions()) {
         QString names = QStringLiteral("  ") + QString::fromUtf8(option.names);
         if (*option.value)
@@ -87,7 +104,7 @@ QString helpText()
         for (int i = 1; i < lines.size(); ++i)
             text += QString(textColumn, QLatin1Char(' ')) + lines[i] + QLatin1Char('\n');
     }
-    return text + QString::fromUtf8(tail);
+    return text + QString::fromUtf8(tail).arg(platform::manualPlace());
 }
 
 } // namespace inkturn

@@ -18,7 +18,10 @@ struct HelpOption {
 // Every option of the command line, in the order the help lists them.
 [[nodiscard]] const std::vector<HelpOption> &helpOptions();
 
-// The whole text of `inkturn --help`, ending with a line end.
-[[nodiscard]] QString helpText();
+// The whole text of `inkturn --help`, ending with a line end, naming the program as it was called.
+[[nodiscard]] QString helpText(const QString &program = QStringLiteral("inkturn"));
+// The name the program was called by, from its first argument: "inkturn-cli" for
+// "C:\InkTurn\inkturn-cli.exe"; "inkturn" when it has none.
+[[nodiscard]] QString calledAs(const QString &argument);
 
 } // namespace inkturn

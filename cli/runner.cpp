@@ -115,12 +115,8 @@ bool loadSources(SourcesOption &sources, Engine &engine, const CommandOptions &o
     showPdfMessages(options.verbose);
     if (!terminal)
         return sources.load(engine.settings(), engine.sourcesFolder(), tell);
-    TerminalProgress progress(
-        [](const QByteArray &bytes) {
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-            std::fflush(stderr);
-        },
-        terminalColumns());
+    TerminalProgress progress(writeStandardError, terminalColumns());
+    progress.setEscapes(standardErrorDrawsEscapes());
     const bool loaded = sources.load(
         engine.settings(), engine.sourcesFolder(),
         [&progress](const QString &line) { progress.print(escapeControls(line)); },

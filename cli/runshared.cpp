@@ -10,27 +10,19 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
-
 namespace inkturn {
 
 void tell(const QString &text)
 {
-    const QByteArray bytes = (escapeControls(text) + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    writeStandardError((escapeControls(text) + QLatin1Char('\n')).toUtf8());
 }
 
 RunShared::RunShared(const Settings &settings, Service service, const CommandOptions &options,
                      bool terminal, Engine &engine, SourcesOption *sources)
     : settings(settings), service(std::move(service)), options(options),
-      status(
-          [](const QByteArray &bytes) {
-              std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-              std::fflush(stderr);
-          },
-          terminal, terminal ? terminalColumns() : 0, options.level,
-          int(levels().at(std::size_t(options.level - 1)).chain().hops.size())),
+      status(writeStandardError, terminal, terminal ? terminalColumns() : 0, options.level,
+             int(levels().at(std::size_t(options.level - 1)).chain().hops.size()),
+             terminal && standardErrorDrawsEscapes()),
       log([this](const QString &line) { status.print(line); }, options.quiet), engine(engine),
       sources(sources)
 {

@@ -5,11 +5,14 @@
 
 namespace inkturn {
 
-RunStatus::RunStatus(Write write, bool terminal, int columns, int level, int hopsPerText)
+RunStatus::RunStatus(Write write, bool terminal, int columns, int level, int hopsPerText,
+                     bool escapes)
     : write_(std::move(write)), level_(level), hopsPerText_(hopsPerText)
 {
-    if (terminal)
+    if (terminal) {
         terminal_ = std::make_unique<TerminalProgress>(write_, columns);
+        terminal_->setEscapes(escapes);
+    }
     clock_.start();
 }
 

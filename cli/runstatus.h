@@ -19,8 +19,10 @@ class RunStatus {
 public:
     using Write = std::function<void(const QByteArray &bytes)>;
     // terminal: standard error is a terminal `columns` wide (0: unknown) and the progress line is
-    // drawn; otherwise only lines are written. hopsPerText: the level's chain length.
-    RunStatus(Write write, bool terminal, int columns, int level, int hopsPerText);
+    // drawn, cleared by escape sequences where the terminal draws them; otherwise only lines are
+    // written. hopsPerText: the level's chain length.
+    RunStatus(Write write, bool terminal, int columns, int level, int hopsPerText,
+              bool escapes = true);
 
     // A text counted in the run before its job starts, at a request a hop until the job reports.
     void textAdded();

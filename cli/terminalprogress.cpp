@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace inkturn {
@@ -162,6 +163,16 @@ int terminalColumns()
     return platform::terminalColumns(2);
 }
 
+void writeStandardError(const QByteArray &utf8)
+{
+    platform::writeText(2, utf8);
+}
+
+bool standardErrorDrawsEscapes()
+{
+    return platform::drawsEscapes(2);
+}
+
 TerminalProgress::TerminalProgress(Write write, int columns, int intervalMs, QObject *parent)
     : QObject(parent), write_(std::move(write)), columns_(columns), intervalMs_(intervalMs)
 {
@@ -182,7 +193,7 @@ void TerminalProgress::update(const RunProgress &now)
 
 void TerminalProgress::print(const QString &line)
 {
-    write_((shown_ ? "\r" + clearToEnd : QByteArray()) + line.toUtf8() + '\n');
+    write_((shown_ ? erased() : QByteArray()) + line.toUtf8() + '\n');
     shown_ = false;
     if (!finished_ && !line_.isEmpty())
         draw();
@@ -192,7 +203,7 @@ void TerminalProgress::finish()
 {
     pending_.stop();
     if (shown_)
-        write_("\r" + clearToEnd);
+        write_(erased());
     shown_ = false;
     finished_ = true;
 }
@@ -202,8 +213,20 @@ void TerminalProgress::draw()
     pending_.stop();
     sinceDraw_.start();
     // The last column is left free: a line that fills it wraps on some terminals.
-    write_("\r" + fitToColumns(line_, columns_ - 1).toUtf8() + clearToEnd);
+    const QString line = fitToColumns(line_, columns_ - 1);
+    const int cells = cellsOf(line);
+    const QByteArray rest =
+        escapes_ ? clearToEnd : QByteArray(std::max(0, (shown_ ? shownCells_ : 0) - cells), ' ');
+    write_("\r" + line.toUtf8() + rest);
     shown_ = true;
+    shownCells_ = cells;
+}
+
+QByteArray TerminalProgress::erased() const
+{
+    if (escapes_)
+        return "\r" + clearToEnd;
+    return "\r" + QByteArray(shownCells_, ' ') + "\r";
 }
 
 } // namespace inkturn

@@ -61,11 +61,17 @@ struct TextSummary {
 // Whether standard error is a terminal, and how wide; 0 when unknown.
 [[nodiscard]] bool standardErrorIsTerminal();
 [[nodiscard]] int terminalColumns();
+// Writes UTF-8 text to standard error as the terminal shows it (a Windows console in its own
+// characters), flushed.
+void writeStandardError(const QByteArray &utf8);
+// Whether the terminal on standard error draws escape sequences rather than showing them.
+[[nodiscard]] bool standardErrorDrawsEscapes();
 
 // Draws the progress line at most once an interval (a terminal redrawn at every request costs
 // more than the run); the latest state missed in an interval is drawn when it ends. A line is
-// redrawn by a carriage return and cleared to its end, and one column is left free so that it
-// never wraps.
+// redrawn by a carriage return and cleared to its end (by an escape sequence, or by spaces over
+// what was drawn where the terminal shows escapes as they are), and one column is left free so
+// that it never wraps.
 class TerminalProgress : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +79,8 @@ public:
     explicit TerminalProgress(Write write, int columns = 0, int intervalMs = 100,
                               QObject *parent = nullptr);
 
+    // Clears with spaces instead of the escape sequence, which an old console prints as it is.
+    void setEscapes(bool drawn) { escapes_ = drawn; }
     void update(const RunProgress &now);
     // A line of its own above the progress line: a text's summary, a failure.
     void print(const QString &line);
@@ -81,6 +89,8 @@ public:
 
 private:
     void draw();
+    // Takes the drawn line off, leaving the cursor at the line's start.
+    QByteArray erased() const;
 
     Write write_;
     const int columns_;
@@ -89,6 +99,8 @@ private:
     QTimer pending_; // draws the state an interval held back
     QString line_;   // the line in force, drawn or not
     bool shown_ = false;
+    int shownCells_ = 0; // the terminal cells the drawn line took
+    bool escapes_ = true;
     bool finished_ = false;
 };
 

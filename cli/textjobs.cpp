@@ -13,15 +13,21 @@
 #include "reword/roundsjob.h"
 #include "reword/sentencesjob.h"
 
+#include <QDir>
+
 namespace inkturn {
 namespace {
 
 // What a job tells, in the terminal's words: the log's, but that a chain's end does not point at
-// an output box, which the terminal has not.
+// an output box, and where the cache is names the options instead of the window's menu.
 std::vector<LogEntry> terminalEntries(const JobEvent &event)
 {
     if (event.kind == JobEvent::Completed)
         return {{QString::fromUtf8(event.chain->done)}};
+    if (event.kind == JobEvent::CacheSaid && event.notice.kind == CacheNotice::Where)
+        return {{QStringLiteral("译文已逐行缓存在%1，相同的句子以后不再发送；要清空，请删除该文件，"
+                                "要关闭，请用--no-cache或设置INKTURN_CACHE=0。")
+                     .arg(QDir::toNativeSeparators(event.notice.path))}};
     return logEntries(event);
 }
 

@@ -213,9 +213,9 @@ QString cacheNoticeText(const CacheNotice &notice)
     };
     switch (notice.kind) {
     case CacheNotice::Where:
-        return QStringLiteral(
-                   "译文已逐行缓存在%1，相同的句子以后不再发送；要清空，请用菜单“清除缓存”"
-                   "或删除该文件，要关闭，请用--no-cache或设置INKTURN_CACHE=0。")
+        // The window's words: its menu, never the command line's options.
+        return QStringLiteral("译文已逐行缓存在%1，相同的句子以后不再发送；要清空或关闭，请用菜单"
+                              "“墨转”里的“清除缓存”或“使用译文缓存”。")
             .arg(path);
     case CacheNotice::Unreadable:
         return QStringLiteral("无法读取译文缓存%1，本次运行不使用缓存。").arg(path);
@@ -354,6 +354,11 @@ QString targetText(double share, double target)
     const QString goal = QString::number(target, 'f', 1);
     return share <= target ? QStringLiteral("已达到目标（不超过%1%）").arg(goal)
                            : QStringLiteral("未达到目标（不超过%1%）").arg(goal);
+}
+
+QString allFromCacheText()
+{
+    return QStringLiteral("全部译文取自缓存，没有发送请求，未计费。");
 }
 
 QString nothingImprovedText()

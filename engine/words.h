@@ -33,7 +33,7 @@ struct LogEntry {
 [[nodiscard]] QString stoppedText(const Failure &failure);
 // The whole failure: its cause, then the hop it stopped, a line each.
 [[nodiscard]] QString failureText(const Failure &failure);
-// What the line cache says of itself, as one sentence.
+// What the line cache says of itself, as one sentence; where it is, in the window's words.
 [[nodiscard]] QString cacheNoticeText(const CacheNotice &notice);
 // "第1轮：改写3句，相同比例 40.0% → 12.5%".
 [[nodiscard]] QString roundText(int round, int taken, double before, double after);
@@ -58,6 +58,8 @@ struct LogEntry {
 // Where a share (in percent) stands against the target the user set: "已达到目标（不超过5.0%）"
 // or "未达到目标（不超过5.0%）".
 [[nodiscard]] QString targetText(double share, double target);
+// A command whose every line came from the line cache: nothing sent, nothing billed.
+[[nodiscard]] QString allFromCacheText();
 // A pass that came back with no sentence better than before.
 [[nodiscard]] QString nothingImprovedText();
 

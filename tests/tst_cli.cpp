@@ -974,6 +974,10 @@ void CliTest::cacheAcrossRuns()
     const std::size_t sent = server->translations().size();
     QCOMPARE(sent, std::size_t(5));
     QCOMPARE(first.err.contains(QStringLiteral("译文已逐行缓存在")), cached);
+    // The terminal's words: its options, not the window's menu.
+    QCOMPARE(first.err.contains(QStringLiteral("要关闭，请用--no-cache或设置INKTURN_CACHE=0。")),
+             cached);
+    QVERIFY(!first.err.contains(QStringLiteral("菜单")));
     const Run second = run(command, sentence.toUtf8(), env);
     QCOMPARE(second.status, 0);
     QCOMPARE(second.out, first.out);

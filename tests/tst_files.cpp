@@ -77,12 +77,13 @@ void FilesTest::menuEntries()
         texts << action->text();
         keys << action->shortcut().toString();
     }
-    QCOMPARE(texts.mid(1, 5),
-             (QStringList{"退出", "忘记我的appid和密钥", "打开文件…", "保存结果…", "复制结果"}));
+    QCOMPARE(texts.mid(1, 5), (QStringList{"退出(&X)", "忘记我的appid和密钥(&F)", "打开文件(&O)…",
+                                           "保存结果(&S)…", "复制结果(&C)"}));
     QCOMPARE(keys.mid(3, 3), (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+C"}));
-    QCOMPARE(texts.mid(6), (QStringList{"使用译文缓存", "清除缓存", "另存为文本…",
-                                        "以修订形式保存…", "只改写选中的句子", "添加对照文献…",
-                                        "只改写与文献相同的句子", "导出比对报告…"}));
+    QCOMPARE(texts.mid(6),
+             (QStringList{"使用译文缓存(&U)", "清除缓存(&L)", "另存为文本(&T)…",
+                          "以修订形式保存(&R)…", "只改写选中的句子(&E)", "添加对照文献(&D)…",
+                          "只改写与文献相同的句子(&G)", "导出比对报告(&P)…"}));
 }
 
 void FilesTest::opens_data()

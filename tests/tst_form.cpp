@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window as the user sees it: every widget in place, with its text and font.
+#include "reword/levels.h"
 #include "testwindow.h"
 
 #include <QAccessible>
@@ -17,6 +18,8 @@ private slots:
     void window();
     void menus();
     void levelsStartUnchecked();
+    void arrowKeysChooseLevel_data();
+    void arrowKeysChooseLevel();
     void keyFieldMaskedButReadsAsTyped();
     void oneLineFieldsHaveNoScrollBars_data();
     void oneLineFieldsHaveNoScrollBars();
@@ -163,7 +166,7 @@ void FormTest::menus()
     QStringList titles;
     for (QAction *action : w.form.menubar->actions())
         titles << action->menu()->objectName() + '=' + action->text();
-    QCOMPARE(titles, QStringList({"tools=墨转", "notes=说明", "about=关于"}));
+    QCOMPARE(titles, QStringList({"tools=墨转(&M)", "notes=说明(&H)", "about=关于(&A)"}));
     QVERIFY(w.form.about->actions().isEmpty());
 }
 
@@ -179,6 +182,47 @@ void FormTest::levelsStartUnchecked()
     QVERIFY(!w.form.easy->isChecked());
     QVERIFY(!w.form.radioButton->isChecked());
     QVERIFY(w.form.radioButton_2->isChecked());
+}
+
+void FormTest::arrowKeysChooseLevel_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("checked"); // none is chosen when the window opens
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to"); // the same button at either end
+    const QString easy = "easy", middle = "radioButton", hard = "radioButton_2";
+    QTest::newRow("none chosen, right") << easy << false << int(Qt::Key_Right) << middle;
+    QTest::newRow("none chosen, down") << easy << false << int(Qt::Key_Down) << middle;
+    QTest::newRow("easy, right") << easy << true << int(Qt::Key_Right) << middle;
+    QTest::newRow("middle, down") << middle << true << int(Qt::Key_Down) << hard;
+    QTest::newRow("middle, up") << middle << true << int(Qt::Key_Up) << easy;
+    QTest::newRow("hard, up") << hard << true << int(Qt::Key_Up) << middle;
+    QTest::newRow("hard, left") << hard << true << int(Qt::Key_Left) << middle;
+    QTest::newRow("hard, right at the end") << hard << true << int(Qt::Key_Right) << hard;
+    QTest::newRow("easy, up at the end") << easy << true << int(Qt::Key_Up) << easy;
+}
+
+void FormTest::arrowKeysChooseLevel()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, checked);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    TestWindow w;
+    QVERIFY(w.window.startUp());
+    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    auto *start = w.window.findChild<QRadioButton *>(from);
+    start->setChecked(checked);
+    start->setFocus(Qt::TabFocusReason);
+    QVERIFY(start->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    auto *chosen = w.window.findChild<QRadioButton *>(to);
+    QVERIFY(chosen->isChecked());
+    QVERIFY(chosen->hasFocus());
+    QCOMPARE(w.window.chosenLevel(),
+             &inkturn::levels().at(
+                 std::size_t(QStringList{"easy", "radioButton", "radioButton_2"}.indexOf(to))));
 }
 
 void FormTest::keyFieldMaskedButReadsAsTyped()

@@ -45,6 +45,8 @@ class HelpTextTest : public QObject {
 private slots:
     void chineseHeadingsOnly();
     void linesFitATerminal();
+    void namesTheProgramAsCalled_data();
+    void namesTheProgramAsCalled();
     void everyOptionEverywhere_data();
     void everyOptionEverywhere();
     void completion_data();
@@ -65,6 +67,36 @@ void HelpTextTest::linesFitATerminal()
 {
     for (const QString &line : helpText().split(QLatin1Char('\n')))
         QVERIFY2(cellsOf(line) <= 80, qPrintable(line));
+}
+
+void HelpTextTest::namesTheProgramAsCalled_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("installed") << "/usr/bin/inkturn"
+                               << "inkturn";
+    QTest::newRow("from the build") << "./build/inkturn"
+                                    << "inkturn";
+    QTest::newRow("Windows' console program")
+        << "C:\\Users\\学生\\AppData\\Local\\Programs\\InkTurn\\inkturn-cli.exe"
+        << "inkturn-cli";
+    QTest::newRow("typed in capitals") << "INKTURN-CLI.EXE"
+                                       << "INKTURN-CLI";
+    QTest::newRow("none") << ""
+                          << "inkturn";
+}
+
+void HelpTextTest::namesTheProgramAsCalled()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, name);
+    QCOMPARE(calledAs(argument), name);
+    const QStringList lines = helpText(name).split(QLatin1Char('\n'));
+    QCOMPARE(lines[0], QStringLiteral("用法：%1 --level 1|2|3 [选项] [文件…]").arg(name));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("      %1 ").arg(name)), qPrintable(lines[1]));
+    // The note under the options, however long the name.
+    QCOMPARE(cellsOf(lines[1].section(QStringLiteral("（"), 0, 0)),
+             std::max(23, int(name.size()) + 7));
 }
 
 void HelpTextTest::everyOptionEverywhere_data()

@@ -215,7 +215,7 @@ void KeptPairTest::forgetEntryClearsBoth()
     }
     auto w = start();
     QVERIFY(w);
-    QCOMPARE(forgetEntry(*w)->text(), QStringLiteral("忘记我的appid和密钥"));
+    QCOMPARE(forgetEntry(*w)->text(), QStringLiteral("忘记我的appid和密钥(&F)"));
     forgetEntry(*w)->trigger();
     QVERIFY(w->form.textEdit_3->toPlainText().isEmpty());
     QVERIFY(w->form.textEdit_4->text().isEmpty());

@@ -2,6 +2,7 @@
 // The start button: the chosen level's chain of hops, its log and the output box.
 #include "app/startup.h"
 #include "app/status.h"
+#include "engine/words.h"
 #include "reword/job.h"
 #include "reword/levels.h"
 #include "reword/roundsjob.h"
@@ -89,6 +90,7 @@ private slots:
     void roundsButton_data();
     void roundsButton();
     void cacheAndEstimate();
+    void pairAdvisedOnce();
 
 private:
     // Presses the start button and waits for the command's end; onStart may watch its job.
@@ -905,11 +907,14 @@ void RewordTest::cacheAndEstimate()
     press();
     const std::size_t sent = server->translations().size();
     QCOMPARE(sent, std::size_t(3));
+    QVERIFY(!w->log().contains(allFromCacheText()));
     const QString result = w->form.textEdit_2->toPlainText();
     w->form.textEdit_2->clear();
     press();
     QCOMPARE(server->translations().size(), sent);
     QCOMPARE(w->form.textEdit_2->toPlainText(), result);
+    // Nothing sent: the log says it cost nothing.
+    QCOMPARE(w->log().last(), allFromCacheText());
 
     tools[7]->trigger(); // 清除缓存
     QVERIFY(w->log().contains(QStringLiteral("译文缓存已清除。")));
@@ -922,6 +927,16 @@ void RewordTest::cacheAndEstimate()
     w->form.textEdit->setPlainText(QStringLiteral("我们认为这个方法很重要。"));
     QTRY_VERIFY(stage()->text().contains(QStringLiteral("本机本月已用")));
     QVERIFY2(!stage()->text().endsWith(QStringLiteral("已用0字符")), qPrintable(stage()->text()));
+}
+
+void RewordTest::pairAdvisedOnce()
+{
+    // Three runs on the shared pair: the advice to use one's own is given at the first only.
+    w->form.easy->setChecked(true);
+    for (int run = 0; run < 3; ++run)
+        press();
+    QCOMPARE(server->translations().size(), std::size_t(9));
+    QCOMPARE(w->log().count(sharedPairAdvice.section(QLatin1Char('\n'), 0, 0)), 1);
 }
 
 QTEST_MAIN(RewordTest)

@@ -148,8 +148,8 @@ void SelectionTest::windowRewordsTheSelection()
     // sources' follow).
     const QList<QAction *> tools = w.form.tools->actions();
     QVERIFY(tools.indexOf(entry) > 1);
-    QCOMPARE(tools[tools.indexOf(entry) - 2]->text(), QStringLiteral("另存为文本…"));
-    QCOMPARE(tools[tools.indexOf(entry) - 1]->text(), QStringLiteral("以修订形式保存…"));
+    QCOMPARE(tools[tools.indexOf(entry) - 2]->text(), QStringLiteral("另存为文本(&T)…"));
+    QCOMPARE(tools[tools.indexOf(entry) - 1]->text(), QStringLiteral("以修订形式保存(&R)…"));
     const QString text = own1 + copied + QStringLiteral("\r\n\n") + own2;
     w.form.textEdit->setPlainText(text);
     w.form.easy->setChecked(true);

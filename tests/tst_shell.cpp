@@ -22,6 +22,7 @@ private slots:
     void startUpLogsUntilReady();
     void startUpPreparesFields();
     void menuEntries();
+    void menusHaveAccessKeys();
     void windowClosedDuringStartUpEndsProgram();
     void notesBox();
     void textsTrueInEveryBuild_data();
@@ -84,26 +85,48 @@ void ShellTest::menuEntries()
     // The file entries, the cache's, saving as text and with revisions, the selection's, the
     // sources'.
     QCOMPARE(tools.size(), 14);
-    QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
-    QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
-    QCOMPARE(tools[3]->text(), QStringLiteral("打开文件…"));
-    QCOMPARE(tools[6]->text(), QStringLiteral("使用译文缓存"));
+    QCOMPARE(tools[1]->text(), QStringLiteral("退出(&X)"));
+    QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥(&F)"));
+    QCOMPARE(tools[3]->text(), QStringLiteral("打开文件(&O)…"));
+    QCOMPARE(tools[6]->text(), QStringLiteral("使用译文缓存(&U)"));
     QVERIFY(tools[6]->isCheckable());
-    QCOMPARE(tools[7]->text(), QStringLiteral("清除缓存"));
-    QCOMPARE(tools[8]->text(), QStringLiteral("另存为文本…"));
-    QCOMPARE(tools[9]->text(), QStringLiteral("以修订形式保存…"));
+    QCOMPARE(tools[7]->text(), QStringLiteral("清除缓存(&L)"));
+    QCOMPARE(tools[8]->text(), QStringLiteral("另存为文本(&T)…"));
+    QCOMPARE(tools[9]->text(), QStringLiteral("以修订形式保存(&R)…"));
     QVERIFY(!tools[9]->isEnabled()); // no document's result yet
-    QCOMPARE(tools[10]->text(), QStringLiteral("只改写选中的句子"));
-    QCOMPARE(tools[11]->text(), QStringLiteral("添加对照文献…"));
-    QCOMPARE(tools[12]->text(), QStringLiteral("只改写与文献相同的句子"));
-    QCOMPARE(tools[13]->text(), QStringLiteral("导出比对报告…"));
+    QCOMPARE(tools[10]->text(), QStringLiteral("只改写选中的句子(&E)"));
+    QCOMPARE(tools[11]->text(), QStringLiteral("添加对照文献(&D)…"));
+    QCOMPARE(tools[12]->text(), QStringLiteral("只改写与文献相同的句子(&G)"));
+    QCOMPARE(tools[13]->text(), QStringLiteral("导出比对报告(&P)…"));
     QCOMPARE(w->form.notes->actions().size(), 1);
-    QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明"));
+    QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明(&R)"));
     QVERIFY(w->form.about->actions().isEmpty());
 
     BrowserRecorder browser;
     tools[0]->trigger();
     QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://credit.example.org/author")});
+}
+
+void ShellTest::menusHaveAccessKeys()
+{
+    // Alt and a letter, in the parentheses Chinese menus put it in; never two alike in one menu,
+    // where the second could not be reached.
+    auto w = gatedWindow();
+    QVERIFY(w->window.startUp());
+    const QRegularExpression accessKey(QStringLiteral("\\(&([A-Z])\\)"));
+    const QList<QWidget *> menus{w->form.menubar, w->form.tools, w->form.notes};
+    for (const QWidget *menu : menus) {
+        QStringList keys;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QRegularExpressionMatch key = accessKey.match(action->text());
+            QVERIFY2(key.hasMatch(), qPrintable(action->text()));
+            QVERIFY2(!keys.contains(key.captured(1)), qPrintable(action->text()));
+            QCOMPARE(action->text().count(QLatin1Char('&')), 1);
+            keys << key.captured(1);
+        }
+    }
 }
 
 void ShellTest::windowClosedDuringStartUpEndsProgram()
@@ -214,8 +237,9 @@ void ShellTest::noPairInForceSendsNothing()
     w.form.pushButton->click();
     QVERIFY(!w.window.job());
     QCOMPARE(server->requests().size(), before);
-    QCOMPARE(w.log().mid(w.log().size() - 4),
-             lines({ownPairAdvice, "请先在右侧填入自己的appid和密钥"}));
+    // The advice given at start-up is not repeated: the refusal says what is missing.
+    QCOMPARE(w.log().mid(w.log().size() - 5),
+             lines({ownPairAdvice, "准备就绪！", "请先在右侧填入自己的appid和密钥"}));
     QCOMPARE(w.window.findChild<QLabel *>("commandStage")->text(),
              QStringLiteral("请先在右侧填入自己的appid和密钥"));
     QVERIFY(w.form.pushButton->isEnabled());
@@ -278,7 +302,8 @@ void ShellTest::clearedFieldKeepsEarlierPair()
     w.window.refreshCredentials();
     QCOMPARE(w.window.appid(), QStringLiteral("20261"));
     QCOMPARE(w.window.appseceret(), QStringLiteral("k1"));
-    QCOMPARE(w.log(), lines({sharedPairAdvice, sharedPairAdvice}));
+    // Advised once: three lines at every run would bury the run's own.
+    QCOMPARE(w.log(), lines({sharedPairAdvice}));
 }
 
 void ShellTest::logShowsMarkupAsText()

@@ -12,6 +12,7 @@
 #include "testserver.h"
 #include "testwindow.h"
 
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -61,6 +62,7 @@ private slots:
     void longReadingStopped();
     void originalMarkedBeforeAnyRequest();
     void reportIsWrittenAndEscaped();
+    void reportAndSourcesBesideTheDocument();
     void reportPlaces_data();
     void reportPlaces();
     void indexesKeptWithinTheCacheBound();
@@ -285,6 +287,35 @@ void SourcesWindowTest::reportIsWrittenAndEscaped()
     QVERIFY(!html.contains(QStringLiteral("<i>")) && !html.contains(QStringLiteral("<b>")));
     QVERIFY(html.contains(QStringLiteral("改写前：与对照文献相同：")));
     QVERIFY(w->log().last().startsWith(QStringLiteral("比对报告已保存到")));
+}
+
+void SourcesWindowTest::reportAndSourcesBesideTheDocument()
+{
+    // A thesis in a folder of its own, with its sources around it.
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("论文")));
+    const QString folder = dir->filePath(QStringLiteral("论文"));
+    const QString thesis = writeFile(QDir(folder).filePath(QStringLiteral("毕业论文初稿.txt")),
+                                     (own1 + copied).toUtf8());
+    QVERIFY(w->window.openFile(thesis));
+    QString shownFolder;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        shownFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    w->window.findChild<QAction *>(QStringLiteral("addSourcesAction"))->trigger();
+    QCOMPARE(shownFolder, QDir(folder).absolutePath());
+
+    add({write("paper.txt", copied)});
+    const QString proposed = w->window.sources()->proposedReportPath();
+    QCOMPARE(proposed, QDir(folder).filePath(QStringLiteral("毕业论文初稿.比对报告.html")));
+    QVERIFY(w->window.sources()->exportReport(proposed));
+    QFile file(proposed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.contains(QStringLiteral("<title>比对报告：毕业论文初稿.txt</title>")));
+    QVERIFY(!html.contains(QStringLiteral("比对报告：原文")));
 }
 
 void SourcesWindowTest::reportPlaces_data()

@@ -53,6 +53,7 @@ private slots:
     void nothingAfterFinish();
     void atMostOnceAnInterval();
     void neverWraps();
+    void clearedWithSpacesWithoutEscapes();
 
 private:
     QByteArray written_;
@@ -264,6 +265,25 @@ void TerminalProgressTest::neverWraps()
     progress.update(midRun(12));
     // 19 cells: the last column stays free.
     QCOMPARE(written_, QStringLiteral("\r已完成 1/3　高级去\x1b[K").toUtf8());
+}
+
+void TerminalProgressTest::clearedWithSpacesWithoutEscapes()
+{
+    // A console that shows escape sequences as they are (before Windows 10): what was drawn is
+    // covered with spaces, and no ESC reaches it.
+    TerminalProgress progress(into(), 0, 0);
+    progress.setEscapes(false);
+    const int cells = cellsOf(QString::fromUtf8(midRunLine(12)));
+    progress.update(midRun(12));
+    progress.update(midRun(9)); // one cell shorter: the old line's last cell is covered
+    QCOMPARE(written_, "\r" + midRunLine(12) + "\r" + midRunLine(9) + " ");
+    written_.clear();
+    progress.print(QStringLiteral("完成：请求 9 次"));
+    QCOMPARE(written_, "\r" + QByteArray(cells - 1, ' ') + "\r" +
+                           QStringLiteral("完成：请求 9 次\n").toUtf8() + "\r" + midRunLine(9));
+    written_.clear();
+    progress.finish();
+    QCOMPARE(written_, "\r" + QByteArray(cells - 1, ' ') + "\r");
 }
 
 QTEST_GUILESS_MAIN(TerminalProgressTest)

@@ -250,9 +250,8 @@ void WordsTest::events_data()
         << QStringList{"翻译服务限制了请求频率，此后这个appid每秒最多发送10个请求"} << false;
     QTest::newRow("where the cache is")
         << cacheSaid({CacheNotice::Where, QStringLiteral("/c/l.sqlite")})
-        << QStringList{QStringLiteral("译文已逐行缓存在%1，相同的句子以后不再发送；要清空，请用菜单"
-                                      "“清除缓存”或删除该文件，要关闭，请用--no-cache或设置"
-                                      "INKTURN_CACHE=0。")
+        << QStringList{QStringLiteral("译文已逐行缓存在%1，相同的句子以后不再发送；要清空或关闭，"
+                                      "请用菜单“墨转”里的“清除缓存”或“使用译文缓存”。")
                            .arg(QDir::toNativeSeparators(QStringLiteral("/c/l.sqlite")))}
         << false;
     QTest::newRow("the cache failing")
@@ -433,6 +432,7 @@ void WordsTest::target()
     QFETCH(QString, text);
     QCOMPARE(targetText(share, target), text);
     QCOMPARE(nothingImprovedText(), QStringLiteral("没有一句改得更好"));
+    QCOMPARE(allFromCacheText(), QStringLiteral("全部译文取自缓存，没有发送请求，未计费。"));
 }
 
 QTEST_GUILESS_MAIN(WordsTest)

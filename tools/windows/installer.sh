@@ -28,14 +28,13 @@ done
 # Qt finds its plugins and catalogues beside the program.
 printf '[Paths]\nPrefix=.\nPlugins=.\nTranslations=translations\n' >"$stage/qt.conf"
 cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/translations/"
-# The manual: the Chinese user guide, without its pictures and the links to the repository's other
-# files, which the installation does not hold. Debian's Python, which has python3-markdown.
-/usr/bin/python3 - "$root/docs/guide.zh.md" "$stage/使用说明.html" <<'PY'
+# The manual: the Chinese user's manual (the guide is the developers'), without pictures or links
+# to the repository's other files, which the installation does not hold. Debian's Python, which has
+# python3-markdown.
+/usr/bin/python3 - "$root/docs/manual.zh.md" "$stage/使用说明.html" <<'PY'
 import pathlib, re, sys, markdown
 from markdown.extensions.toc import slugify_unicode
 chinese = pathlib.Path(sys.argv[1]).read_text(encoding="utf-8")
-# The line under the title points to the English guide and the developers' pages.
-chinese = re.sub(r"^\[English\]\(guide\.en\.md\).*?\n\n", "", chinese, count=1, flags=re.M | re.S)
 chinese = re.sub(r"!\[[^\]]*\]\([^)]*\)", "", chinese)
 # A link to a file (a screenshot) keeps its text; links within the page stay.
 chinese = re.sub(r"\[([^\]]*)\]\((?!#)[^)]*\)", r"\1", chinese)
