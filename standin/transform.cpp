@@ -226,6 +226,41 @@ std::string translateLine(const std::string &line, const std::string &to, Transf
     return blank(out) ? line : out;
 }
 
+std::string harmLine(const std::string &line)
+{
+    std::u32string text = wide(line);
+    std::u32string out;
+    bool numberDone = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = text[i];
+        if (!numberDone && c >= U'0' && c <= U'9') {
+            std::size_t end = i;
+            while (end < text.size() && text[end] >= U'0' && text[end] <= U'9')
+                ++end;
+            std::u32string digits = text.substr(i, end - i);
+            std::size_t at = digits.size();
+            while (at > 0 && digits[at - 1] == U'9')
+                digits[--at] = U'0';
+            if (at == 0)
+                digits.insert(digits.begin(), U'1');
+            else
+                ++digits[at - 1];
+            out += digits;
+            numberDone = true;
+            i = end;
+        } else if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) {
+            while (i < text.size() &&
+                   ((text[i] >= U'A' && text[i] <= U'Z') || (text[i] >= U'a' && text[i] <= U'z')))
+                ++i;
+            out += U"某词";
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return narrow(out);
+}
+
 std::string translateText(const std::string &q, const std::string &to, Transform transform)
 {
     std::string out;
