@@ -131,6 +131,7 @@ QString TextJobs::summaryOf(const JobResult &result, double share, std::optional
         parts.billedChars = result.charsSent;
     if (result.cachedLines > 0)
         parts.cachedLines = result.cachedLines;
+    parts.keptSentences = int(result.kept.size());
     return summaryLine(parts);
 }
 
