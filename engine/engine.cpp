@@ -177,6 +177,7 @@ template <typename Input> void Engine::fill(Input &input)
     input.rate = rateFor(input.service.appid);
     input.cache = openCache();
     input.keepReferences = keepReferences_;
+    input.keepTerms = keepTerms_;
 }
 
 template <typename Job> Job *Engine::launch(Job *job, const std::function<void(Job &)> &wire)

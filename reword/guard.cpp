@@ -77,6 +77,17 @@ const std::vector<Pattern> &patterns()
 
 } // namespace
 
+QStringList termsOf(const QString &list)
+{
+    QStringList terms;
+    for (const QString &line : list.split(QLatin1Char('\n'))) {
+        const QString term = line.trimmed();
+        if (!term.isEmpty() && !terms.contains(term))
+            terms << term;
+    }
+    return terms;
+}
+
 Guard::Guard(const QStringList &terms)
 {
     for (const QString &term : terms) {

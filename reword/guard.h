@@ -19,6 +19,10 @@ struct GuardedSpan {
     int start = 0, length = 0; // UTF-16, in the text given
 };
 
+// The terms of a list one a line, as the user wrote them: trimmed, blank lines and repeats left
+// out.
+[[nodiscard]] QStringList termsOf(const QString &list);
+
 class Guard {
 public:
     // terms: the user's own, one a string; blank ones are left out.

@@ -71,10 +71,10 @@ void HelpTextTest::everyOptionEverywhere_data()
 {
     QTest::addColumn<QString>("option");
     for (const char *option :
-         {"--level",  "--jsonl",   "-o",          "--output-dir",  "--force",   "--encoding",
-          "--rounds", "--target",  "--no-cache",  "--dry-run",     "--sources", "--only-matching",
-          "--report", "--verbose", "--quiet",     "--secret-file", "-h",        "--help",
-          "-v",       "--version", "--only-lines"})
+         {"--level",  "--jsonl",   "-o",           "--output-dir",  "--force",   "--encoding",
+          "--rounds", "--target",  "--no-cache",   "--dry-run",     "--sources", "--only-matching",
+          "--report", "--verbose", "--quiet",      "--secret-file", "-h",        "--help",
+          "-v",       "--version", "--only-lines", "--keep-terms"})
         QTest::newRow(option) << QString::fromLatin1(option);
 }
 
