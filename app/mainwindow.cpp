@@ -388,6 +388,8 @@ void MainWindow::updateEstimate()
         estimateText_ = estimateSummary(estimate);
         QStringList parts{QStringLiteral("计费字符是每一步发送的字符之和：")};
         parts << hopCharsTexts(estimate) << cachedLinesText(estimate);
+        if (const QString second = secondChainText(estimate); !second.isEmpty())
+            parts << second;
         // The shared pair's month is everyone's: this computer's share of it says nothing.
         const MonthCheck month = fieldsNameOwnPair()
                                      ? engine_->monthCheck(typedAppid(*form_), estimate.chars)

@@ -221,6 +221,8 @@ void TextRuns::estimate(int group, const InputText &input)
     QStringList parts{estimateSummary(total) +
                           QStringLiteral("，约%1次请求（没有发送）").arg(total.requests),
                       hopCharsTexts(total).join(QStringLiteral("，")), cachedLinesText(total)};
+    if (const QString second = secondChainText(total); !second.isEmpty())
+        parts << second;
     if (const std::optional<QString> month = jobs_.costs().monthUse())
         parts << *month;
     run_.log.write(group, name + QStringLiteral("：") + parts.join(QStringLiteral("；")),

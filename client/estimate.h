@@ -23,6 +23,9 @@ struct CostEstimate {
     int requests = 0;             // requests that carry something, over all hops
     int lines = 0;                // non-blank lines of the first hop's requests
     int cachedLines = 0;          // of them, those the cache already holds
+    // At most what the guard's second chain could add: every sentence holding a guarded span
+    // round it once, as a round is counted. Not in chars: most sentences come back whole.
+    qint64 secondChainChars = 0;
 };
 
 // The lines of one request's text: what a job looks up in the cache and matches the answer to.

@@ -130,14 +130,20 @@ CostEstimate Engine::estimate(const QString &text, const Chain &chain)
     LineCache *const cache = openCache();
     // As the job sends it: without the reference lines.
     const QString sent = keepReferences_ ? withoutKeptLines(text, referenceLines(text)) : text;
-    return estimateCost(sent, hopPairs(chain), settings_.baseUrl, settings_.maxChars, cache);
+    CostEstimate estimate =
+        estimateCost(sent, hopPairs(chain), settings_.baseUrl, settings_.maxChars, cache);
+    estimate.secondChainChars = secondChainEstimate(sent, chain, keepTerms_);
+    return estimate;
 }
 
 CostEstimate Engine::estimate(const QString &text, const QVector<QPair<int, int>> &ranges,
                               const Chain &chain)
 {
-    return estimateCost(SentencesJob::linesFor(text, ranges, keepReferences_), hopPairs(chain),
-                        settings_.baseUrl, settings_.maxChars, openCache());
+    const QString lines = SentencesJob::linesFor(text, ranges, keepReferences_);
+    CostEstimate estimate =
+        estimateCost(lines, hopPairs(chain), settings_.baseUrl, settings_.maxChars, openCache());
+    estimate.secondChainChars = secondChainEstimate(lines, chain, keepTerms_);
+    return estimate;
 }
 
 CostEstimate Engine::estimateRoundPass(const QString &text, const QVector<QPair<int, int>> &ranges)

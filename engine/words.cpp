@@ -354,6 +354,14 @@ QString estimateSummary(const CostEstimate &estimate)
         .arg(estimate.cachedLines);
 }
 
+QString secondChainText(const CostEstimate &estimate)
+{
+    if (estimate.secondChainChars <= 0)
+        return {};
+    return QStringLiteral("含数字或术语的句子译回后若有改变，换一条语言链重译，最多另计约%1字符")
+        .arg(charsText(estimate.secondChainChars));
+}
+
 QStringList hopCharsTexts(const CostEstimate &estimate)
 {
     QStringList texts;

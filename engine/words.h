@@ -51,6 +51,8 @@ struct LogEntry {
 
 // "预计计费约3,986字符（9步，已缓存0行）": billed characters are those of every hop.
 [[nodiscard]] QString estimateSummary(const CostEstimate &estimate);
+// What the guard's second chain could add at most; nothing when it could add nothing.
+[[nodiscard]] QString secondChainText(const CostEstimate &estimate);
 // "第1步：约1,200字符", one for each hop.
 [[nodiscard]] QStringList hopCharsTexts(const CostEstimate &estimate);
 // What the cache spares: "共11行，第1步已有11行在译文缓存里；每一步只发送缓存里没有的行".

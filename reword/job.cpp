@@ -453,6 +453,19 @@ const Chain &secondChainFor(const Chain &chain)
     return rounds.front();
 }
 
+qint64 secondChainEstimate(const QString &text, const Chain &chain, const QStringList &terms)
+{
+    const Guard guard(terms);
+    qint64 chars = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        for (const QString &piece : splitSentences(line)) {
+            const QString sentence = piece.trimmed();
+            if (!sentence.isEmpty() && !guard.spans(sentence).empty())
+                chars += sentence.size();
+        }
+    return chars * qint64(secondChainFor(chain).hops.size());
+}
+
 void RewordJob::checkGuard()
 {
     if (!in_.guard)
