@@ -207,7 +207,10 @@ TextJobs::Done TextJobs::withSources(int group, const QString &text, const Done 
                                      const std::optional<RoundsFields> &rounds) {
         if (result.ok()) {
             run_.log.write(group, run_.sources->changeLine(text, result.text), LogKind::Progress);
-            run_.sources->keepForReport(text, result.text);
+            QVector<QPair<QString, QString>> kept;
+            for (const KeptSentence &sentence : result.kept)
+                kept.append({sentence.text, keptReasonText(sentence.guarded)});
+            run_.sources->keepForReport(text, result.text, kept);
         }
         done(result, summary, rounds);
     };
