@@ -23,8 +23,9 @@ struct CostEstimate {
     int requests = 0;             // requests that carry something, over all hops
     int lines = 0;                // non-blank lines of the first hop's requests
     int cachedLines = 0;          // of them, those the cache already holds
-    // At most what the guard's second chain could add: every sentence holding a guarded span
-    // round it once, as a round is counted. Not in chars: most sentences come back whole.
+    // At most what the guard's second chain could add: the sentences of every line holding a
+    // guarded span round it once, as a round pass is estimated. Not in chars: most lines come
+    // back whole.
     qint64 secondChainChars = 0;
 };
 

@@ -125,6 +125,17 @@ RateLimiter *Engine::rateFor(const QString &appid)
     return rate;
 }
 
+qint64 Engine::secondChainCost(const QString &sent, const Chain &chain) const
+{
+    // As a round pass is estimated: round its chain, as if nothing were cached.
+    const QString lines = secondChainLines(sent, keepTerms_);
+    if (lines.isEmpty())
+        return 0;
+    return estimateCost(lines, hopPairs(secondChainFor(chain)), settings_.baseUrl,
+                        settings_.maxChars, nullptr)
+        .chars;
+}
+
 CostEstimate Engine::estimate(const QString &text, const Chain &chain)
 {
     LineCache *const cache = openCache();
@@ -132,7 +143,7 @@ CostEstimate Engine::estimate(const QString &text, const Chain &chain)
     const QString sent = keepReferences_ ? withoutKeptLines(text, referenceLines(text)) : text;
     CostEstimate estimate =
         estimateCost(sent, hopPairs(chain), settings_.baseUrl, settings_.maxChars, cache);
-    estimate.secondChainChars = secondChainEstimate(sent, chain, keepTerms_);
+    estimate.secondChainChars = secondChainCost(sent, chain);
     return estimate;
 }
 
@@ -142,7 +153,7 @@ CostEstimate Engine::estimate(const QString &text, const QVector<QPair<int, int>
     const QString lines = SentencesJob::linesFor(text, ranges, keepReferences_);
     CostEstimate estimate =
         estimateCost(lines, hopPairs(chain), settings_.baseUrl, settings_.maxChars, openCache());
-    estimate.secondChainChars = secondChainEstimate(lines, chain, keepTerms_);
+    estimate.secondChainChars = secondChainCost(lines, chain);
     return estimate;
 }
 

@@ -145,6 +145,8 @@ private:
     // The pair in force, the limits, the network, the pair's rate and the cache, into a job's
     // input.
     template <typename Input> void fill(Input &input);
+    // At most what the guard's second chain would send for a text sent round chain.
+    qint64 secondChainCost(const QString &sent, const Chain &chain) const;
     // Tracks a new job until it finishes, lets the front end wire it, and starts it.
     template <typename Job> Job *launch(Job *job, const std::function<void(Job &)> &wire);
     void track(QObject *job);

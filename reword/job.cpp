@@ -453,17 +453,18 @@ const Chain &secondChainFor(const Chain &chain)
     return rounds.front();
 }
 
-qint64 secondChainEstimate(const QString &text, const Chain &chain, const QStringList &terms)
+QString secondChainLines(const QString &text, const QStringList &terms)
 {
     const Guard guard(terms);
-    qint64 chars = 0;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        for (const QString &piece : splitSentences(line)) {
-            const QString sentence = piece.trimmed();
-            if (!sentence.isEmpty() && !guard.spans(sentence).empty())
-                chars += sentence.size();
-        }
-    return chars * qint64(secondChainFor(chain).hops.size());
+    QStringList sentences;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (guard.spans(line).empty())
+            continue;
+        for (const QString &piece : splitSentences(line))
+            if (!piece.trimmed().isEmpty())
+                sentences << piece.trimmed();
+    }
+    return sentences.join(QLatin1Char('\n'));
 }
 
 void RewordJob::checkGuard()

@@ -69,10 +69,9 @@ struct JobInput {
 // The chain a line's sentences take when their answer broke a guarded span: the first round
 // chain after a level's, the next round chain after a round chain's.
 const Chain &secondChainFor(const Chain &chain);
-// What the second chain would send at most for a text sent round chain: each sentence holding a
-// guarded span once round it, as a round is counted.
-[[nodiscard]] qint64 secondChainEstimate(const QString &text, const Chain &chain,
-                                         const QStringList &terms);
+// What the second chain would send at most for a text: the sentences of each line holding a
+// guarded span, one a line, as a failed line sends them.
+[[nodiscard]] QString secondChainLines(const QString &text, const QStringList &terms);
 
 class RewordJob : public QObject {
     Q_OBJECT
