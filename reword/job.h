@@ -63,7 +63,7 @@ struct JobInput {
     // A line whose answer does not hold its guarded spans (Guard) is not taken: its sentences go
     // round a second chain (secondChainFor()), and a sentence that fails again stays as it was.
     bool guard = true;
-    QStringList keepTerms; // the user's terms, guarded as the other spans
+    QStringList keepTerms{}; // the user's terms, guarded as the other spans
 };
 
 // The chain a line's sentences take when their answer broke a guarded span: the first round

@@ -27,7 +27,7 @@ struct RoundsInput {
     double targetPercent = 5.0; // stop once the share is at or below it
     int maxRounds = 3;          // 0: none
     bool keepReferences = true; // the result's reference lines are never sent
-    QStringList keepTerms;      // the user's terms, guarded (JobInput)
+    QStringList keepTerms{};    // the user's terms, guarded (JobInput)
     QNetworkAccessManager *network = nullptr;
     NetworkPool *pool = nullptr;
     RateLimiter *rate = nullptr;

@@ -37,7 +37,7 @@ struct SentencesInput {
     double targetPercent = 5.0; // a measured text at or below it is done (below 0: never)
     int maxRounds = 0;          // passes after the first, through the round chains
     bool keepReferences = true; // the sentences of the reference lines are never sent
-    QStringList keepTerms;      // the user's terms, guarded (JobInput)
+    QStringList keepTerms{};    // the user's terms, guarded (JobInput)
     QNetworkAccessManager *network = nullptr;
     NetworkPool *pool = nullptr;
     RateLimiter *rate = nullptr;
