@@ -186,6 +186,9 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     form.label_6->setText(sharedPairText(hasDefaultPair()));
     addMenuEntries();
     sources_ = new SourcesFlow(*this);
+    QAction *terms = form.tools->addAction(QStringLiteral("术语表…"));
+    terms->setObjectName(QStringLiteral("keepTermsAction"));
+    connect(terms, &QAction::triggered, this, &MainWindow::editTerms);
     form.textEdit->viewport()->installEventFilter(this);
     form.textEdit_2->viewport()->installEventFilter(this);
 
@@ -318,9 +321,6 @@ void MainWindow::addCacheEntries()
         engine_->openCache();
         estimateSoon_.start();
     });
-    QAction *terms = form.tools->addAction(QStringLiteral("术语表…"));
-    terms->setObjectName(QStringLiteral("keepTermsAction"));
-    connect(terms, &QAction::triggered, this, &MainWindow::editTerms);
     QAction *clearCache = form.tools->addAction(QStringLiteral("清除缓存"));
     clearCache->setObjectName(QStringLiteral("clearCacheAction"));
     connect(clearCache, &QAction::triggered, this, [this] {

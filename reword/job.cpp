@@ -469,7 +469,8 @@ QString secondChainLines(const QString &text, const QStringList &terms)
 
 void RewordJob::checkGuard()
 {
-    if (!in_.guard)
+    // Only a round trip is checked: a chain into another language rightly translates words.
+    if (!in_.guard || qstrcmp(in_.chain->hops.front().from, in_.chain->hops.back().to) != 0)
         return complete();
     const Guard guard(in_.keepTerms);
     const QStringList sent = in_.text.split(QLatin1Char('\n'));

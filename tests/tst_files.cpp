@@ -82,7 +82,7 @@ void FilesTest::menuEntries()
     QCOMPARE(keys.mid(3, 3), (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+C"}));
     QCOMPARE(texts.mid(6),
              (QStringList{"使用译文缓存", "清除缓存", "另存为文本…", "只改写选中的句子",
-                          "添加对照文献…", "只改写与文献相同的句子", "导出比对报告…"}));
+                          "添加对照文献…", "只改写与文献相同的句子", "导出比对报告…", "术语表…"}));
 }
 
 void FilesTest::opens_data()

@@ -81,8 +81,8 @@ void ShellTest::menuEntries()
     auto w = gatedWindow();
     QVERIFY(w->window.startUp());
     const QList<QAction *> tools = w->form.tools->actions();
-    // The file entries, the cache's, saving as text, the selection's, the sources'.
-    QCOMPARE(tools.size(), 13);
+    // The file entries, the cache's, saving as text, the selection's, the sources', the terms'.
+    QCOMPARE(tools.size(), 14);
     QCOMPARE(tools[1]->text(), QStringLiteral("退出"));
     QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥"));
     QCOMPARE(tools[3]->text(), QStringLiteral("打开文件…"));
@@ -94,6 +94,7 @@ void ShellTest::menuEntries()
     QCOMPARE(tools[10]->text(), QStringLiteral("添加对照文献…"));
     QCOMPARE(tools[11]->text(), QStringLiteral("只改写与文献相同的句子"));
     QCOMPARE(tools[12]->text(), QStringLiteral("导出比对报告…"));
+    QCOMPARE(tools[13]->text(), QStringLiteral("术语表…"));
     QCOMPARE(w->form.notes->actions().size(), 1);
     QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明"));
     QVERIFY(w->form.about->actions().isEmpty());
