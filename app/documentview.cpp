@@ -3,9 +3,11 @@
 
 #include "reword/references.h"
 
+#include <QHelpEvent>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolTip>
 
 namespace inkturn {
 namespace {
@@ -62,6 +64,54 @@ void highlightSpans(QTextEdit &box, const QVector<QPair<int, int>> &spans)
         marks.append(mark);
     }
     box.setExtraSelections(marks);
+}
+
+KeptMarks::KeptMarks(QTextEdit &box) : QObject(&box), box_(box)
+{
+    box.viewport()->installEventFilter(this);
+}
+
+void KeptMarks::show(const QVector<Kept> &kept)
+{
+    marks_.clear();
+    const QString text = box_.toPlainText();
+    QList<QTextEdit::ExtraSelection> selections = box_.extraSelections();
+    int from = 0;
+    for (const Kept &one : kept) {
+        const int at = int(text.indexOf(one.sentence, from));
+        if (at < 0)
+            continue;
+        from = at + int(one.sentence.size());
+        marks_.append({at, int(one.sentence.size()), one.reason});
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(box_.document());
+        mark.cursor.setPosition(at);
+        mark.cursor.setPosition(from, QTextCursor::KeepAnchor);
+        mark.format.setBackground(QColor(200, 230, 255));
+        mark.format.setToolTip(one.reason);
+        selections.append(mark);
+    }
+    box_.setExtraSelections(selections);
+}
+
+QString KeptMarks::reasonAt(int position) const
+{
+    for (const Mark &mark : marks_)
+        if (position >= mark.start && position < mark.start + mark.length)
+            return mark.reason;
+    return {};
+}
+
+bool KeptMarks::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || marks_.isEmpty())
+        return QObject::eventFilter(watched, event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QString reason = reasonAt(box_.cursorForPosition(help->pos()).position());
+    if (reason.isEmpty())
+        return QObject::eventFilter(watched, event);
+    QToolTip::showText(help->globalPos(), reason, box_.viewport());
+    return true;
 }
 
 ReferenceHighlighter::ReferenceHighlighter(QTextEdit &box) : QSyntaxHighlighter(box.document()) {}

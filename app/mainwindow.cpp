@@ -15,20 +15,26 @@
 #include "client/linecache.h"
 #include "engine/engine.h"
 #include "engine/words.h"
+#include "reword/guard.h"
 #include "reword/levels.h"
 #include "ui_mainwindow.h"
 #include "update/update.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <utility>
@@ -42,6 +48,7 @@ QSettings programSettings()
     return QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"));
 }
 const QString cacheSetting = QStringLiteral("cache/enabled");
+const QString termsSetting = QStringLiteral("guard/terms");
 const QString programName = QStringLiteral("墨转");
 
 } // namespace
@@ -60,6 +67,7 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     form_->textEdit_3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     originalReferences_ = new ReferenceHighlighter(*form_->textEdit);
     resultReferences_ = new ReferenceHighlighter(*form_->textEdit_2);
+    keptMarks_ = new KeptMarks(*form_->textEdit_2);
     // The form's size as designed: every widget stands where the form puts it at that size.
     fit_ = new FormFit(*this, size());
     status_ = new CommandStatus(*this);
@@ -72,6 +80,7 @@ MainWindow::MainWindow(Settings settings, QWidget *parent)
     connect(form_->pushButton, &QPushButton::clicked, this, &MainWindow::startCommand);
     followSession();
     engine_->setKeepLines(programSettings().value(cacheSetting, true).toBool());
+    engine_->setKeepTerms(programSettings().value(termsSetting).toStringList());
     // A fault found at opening goes to the log here; later ones come with a command's lines.
     connect(engine_, &Engine::cacheNoticed, this, [this](const CacheNotice &notice, bool opening) {
         if (opening)
@@ -181,6 +190,9 @@ bool MainWindow::startUp(EarlyFetch &versionFile)
     form.label_6->setText(sharedPairText(hasDefaultPair()));
     addMenuEntries();
     sources_ = new SourcesFlow(*this);
+    QAction *terms = form.tools->addAction(QStringLiteral("术语表(&K)…"));
+    terms->setObjectName(QStringLiteral("keepTermsAction"));
+    connect(terms, &QAction::triggered, this, &MainWindow::editTerms);
     form.textEdit->viewport()->installEventFilter(this);
     form.textEdit_2->viewport()->installEventFilter(this);
 
@@ -337,6 +349,33 @@ void MainWindow::addCacheEntries()
     });
 }
 
+void MainWindow::editTerms()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("keepTermsDialog"));
+    dialog.setWindowTitle(QStringLiteral("术语表"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(
+        QStringLiteral("每行一个术语。去重时它们和数字、外文词、引用标注一样保持原样：\n"
+                       "译回后改变了术语的句子会换一条语言链再译一次，仍然改变就保留原句。"),
+        &dialog));
+    auto *edit = new QPlainTextEdit(engine_->keepTerms().join(QLatin1Char('\n')), &dialog);
+    edit->setObjectName(QStringLiteral("keepTermsEdit"));
+    layout->addWidget(edit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList terms = termsOf(edit->toPlainText());
+    // A running command keeps the terms it started with.
+    engine_->setKeepTerms(terms);
+    programSettings().setValue(termsSetting, terms);
+    log(QStringLiteral("术语表已保存，共%1个术语。").arg(terms.size()));
+    estimateSoon_.start();
+}
+
 void MainWindow::addSelectionEntry()
 {
     rewordSelection_ = form_->tools->addAction(QStringLiteral("只改写选中的句子(&E)"));
@@ -400,6 +439,8 @@ void MainWindow::updateEstimate()
         estimateText_ = estimateSummary(estimate);
         QStringList parts{QStringLiteral("计费字符是每一步发送的字符之和：")};
         parts << hopCharsTexts(estimate) << cachedLinesText(estimate);
+        if (const QString second = secondChainText(estimate); !second.isEmpty())
+            parts << second;
         // The shared pair's month is everyone's: this computer's share of it says nothing.
         const MonthCheck month = fieldsNameOwnPair()
                                      ? engine_->monthCheck(typedAppid(*form_), estimate.chars)

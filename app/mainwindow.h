@@ -25,6 +25,7 @@ class CommandStatus;
 class EarlyFetch;
 class Engine;
 class FormFit;
+class KeptMarks;
 class KeptPair;
 class ReferenceHighlighter;
 struct FileText;
@@ -210,6 +211,8 @@ private:
     // label_6 says what the fields hold: the kept pair, a pair typed, or none.
     void showPairState();
     void updateEstimate();
+    // The 术语表… dialog: the user's terms, one a line, kept in the settings.
+    void editTerms();
     // Asks before a run that would pass the month's free characters; true: go on.
     bool monthAllows(const MonthCheck &month);
 
@@ -231,7 +234,8 @@ private:
     // A text's reference lines in blue, in the original and output boxes.
     ReferenceHighlighter *originalReferences_ = nullptr;
     ReferenceHighlighter *resultReferences_ = nullptr;
-    QTimer estimateSoon_; // gathers the keystrokes before an estimate
+    KeptMarks *keptMarks_ = nullptr; // the sentences the last command kept, in the output box
+    QTimer estimateSoon_;            // gathers the keystrokes before an estimate
     QString estimateText_;
     QAction *rewordSelection_ = nullptr;
     QAction *saveRevisions_ = nullptr;

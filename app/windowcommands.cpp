@@ -97,6 +97,12 @@ void MainWindow::commandEnded(const JobResult &result)
         if (result.requests == 0 && result.cachedLines > 0)
             log(allFromCacheText());
         status_->succeeded(*overlap, settings().targetShare);
+        QVector<KeptMarks::Kept> kept;
+        for (const KeptSentence &sentence : result.kept)
+            kept.append({sentence.text, keptReasonText(sentence.guarded)});
+        keptMarks_->show(kept);
+        if (!result.kept.empty())
+            log(keptSummaryText(int(result.kept.size())));
         // After rewording only what matches the sources, the sources' flow speaks of their share
         // and offers rounds on what still matches them.
         if (!sources_ || !sources_->rewordsMatching())
@@ -113,6 +119,7 @@ void MainWindow::commandEnded(const JobResult &result)
 void MainWindow::showResult(const QString &text, const Overlap &overlap)
 {
     QTextEdit &box = *form_->textEdit_2;
+    keptMarks_->clear();
     const OpenedDocument *from = session_->resultFrom();
     resultReferences_->setActive(!from);
     if (!from) {

@@ -12,7 +12,7 @@ namespace inkturn {
 namespace {
 
 // The fields this program adds: an earlier run's are never kept next to this run's.
-const char *const ourFields[] = {"reworded", "level", "share", "rounds", "error"};
+const char *const ourFields[] = {"reworded", "level", "share", "rounds", "kept", "error"};
 
 bool isUtf8(const QByteArray &bytes)
 {
@@ -178,7 +178,7 @@ QString jsonLineProblem(const JsonLine &line, int number)
 }
 
 QByteArray recordWithResult(const JsonLine &line, const QString &reworded, int level,
-                            const std::optional<RoundsFields> &rounds)
+                            const std::optional<RoundsFields> &rounds, int kept)
 {
     QVector<QPair<QString, QJsonValue>> fields{{QStringLiteral("reworded"), reworded},
                                                {QStringLiteral("level"), level}};
@@ -187,6 +187,8 @@ QByteArray recordWithResult(const JsonLine &line, const QString &reworded, int l
         fields.append({QStringLiteral("share"), std::round(rounds->share * 10) / 10});
         fields.append({QStringLiteral("rounds"), rounds->rounds});
     }
+    if (kept > 0)
+        fields.append({QStringLiteral("kept"), kept});
     return spliced(line.raw, fields);
 }
 

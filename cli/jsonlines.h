@@ -57,10 +57,12 @@ struct RoundsFields {
 };
 
 // The output line (without its line feed) for a line that was reworded: its fields as written,
-// an earlier "reworded", "level", "share", "rounds" or "error" removed, then "reworded" and
-// "level", and "share" and "rounds" when rounds were asked for.
+// an earlier "reworded", "level", "share", "rounds", "kept" or "error" removed, then "reworded"
+// and "level", "share" and "rounds" when rounds were asked for, and "kept" (the sentences kept as
+// they were for a guarded span that changed) when there are any.
 [[nodiscard]] QByteArray recordWithResult(const JsonLine &line, const QString &reworded, int level,
-                                          const std::optional<RoundsFields> &rounds = {});
+                                          const std::optional<RoundsFields> &rounds = {},
+                                          int kept = 0);
 
 // The output line for a line that failed. An object keeps its fields, loses earlier fields of
 // ours, and gets "error"; a line that is no object becomes {"line":N,"error":…,"raw":…}, or

@@ -82,12 +82,13 @@ struct Table {
     QCommandLineOption onlyMatching{QStringLiteral("only-matching")};
     QCommandLineOption report{QStringLiteral("report"), QString(), QStringLiteral("FILE")};
     QCommandLineOption trackChanges{QStringLiteral("track-changes")};
+    QCommandLineOption keepTerms{QStringLiteral("keep-terms"), QString(), QStringLiteral("FILE")};
 
     QList<QCommandLineOption> all() const
     {
-        return {help,      version, level,        jsonl,  outputDir,   force, encoding,
-                rounds,    target,  noCache,      dryRun, verbose,     quiet, secret,
-                onlyLines, sources, onlyMatching, report, trackChanges};
+        return {help,      version, level,        jsonl,  outputDir,    force,    encoding,
+                rounds,    target,  noCache,      dryRun, verbose,      quiet,    secret,
+                onlyLines, sources, onlyMatching, report, trackChanges, keepTerms};
     }
 };
 
@@ -247,6 +248,8 @@ std::variant<CommandOptions, QString> parseOptions(const QStringList &arguments,
         return *problem;
     if (parser.isSet(table.secret))
         options.secretFile = parser.value(table.secret);
+    if (parser.isSet(table.keepTerms))
+        options.keepTermsFile = parser.value(table.keepTerms);
     options.userAppid = settings.userAppid;
     if (const std::optional<QString> problem = readSources(parser, table, options))
         return *problem;

@@ -45,6 +45,8 @@ struct CommandOptions {
     bool verbose = false; // never with quiet
     bool quiet = false;
     std::optional<QString> secretFile;
+    std::optional<QString> keepTermsFile; // the user's terms, one a line
+
     // --only-lines: these lines' sentences only, and the ranges as typed.
     std::optional<std::vector<LineRange>> onlyLines;
     QString onlyLinesText;

@@ -4,7 +4,9 @@
 #include "base/escape.h"
 #include "base/platform.h"
 #include "base/readfailure.h"
+#include "base/regularfile.h"
 #include "base/settings.h"
+#include "base/textcodec.h"
 #include "cli/commandline.h"
 #include "cli/inputruns.h"
 #include "cli/options.h"
@@ -14,6 +16,7 @@
 #include "cli/textjobs.h"
 #include "engine/engine.h"
 #include "engine/words.h"
+#include "reword/guard.h"
 #include "sources/keptindexes.h"
 #include "sources/pdf.h"
 #include "update/update.h"
@@ -49,6 +52,33 @@ std::optional<QString> readKeyFile(const QString &path, QString &why)
     if (key.endsWith(QLatin1Char('\n')))
         key.chop(key.endsWith(QLatin1String("\r\n")) ? 2 : 1);
     return key;
+}
+
+// The user's terms from --keep-terms: UTF-8 or GB18030, one a line; or why they cannot be read.
+std::variant<QStringList, QString> readTermsFile(const QString &path)
+{
+    // A list of terms, never a thesis: a megabyte holds tens of thousands of them.
+    constexpr qint64 maxBytes = 1024 * 1024;
+    const std::variant<QByteArray, FileRefusal> read = readRegularFile(path, maxBytes);
+    if (const FileRefusal *refused = std::get_if<FileRefusal>(&read)) {
+        switch (refused->kind) {
+        case FileRefusal::NotRegular:
+            return QStringLiteral("术语表 %1 不是普通文件，请给出一个每行一个术语的文本文件。")
+                .arg(path);
+        case FileRefusal::TooLarge:
+            return QStringLiteral("术语表 %1 超过1 MB，请只列出需要保持不变的术语，每行一个。")
+                .arg(path);
+        case FileRefusal::Unreadable:
+            break;
+        }
+        return QStringLiteral("无法读取术语表 %1：%2。")
+            .arg(path, readFailureText(refused->failure));
+    }
+    const std::optional<DecodedText> text = decodeText(std::get<QByteArray>(read));
+    if (!text)
+        return QStringLiteral("术语表 %1 不是UTF-8或GB18030编码的文本，请另存为UTF-8后再试。")
+            .arg(path);
+    return termsOf(text->text);
 }
 
 // The pair the run sends with: the user's own when an app ID and a key are given, else the
@@ -145,7 +175,17 @@ int runCommand(const CommandOptions &options, const Settings &settings)
     const std::variant<Service, QString> pair = pairOf(options, settings);
     if (const QString *problem = std::get_if<QString>(&pair))
         return usageError(*problem);
+    QStringList terms;
+    if (options.keepTermsFile) {
+        const std::variant<QStringList, QString> read = readTermsFile(*options.keepTermsFile);
+        if (const QString *problem = std::get_if<QString>(&read)) {
+            tell(*problem);
+            return SomeTextFailed;
+        }
+        terms = std::get<QStringList>(read);
+    }
     Engine engine(settings);
+    engine.setKeepTerms(terms);
     // One switch for the reference list, in documents and in texts alike.
     engine.setKeepReferences(options.docx.keepReferenceList);
     const Service &service = std::get<Service>(pair);

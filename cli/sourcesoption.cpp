@@ -191,8 +191,10 @@ std::optional<QString> SourcesOption::replacesOwnFile() const
     return std::nullopt;
 }
 
-void SourcesOption::keepForReport(const QString &text, const QString &result)
+void SourcesOption::keepForReport(const QString &text, const QString &result,
+                                  const QVector<QPair<QString, QString>> &kept)
 {
+    keptSentences_ = kept;
     text_ = text;
     result_ = result;
     kept_ = true;
@@ -212,6 +214,7 @@ std::optional<QString> SourcesOption::writeReport() const
     if (!result_.isNull())
         input.measuredAfter = set_->measure(result_);
     input.runChars = set_->runChars();
+    input.kept = keptSentences_;
     for (int i = 0; i < set_->size(); ++i)
         input.sourceNames << set_->info(i).name;
     // Again at the write: the result was put in place meanwhile, and a name may have changed.

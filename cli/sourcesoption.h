@@ -66,7 +66,8 @@ public:
     // report is then no more open to others than the input.
     std::optional<QString> checkReport(const QString &input, const QString &result, bool force);
     // Keeps a text and its result for the report; a null result: not reworded.
-    void keepForReport(const QString &text, const QString &result);
+    void keepForReport(const QString &text, const QString &result,
+                       const QVector<QPair<QString, QString>> &kept = {});
     // Writes the report when one was asked for, whole or not at all; a sentence saying why not
     // otherwise.
     std::optional<QString> writeReport() const;
@@ -85,6 +86,7 @@ private:
     std::optional<SourceSet> set_;
     QString title_, text_, result_;
     bool kept_ = false;
+    QVector<QPair<QString, QString>> keptSentences_; // sentence, reason
 };
 
 } // namespace inkturn

@@ -3,6 +3,7 @@
 
 #include "base/platform.h"
 #include "client/estimate.h"
+#include "engine/words.h"
 #include "reword/levels.h"
 #include "reword/sentencesjob.h"
 
@@ -124,6 +125,8 @@ QString summaryLine(const TextSummary &summary)
         parts << QStringLiteral("计费 %1 字符").arg(*summary.billedChars);
     if (summary.cachedLines)
         parts << QStringLiteral("缓存 %1 行").arg(*summary.cachedLines);
+    if (summary.keptSentences > 0)
+        parts << keptSummaryText(summary.keptSentences);
     if (parts.isEmpty())
         return QStringLiteral("完成");
     return QStringLiteral("完成：") + parts.join(QStringLiteral("，")) +

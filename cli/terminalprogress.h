@@ -41,6 +41,7 @@ struct TextSummary {
     std::optional<double> targetPercent;
     std::optional<qint64> roundChars;  // what another round would send
     bool roundsChangedNothing = false; // the rounds found no sentence to improve
+    int keptSentences = 0; // sentences kept as they were for a guarded span that changed
 };
 
 // "已完成 1/3　高级去重　第 4/9 步　请求 12/40　剩余约 1分20秒";

@@ -137,6 +137,7 @@ QString TextJobs::summaryOf(const JobResult &result, double share, std::optional
         parts.billedChars = result.charsSent;
     if (result.cachedLines > 0)
         parts.cachedLines = result.cachedLines;
+    parts.keptSentences = int(result.kept.size());
     return summaryLine(parts);
 }
 
@@ -212,7 +213,10 @@ TextJobs::Done TextJobs::withSources(int group, const QString &text, const Done 
                                      const std::optional<RoundsFields> &rounds) {
         if (result.ok()) {
             run_.log.write(group, run_.sources->changeLine(text, result.text), LogKind::Progress);
-            run_.sources->keepForReport(text, result.text);
+            QVector<QPair<QString, QString>> kept;
+            for (const KeptSentence &sentence : result.kept)
+                kept.append({sentence.text, keptReasonText(sentence.guarded)});
+            run_.sources->keepForReport(text, result.text, kept);
         }
         done(result, summary, rounds);
     };

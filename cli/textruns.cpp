@@ -123,25 +123,26 @@ void TextRuns::records(const QByteArray &bytes, RecordFlow::Sink sink,
             done(recordWithError(line, number, problem) + '\n');
             return;
         }
-        jobs_.reword(
-            group, line.text,
-            [this, line, group, number, done](const JobResult &result, const QString &summary,
-                                              const std::optional<RoundsFields> &rounds) {
-                QByteArray output;
-                if (result.ok()) {
-                    output = recordWithResult(line, result.text, run_.options.level, rounds);
-                    if (run_.sources)
-                        output = run_.sources->withSourceShare(output, result.text);
-                    run_.log.write(group, QStringLiteral("第%1行　").arg(number) + summary,
-                                   LogKind::Progress);
-                } else {
-                    output = recordWithError(line, number, failureText(result.failure));
-                    run_.log.write(group, QStringLiteral("第%1行去重失败").arg(number),
-                                   LogKind::Failure);
-                }
-                run_.log.close(group);
-                done(output + '\n');
-            });
+        jobs_.reword(group, line.text,
+                     [this, line, group, number, done](const JobResult &result,
+                                                       const QString &summary,
+                                                       const std::optional<RoundsFields> &rounds) {
+                         QByteArray output;
+                         if (result.ok()) {
+                             output = recordWithResult(line, result.text, run_.options.level,
+                                                       rounds, int(result.kept.size()));
+                             if (run_.sources)
+                                 output = run_.sources->withSourceShare(output, result.text);
+                             run_.log.write(group, QStringLiteral("第%1行　").arg(number) + summary,
+                                            LogKind::Progress);
+                         } else {
+                             output = recordWithError(line, number, failureText(result.failure));
+                             run_.log.write(group, QStringLiteral("第%1行去重失败").arg(number),
+                                            LogKind::Failure);
+                         }
+                         run_.log.close(group);
+                         done(output + '\n');
+                     });
     };
     // Enough to keep the fastest tier busy, few enough that Qt sends each request at once.
     constexpr int recordsInFlight = 32;
@@ -225,6 +226,8 @@ void TextRuns::estimate(int group, const InputText &input)
     QStringList parts{estimateSummary(total) +
                           QStringLiteral("，约%1次请求（没有发送）").arg(total.requests),
                       hopCharsTexts(total).join(QStringLiteral("，")), cachedLinesText(total)};
+    if (const QString second = secondChainText(total); !second.isEmpty())
+        parts << second;
     if (const std::optional<QString> month = jobs_.costs().monthUse())
         parts << *month;
     run_.log.write(group, name + QStringLiteral("：") + parts.join(QStringLiteral("；")),

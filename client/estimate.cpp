@@ -182,6 +182,7 @@ CostEstimate &operator+=(CostEstimate &total, const CostEstimate &one)
     total.requests += one.requests;
     total.lines += one.lines;
     total.cachedLines += one.cachedLines;
+    total.secondChainChars += one.secondChainChars;
     return total;
 }
 

@@ -23,6 +23,10 @@ struct CostEstimate {
     int requests = 0;             // requests that carry something, over all hops
     int lines = 0;                // non-blank lines of the first hop's requests
     int cachedLines = 0;          // of them, those the cache already holds
+    // At most what the guard's second chain could add: the sentences of every line holding a
+    // guarded span round it once, as a round pass is estimated. Not in chars: most lines come
+    // back whole.
+    qint64 secondChainChars = 0;
 };
 
 // The lines of one request's text: what a job looks up in the cache and matches the answer to.

@@ -125,19 +125,36 @@ RateLimiter *Engine::rateFor(const QString &appid)
     return rate;
 }
 
+qint64 Engine::secondChainCost(const QString &sent, const Chain &chain) const
+{
+    // As a round pass is estimated: round its chain, as if nothing were cached.
+    const QString lines = secondChainLines(sent, keepTerms_);
+    if (lines.isEmpty())
+        return 0;
+    return estimateCost(lines, hopPairs(secondChainFor(chain)), settings_.baseUrl,
+                        settings_.maxChars, nullptr)
+        .chars;
+}
+
 CostEstimate Engine::estimate(const QString &text, const Chain &chain)
 {
     LineCache *const cache = openCache();
     // As the job sends it: without the reference lines.
     const QString sent = keepReferences_ ? withoutKeptLines(text, referenceLines(text)) : text;
-    return estimateCost(sent, hopPairs(chain), settings_.baseUrl, settings_.maxChars, cache);
+    CostEstimate estimate =
+        estimateCost(sent, hopPairs(chain), settings_.baseUrl, settings_.maxChars, cache);
+    estimate.secondChainChars = secondChainCost(sent, chain);
+    return estimate;
 }
 
 CostEstimate Engine::estimate(const QString &text, const QVector<QPair<int, int>> &ranges,
                               const Chain &chain)
 {
-    return estimateCost(SentencesJob::linesFor(text, ranges, keepReferences_), hopPairs(chain),
-                        settings_.baseUrl, settings_.maxChars, openCache());
+    const QString lines = SentencesJob::linesFor(text, ranges, keepReferences_);
+    CostEstimate estimate =
+        estimateCost(lines, hopPairs(chain), settings_.baseUrl, settings_.maxChars, openCache());
+    estimate.secondChainChars = secondChainCost(lines, chain);
+    return estimate;
 }
 
 CostEstimate Engine::estimateRoundPass(const QString &text, const QVector<QPair<int, int>> &ranges)
@@ -177,6 +194,7 @@ template <typename Input> void Engine::fill(Input &input)
     input.rate = rateFor(input.service.appid);
     input.cache = openCache();
     input.keepReferences = keepReferences_;
+    input.keepTerms = keepTerms_;
 }
 
 template <typename Job> Job *Engine::launch(Job *job, const std::function<void(Job &)> &wire)

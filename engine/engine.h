@@ -16,6 +16,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -89,6 +90,10 @@ public:
     void setKeepReferences(bool keep) { keepReferences_ = keep; }
     bool keepsReferences() const { return keepReferences_; }
 
+    // The user's terms, guarded in every job as numbers and Latin words are (Guard).
+    void setKeepTerms(const QStringList &terms) { keepTerms_ = terms; }
+    const QStringList &keepTerms() const { return keepTerms_; }
+
     NetworkPool *pool() const { return pool_; }
     // The app ID's rate: what it learned lasts the engine's life.
     RateLimiter *rateFor(const QString &appid);
@@ -140,6 +145,8 @@ private:
     // The pair in force, the limits, the network, the pair's rate and the cache, into a job's
     // input.
     template <typename Input> void fill(Input &input);
+    // At most what the guard's second chain would send for a text sent round chain.
+    qint64 secondChainCost(const QString &sent, const Chain &chain) const;
     // Tracks a new job until it finishes, lets the front end wire it, and starts it.
     template <typename Job> Job *launch(Job *job, const std::function<void(Job &)> &wire);
     void track(QObject *job);
@@ -155,6 +162,7 @@ private:
     bool keepWanted_ = true;
     bool readOnly_ = false;
     bool keepReferences_ = true;
+    QStringList keepTerms_;
     LineCache *cache_ = nullptr;
     bool cacheKeepsLines_ = false;
     bool cacheReadOnly_ = false;

@@ -241,6 +241,37 @@ QString cacheNoticeText(const CacheNotice &notice)
     return QString();
 }
 
+QString guardedText(GuardedSpan::Kind kind)
+{
+    switch (kind) {
+    case GuardedSpan::Term:
+        return QStringLiteral("术语");
+    case GuardedSpan::Address:
+        return QStringLiteral("网址或邮箱");
+    case GuardedSpan::Citation:
+        return QStringLiteral("引用标注");
+    case GuardedSpan::Title:
+        return QStringLiteral("书名");
+    case GuardedSpan::Formula:
+        return QStringLiteral("公式");
+    case GuardedSpan::Number:
+        return QStringLiteral("数字");
+    case GuardedSpan::Latin:
+        return QStringLiteral("外文词");
+    }
+    return {};
+}
+
+QString keptSummaryText(int kept)
+{
+    return QStringLiteral("%1句因数字或术语改变而保留原句").arg(kept);
+}
+
+QString keptReasonText(GuardedSpan::Kind kind)
+{
+    return QStringLiteral("两次翻译都改变了其中的%1，保留原句").arg(guardedText(kind));
+}
+
 QString roundText(int round, int taken, double before, double after)
 {
     return QStringLiteral("第%1轮：改写%2句，相同比例 %3% → %4%")
@@ -301,6 +332,16 @@ std::vector<LogEntry> logEntries(const JobEvent &event)
         return {{causeText({Failure::Cancelled, Failure::Stopped})}};
     case JobEvent::RoundDone:
         return {{roundText(event.round, event.count, event.before, event.after)}};
+    case JobEvent::SecondChain: {
+        QStringList through;
+        for (std::size_t i = 1; i < event.chain->hops.size(); ++i)
+            through << languageName(QString::fromLatin1(event.chain->hops[i].from));
+        return {{QStringLiteral("有%1句的数字或术语在译回后改变，改经%2再译一次")
+                     .arg(event.count)
+                     .arg(through.join(QStringLiteral("、")))}};
+    }
+    case JobEvent::Kept:
+        return {{keptReasonText(event.guarded) + QStringLiteral("：") + event.text}};
     }
     return {};
 }
@@ -311,6 +352,14 @@ QString estimateSummary(const CostEstimate &estimate)
         .arg(charsText(estimate.chars))
         .arg(estimate.hopChars.size())
         .arg(estimate.cachedLines);
+}
+
+QString secondChainText(const CostEstimate &estimate)
+{
+    if (estimate.secondChainChars <= 0)
+        return {};
+    return QStringLiteral("含数字或术语的句子译回后若有改变，换一条语言链重译，最多另计约%1字符")
+        .arg(charsText(estimate.secondChainChars));
 }
 
 QStringList hopCharsTexts(const CostEstimate &estimate)

@@ -37,6 +37,12 @@ struct LogEntry {
 [[nodiscard]] QString cacheNoticeText(const CacheNotice &notice);
 // "第1轮：改写3句，相同比例 40.0% → 12.5%".
 [[nodiscard]] QString roundText(int round, int taken, double before, double after);
+// What a guarded span is, as a reason: "数字", "外文词"…
+[[nodiscard]] QString guardedText(GuardedSpan::Kind kind);
+// "3句因数字或术语改变而保留原句": the sentences a run kept as they were.
+[[nodiscard]] QString keptSummaryText(int kept);
+// Why a kept sentence stayed: "两次翻译都改变了其中的数字，保留原句".
+[[nodiscard]] QString keptReasonText(GuardedSpan::Kind kind);
 // The version gate's verdict, as the log tells it.
 [[nodiscard]] std::vector<LogEntry> gateEntries(const Judgement &judgement);
 // The paragraphs the live log adds for one event, in order; none for a hop the chain keeps
@@ -45,6 +51,8 @@ struct LogEntry {
 
 // "预计计费约3,986字符（9步，已缓存0行）": billed characters are those of every hop.
 [[nodiscard]] QString estimateSummary(const CostEstimate &estimate);
+// What the guard's second chain could add at most; nothing when it could add nothing.
+[[nodiscard]] QString secondChainText(const CostEstimate &estimate);
 // "第1步：约1,200字符", one for each hop.
 [[nodiscard]] QStringList hopCharsTexts(const CostEstimate &estimate);
 // What the cache spares: "共11行，第1步已有11行在译文缓存里；每一步只发送缓存里没有的行".

@@ -5,6 +5,7 @@
 
 #include "client/cachenotice.h"
 #include "client/failure.h"
+#include "reword/guard.h"
 
 #include <QString>
 
@@ -24,6 +25,8 @@ struct JobEvent {
         Failed,      // failure, with the hop it stopped at
         Stopped,     // the user stopped it
         RoundDone,   // count: sentences taken in round `round`; before and after: the share, %
+        SecondChain, // count: sentences of lines whose guarded spans changed, sent round chain
+        Kept,        // text: a sentence kept as it was; guarded: what changed in both wordings
     };
     Kind kind = HopDone;
     int hop = -1;
@@ -37,6 +40,7 @@ struct JobEvent {
     Failure failure;
     int round = 0;
     double before = 0, after = 0;
+    GuardedSpan::Kind guarded = GuardedSpan::Number;
 
     static JobEvent of(Kind kind)
     {

@@ -9,6 +9,7 @@
 #include "client/rate.h"
 #include "client/request.h"
 #include "reword/references.h"
+#include "reword/rounds.h"
 
 #include <QPointer>
 
@@ -420,6 +421,151 @@ void RewordJob::walkLog()
         return;
     if (ended_)
         return;
+    checkGuard();
+}
+
+namespace {
+
+// The white space a sentence begins and ends with: the service trims it, the line keeps it.
+int leadingSpace(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return i;
+}
+int trailingSpace(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() - leadingSpace(text) && text[text.size() - 1 - i].isSpace())
+        ++i;
+    return i;
+}
+
+} // namespace
+
+const Chain &secondChainFor(const Chain &chain)
+{
+    const std::vector<Chain> &rounds = roundChains();
+    for (std::size_t i = 0; i < rounds.size(); ++i)
+        if (&rounds[i] == &chain)
+            return rounds[(i + 1) % rounds.size()];
+    return rounds.front();
+}
+
+QString secondChainLines(const QString &text, const QStringList &terms)
+{
+    const Guard guard(terms);
+    QStringList sentences;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (guard.spans(line).empty())
+            continue;
+        for (const QString &piece : splitSentences(line))
+            if (!piece.trimmed().isEmpty())
+                sentences << piece.trimmed();
+    }
+    return sentences.join(QLatin1Char('\n'));
+}
+
+void RewordJob::checkGuard()
+{
+    // Only a round trip is checked: a chain into another language rightly translates words.
+    if (!in_.guard || qstrcmp(in_.chain->hops.front().from, in_.chain->hops.back().to) != 0)
+        return complete();
+    const Guard guard(in_.keepTerms);
+    const QStringList sent = in_.text.split(QLatin1Char('\n'));
+    const QStringList back = text_.split(QLatin1Char('\n'));
+    if (sent.size() != back.size())
+        return complete(); // the lines are matched already: it cannot be
+    // A line is what the service answers one by one; its sentences go again, each on a line of its
+    // own, so that only a sentence that fails again keeps its wording.
+    QStringList again;
+    for (int i = 0; i < sent.size(); ++i) {
+        if (sent[i].trimmed().isEmpty() || !guard.broken(sent[i], back[i]))
+            continue;
+        Rechecked line{i, splitSentences(sent[i])};
+        for (const QString &piece : line.pieces)
+            if (!piece.trimmed().isEmpty())
+                again << piece.trimmed();
+        rechecked_.push_back(std::move(line));
+    }
+    if (again.isEmpty())
+        return complete();
+    JobInput input = in_;
+    input.chain = &secondChainFor(*in_.chain);
+    input.text = again.join(QLatin1Char('\n'));
+    input.keepReferences = false;
+    input.guard = false; // checked here, sentence by sentence
+    second_ = new RewordJob(std::move(input), this);
+    connect(second_, &RewordJob::happened, this, [this](const JobEvent &event) {
+        // Its hops and its end are this job's: the log tells the second chain once, here.
+        if (event.kind == JobEvent::Waiting || event.kind == JobEvent::Repeating ||
+            event.kind == JobEvent::RateLearned || event.kind == JobEvent::CacheSaid)
+            emit happened(event);
+    });
+    connect(second_, &RewordJob::progressed, this, [this](Progress now) {
+        int before = 0;
+        for (const Piece &piece : pieces_)
+            before += piece.requests;
+        now.total += before;
+        now.done += result_.requests + cachedParts_;
+        emit progressed(now);
+    });
+    connect(second_, &RewordJob::finished, this, &RewordJob::secondChainEnded);
+    JobEvent told = JobEvent::of(JobEvent::SecondChain);
+    told.count = int(again.size());
+    told.chain = &secondChainFor(*in_.chain);
+    emit happened(told);
+    second_->start();
+}
+
+void RewordJob::secondChainEnded(const JobResult &second)
+{
+    second_->deleteLater();
+    second_ = nullptr;
+    if (ended_)
+        return;
+    result_.requests += second.requests;
+    result_.charsSent += second.charsSent;
+    result_.cachedLines += second.cachedLines;
+    if (!second.ok())
+        return stopWith(second.failure);
+    const Guard guard(in_.keepTerms);
+    const QStringList wordings = second.text.split(QLatin1Char('\n'));
+    QStringList lines = text_.split(QLatin1Char('\n'));
+    int next = 0;
+    for (const Rechecked &line : rechecked_) {
+        QString rebuilt;
+        for (const QString &piece : line.pieces) {
+            const QString sentence = piece.trimmed();
+            if (sentence.isEmpty()) {
+                rebuilt += piece;
+                continue;
+            }
+            const QString wording = next < wordings.size() ? wordings[next].trimmed() : QString();
+            ++next;
+            const std::optional<GuardedSpan::Kind> broke = guard.broken(sentence, wording);
+            const bool keep = wording.isEmpty() || broke.has_value();
+            if (keep && broke) {
+                result_.kept.push_back({sentence, *broke});
+                JobEvent kept = JobEvent::of(JobEvent::Kept);
+                kept.text = sentence;
+                kept.guarded = *broke;
+                emit happened(kept);
+            }
+            rebuilt += piece.left(leadingSpace(piece)) + (keep ? sentence : wording) +
+                       piece.right(trailingSpace(piece));
+        }
+        lines[line.line] = rebuilt;
+    }
+    text_ = lines.join(QLatin1Char('\n'));
+    complete();
+}
+
+void RewordJob::complete()
+{
+    if (ended_)
+        return;
     // The round chains end quietly: the rounds write their own line.
     if (*in_.chain->done) {
         JobEvent completed = JobEvent::of(JobEvent::Completed);
@@ -557,6 +703,12 @@ void RewordJob::report(Progress::Stage stage, int pauseMs, int shownHop)
 
 void RewordJob::stopAll()
 {
+    if (second_) {
+        second_->disconnect(this);
+        second_->cancel();
+        second_->deleteLater();
+        second_ = nullptr;
+    }
     pause_.stop();
     afterPause_ = nullptr;
     for (Piece &piece : pieces_) {

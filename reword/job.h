@@ -8,6 +8,7 @@
 #include "client/pieces.h"
 #include "client/service.h"
 #include "reword/events.h"
+#include "reword/guard.h"
 #include "reword/levels.h"
 
 #include <QObject>
@@ -28,13 +29,21 @@ class RateLimiter;
 class TranslationRequest;
 struct Translated;
 
+// A sentence whose guarded spans changed through its chain and through a second one: it stays
+// as it was.
+struct KeptSentence {
+    QString text;
+    GuardedSpan::Kind guarded = GuardedSpan::Number; // what changed the second time
+};
+
 struct JobResult {
     bool ok() const { return failure.kind == Failure::None; }
     QString text; // the final Chinese text when ok()
     Failure failure;
-    int requests = 0;     // requests the service answered
-    qint64 charsSent = 0; // characters of "q" in the requests the service accepted
-    int cachedLines = 0;  // lines taken from the line cache instead of being sent
+    int requests = 0;               // requests the service answered
+    qint64 charsSent = 0;           // characters of "q" in the requests the service accepted
+    int cachedLines = 0;            // lines taken from the line cache instead of being sent
+    std::vector<KeptSentence> kept; // in the order of the text
 };
 
 // Everything a job needs, as values and non-owning pointers to what the front end shares
@@ -51,7 +60,18 @@ struct JobInput {
     // A whole text: its reference lines (referenceLines()) are not sent and come back as they
     // were. Off for lines that are not a text's (chosen sentences).
     bool keepReferences = true;
+    // A line whose answer does not hold its guarded spans (Guard) is not taken: its sentences go
+    // round a second chain (secondChainFor()), and a sentence that fails again stays as it was.
+    bool guard = true;
+    QStringList keepTerms{}; // the user's terms, guarded as the other spans
 };
+
+// The chain a line's sentences take when their answer broke a guarded span: the first round
+// chain after a level's, the next round chain after a round chain's.
+const Chain &secondChainFor(const Chain &chain);
+// What the second chain would send at most for a text: the sentences of each line holding a
+// guarded span, one a line, as a failed line sends them.
+[[nodiscard]] QString secondChainLines(const QString &text, const QStringList &terms);
 
 class RewordJob : public QObject {
     Q_OBJECT
@@ -97,6 +117,11 @@ private:
     void forgetWhere();
     void stopAll();
     void finish(const JobResult &result);
+    // The chain is done: lines whose guarded spans changed go round the second chain, or the job
+    // completes.
+    void checkGuard();
+    void secondChainEnded(const JobResult &second);
+    void complete();
     // A failure as it stops the command at the given hop.
     Failure atHop(int hop, Failure failure) const;
 
@@ -124,6 +149,14 @@ private:
     bool askingCache_ = false; // a look-up of this job's is under way
     QTimer pause_;             // the shared pair's pauses
     std::function<void()> afterPause_;
+    // The second chain of the lines that broke a guarded span, and those lines: their index and
+    // their sentences as cut (splitSentences()), blank ones included.
+    RewordJob *second_ = nullptr;
+    struct Rechecked {
+        int line = 0;
+        QStringList pieces;
+    };
+    std::vector<Rechecked> rechecked_;
 };
 
 } // namespace inkturn

@@ -75,6 +75,7 @@ bool RoundsJob::startRound()
         job.pool = input_.pool;
         job.rate = input_.rate;
         job.cache = input_.cache;
+        job.keepTerms = input_.keepTerms;
         group.job = new RewordJob(std::move(job), this);
         connect(group.job, &RewordJob::happened, this, &RoundsJob::happened);
         connect(group.job, &RewordJob::progressed, this,
@@ -110,6 +111,7 @@ void RoundsJob::jobEnded(std::size_t index, const JobResult &result)
     result_.requests += result.requests;
     result_.charsSent += result.charsSent;
     result_.cachedLines += result.cachedLines;
+    result_.kept.insert(result_.kept.end(), result.kept.begin(), result.kept.end());
     if (!result.ok() && !cancelled_) {
         // One chain failed: the round cannot end whole, so the others stop too.
         cancelled_ = true;

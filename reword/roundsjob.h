@@ -27,6 +27,7 @@ struct RoundsInput {
     double targetPercent = 5.0; // stop once the share is at or below it
     int maxRounds = 3;          // 0: none
     bool keepReferences = true; // the result's reference lines are never sent
+    QStringList keepTerms{};    // the user's terms, guarded (JobInput)
     QNetworkAccessManager *network = nullptr;
     NetworkPool *pool = nullptr;
     RateLimiter *rate = nullptr;
@@ -43,6 +44,7 @@ struct RoundsResult {
     int requests = 0;
     qint64 charsSent = 0;
     int cachedLines = 0;
+    std::vector<KeptSentence> kept; // sentences a round kept for a guarded span that changed
 };
 
 class RoundsJob : public QObject {

@@ -79,6 +79,7 @@ bool SentencesJob::startPass(const Matches *now)
     job.pool = input_.pool;
     job.rate = input_.rate;
     job.cache = input_.cache;
+    job.keepTerms = input_.keepTerms;
     job_ = new RewordJob(std::move(job), this);
     connect(job_, &RewordJob::happened, this, &SentencesJob::happened);
     connect(job_, &RewordJob::progressed, this, &SentencesJob::report);
@@ -105,6 +106,7 @@ void SentencesJob::passEnded(const JobResult &result)
     result_.requests += result.requests;
     result_.charsSent += result.charsSent;
     result_.cachedLines += result.cachedLines;
+    result_.kept.insert(result_.kept.end(), result.kept.begin(), result.kept.end());
     if (!result.ok()) {
         finish(result.failure);
         return;

@@ -37,6 +37,7 @@ struct SentencesInput {
     double targetPercent = 5.0; // a measured text at or below it is done (below 0: never)
     int maxRounds = 0;          // passes after the first, through the round chains
     bool keepReferences = true; // the sentences of the reference lines are never sent
+    QStringList keepTerms{};    // the user's terms, guarded (JobInput)
     QNetworkAccessManager *network = nullptr;
     NetworkPool *pool = nullptr;
     RateLimiter *rate = nullptr;
@@ -52,6 +53,7 @@ struct SentencesResult {
     int requests = 0;
     qint64 charsSent = 0;
     int cachedLines = 0;
+    std::vector<KeptSentence> kept; // of every pass
 };
 
 class SentencesJob : public QObject {

@@ -111,6 +111,13 @@ QString comparisonReport(const ReportInput &input)
         }
         html += QStringLiteral("</ul>\n");
     }
+    if (reworded && !input.kept.isEmpty()) {
+        html += QStringLiteral("<h2>因数字或术语改变而保留的原句（%1句）</h2>\n<ul>\n")
+                    .arg(input.kept.size());
+        for (const auto &[sentence, reason] : input.kept)
+            html += QStringLiteral("<li>%1（%2）</li>\n").arg(escaped(sentence), escaped(reason));
+        html += QStringLiteral("</ul>\n");
+    }
     return html + QStringLiteral("</body>\n</html>\n");
 }
 

@@ -6,7 +6,9 @@
 
 #include "sources/sourceset.h"
 
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 namespace inkturn {
 
@@ -18,6 +20,9 @@ struct ReportInput {
     SourceMeasure measuredAfter;
     QStringList sourceNames; // by index in the set
     int runChars = 13;
+    // Sentences the run kept as they were for a guarded span that changed, and why, as worded
+    // for the user.
+    QVector<QPair<QString, QString>> kept;
 };
 
 [[nodiscard]] QString comparisonReport(const ReportInput &input);

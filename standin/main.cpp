@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <string>
 
 namespace {
@@ -20,7 +21,7 @@ int usage()
                  "[--max-chars N] [--max-request-line BYTES] [--drop-empty-lines] "
                  "[--delay-ms N] [--latency-ms N] [--transform synonyms|chains] "
                  "[--receive-ms N] [--connections-per-address N] [--refuse-to LANG] "
-                 "[--refuse-at-once] [--drop-every N]\n";
+                 "[--refuse-at-once] [--drop-every N] [--harm LANG,LANG...]\n";
     return 2;
 }
 
@@ -29,6 +30,22 @@ bool number(const char *text, long low, long high, long &out)
     char *end = nullptr;
     out = std::strtol(text, &end, 10);
     return *text && !*end && out >= low && out <= high;
+}
+
+// "de,pt" -> {de, pt}.
+std::set<std::string> languagesOf(const std::string &list)
+{
+    std::set<std::string> codes;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = list.find(',', start);
+        const std::string code = list.substr(start, end - start);
+        if (!code.empty())
+            codes.insert(code);
+        if (end == std::string::npos)
+            return codes;
+        start = end + 1;
+    }
 }
 
 } // namespace
@@ -86,6 +103,8 @@ int main(int argc, char **argv)
             config.dropEvery = int(parsed);
         else if (option == "--refuse-to")
             config.refuseTo = value;
+        else if (option == "--harm" && !std::string(value).empty())
+            config.harmFrom = languagesOf(value);
         else if (option == "--receive-ms" && number(value, 100, 600000, parsed))
             receiveMs = parsed;
         else if (option == "--connections-per-address" &&

@@ -116,9 +116,11 @@ Reply Service::translate(const Request &request)
         const std::size_t end = q.find('\n', start);
         const std::string line = q.substr(start, end - start);
         const bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
+        std::string answer = translateLine(line, to, config_.transform);
+        if (to == "zh" && config_.harmFrom.count(from) && !blank)
+            answer = harmLine(answer);
         if (!(blank && config_.dropEmptyLines))
-            segments.append(QJsonObject{{"src", text(line)},
-                                        {"dst", text(translateLine(line, to, config_.transform))}});
+            segments.append(QJsonObject{{"src", text(line)}, {"dst", text(answer)}});
         if (end == std::string::npos)
             break;
         start = end + 1;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace standin {
@@ -31,6 +32,9 @@ struct Config {
     // Translations into this language are refused with 58001, as the service refuses a direction
     // it does not offer: a run that fails at a chosen hop.
     std::string refuseTo{};
+    // Back in Chinese from these languages, the answer takes harmLine(): a number and the Latin
+    // words changed. Empty: no harm.
+    std::set<std::string> harmFrom{};
     // Refusals (error codes) are answered at once, only translations held back latencyMs: the
     // real service refuses a request over the rate before it translates anything.
     bool refuseAtOnce = false;

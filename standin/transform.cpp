@@ -134,6 +134,13 @@ std::vector<std::u32string> sentences(const std::u32string &line)
     return parts;
 }
 
+// Part of a number, a Latin word or a formula: ASCII other than space, and the marks that go
+// with numbers.
+bool glued(char32_t c)
+{
+    return (c > U' ' && c < 0x7F) || c == U'‰' || c == U'℃' || c == U'²' || c == U'³';
+}
+
 // The words of a sentence with a word in front, a particle at the end and a character before
 // every few: every run of 13 holds something new, and so does every run that comes in from the
 // sentence before or goes on into the next. At most twice as long.
@@ -155,14 +162,20 @@ std::string reword(const std::string &sentence, std::uint64_t hash)
         out += connectives[(hash >> 16) % std::size(connectives)];
     else if (words >= 3)
         out += fillers[(hash >> 16) % fillers.size()];
-    // Counted back from the end, so that the last character is followed by one of ours.
+    // Counted back from the end, so that the last character is followed by one of ours. A
+    // character due inside a number or a Latin word waits until after it, and after the unit
+    // that follows a number: a rewording keeps them whole, as a translation does.
+    bool due = false;
     for (std::size_t i = 0, inserted = 0; i < words; ++i) {
         out += text[first + i];
         const std::size_t left = words - 1 - i;
-        if (left == 0)
+        if (left == 0) {
             out += particles[(hash >> 24) % particles.size()];
-        else if (left % step == 0)
-            out += fillers[((hash >> 32) + inserted++) % fillers.size()];
+        } else if (left % step == 0 || due) {
+            due = glued(text[first + i]) || glued(text[first + i + 1]);
+            if (!due)
+                out += fillers[((hash >> 32) + inserted++) % fillers.size()];
+        }
     }
     out += text.substr(last);
     return narrow(out);
@@ -224,6 +237,41 @@ std::string translateLine(const std::string &line, const std::string &to, Transf
         return line;
     std::string out = translated(line, to, transform);
     return blank(out) ? line : out;
+}
+
+std::string harmLine(const std::string &line)
+{
+    std::u32string text = wide(line);
+    std::u32string out;
+    bool numberDone = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = text[i];
+        if (!numberDone && c >= U'0' && c <= U'9') {
+            std::size_t end = i;
+            while (end < text.size() && text[end] >= U'0' && text[end] <= U'9')
+                ++end;
+            std::u32string digits = text.substr(i, end - i);
+            std::size_t at = digits.size();
+            while (at > 0 && digits[at - 1] == U'9')
+                digits[--at] = U'0';
+            if (at == 0)
+                digits.insert(digits.begin(), U'1');
+            else
+                ++digits[at - 1];
+            out += digits;
+            numberDone = true;
+            i = end;
+        } else if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) {
+            while (i < text.size() &&
+                   ((text[i] >= U'A' && text[i] <= U'Z') || (text[i] >= U'a' && text[i] <= U'z')))
+                ++i;
+            out += U"某词";
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return narrow(out);
 }
 
 std::string translateText(const std::string &q, const std::string &to, Transform transform)

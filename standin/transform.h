@@ -36,4 +36,8 @@ std::string translateText(const std::string &q, const std::string &to,
 // row stay as they were, not even with the sentences around it, at most twice as long.
 std::string returnSentence(const std::string &sentence, const std::set<std::string> &passed);
 
+// The harm a round trip can do, for showing what the client guards: back in Chinese, the first
+// run of digits grows by one ("2008" -> "2009", "9" -> "10") and each Latin word becomes "某词".
+std::string harmLine(const std::string &line);
+
 } // namespace standin

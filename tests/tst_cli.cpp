@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <condition_variable>
@@ -164,6 +165,8 @@ private slots:
     void referencesNeverSent_data();
     void referencesNeverSent();
     void trackChanges();
+    void guardedSpansKept_data();
+    void guardedSpansKept();
 
 private:
     Run run(const QStringList &args, const QByteArray &input = {}, const QStringList &extraEnv = {},
@@ -1399,6 +1402,68 @@ void CliTest::trackChanges()
              qPrintable(done.err));
     QCOMPARE(server->translations().size(), sent);
     QVERIFY(!QFile::exists(dir.filePath("tracked.reworded.txt")));
+}
+
+void CliTest::guardedSpansKept_data()
+{
+    QTest::addColumn<QStringList>("harm"); // languages the stand-in harms what comes back from
+    QTest::addColumn<QByteArray>("terms"); // --keep-terms file in GB18030; empty: none
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("requests");
+    QTextCodec *const gb18030 = QTextCodec::codecForName("GB18030");
+    // Level 1 comes back from German: the harmed line's sentence goes round French and Russian.
+    QTest::newRow("the second chain mends it")
+        << QStringList{"de"} << QByteArray()
+        << QStringLiteral("我们在2008年把设计思维（Design Thinking）用于研究。")
+        << QStringLiteral("咱们在2008年把设计思维（Design Thinking）用于探究。") << 0 << 6;
+    // Both chains harm it: the sentence with a number keeps its original, the other of its line
+    // takes the second chain's wording.
+    QTest::newRow("the original kept")
+        << QStringList{"de", "ru"} << QByteArray()
+        << QStringLiteral("我们在2008年成立。我们认为这个方法很重要。\n我们开始了。")
+        << QStringLiteral("我们在2008年成立。咱们觉得这个办法挺关键。\n咱们着手了。") << 1 << 6;
+    // The stand-in swaps "研究" for "探究" on every way back: the user's term stays.
+    QTest::newRow("a term from a GB18030 list")
+        << QStringList() << gb18030->fromUnicode(QStringLiteral("\r\n研究\r\n"))
+        << QStringLiteral("我们的研究很重要。") << QStringLiteral("我们的研究很重要。") << 1 << 6;
+}
+
+void CliTest::guardedSpansKept()
+{
+    QFETCH(QStringList, harm);
+    QFETCH(QByteArray, terms);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(int, kept);
+    QFETCH(int, requests);
+    standin::Config config = testPairs();
+    for (const QString &language : harm)
+        config.harmFrom.insert(language.toStdString());
+    server = std::make_unique<TestServer>(config);
+    QStringList args{"--level", "1", "--jsonl"};
+    if (!terms.isEmpty())
+        args << "--keep-terms" << write("terms.txt", terms);
+    const QByteArray line =
+        QJsonDocument(QJsonObject{{"text", input}}).toJson(QJsonDocument::Compact) + "\n";
+    const Run dry = run(args + QStringList{"--dry-run"}, line);
+    // The estimate says what the second chain could add.
+    QVERIFY2(dry.err.contains(QRegularExpression(QStringLiteral("最多另计约[1-9][0-9,]*字符"))),
+             qPrintable(dry.err));
+    const Run done = run(args, line);
+    QCOMPARE(done.status, 0);
+    const QJsonObject record = QJsonDocument::fromJson(done.out).object();
+    QCOMPARE(record.value("reworded").toString(), output);
+    QCOMPARE(record.value("kept").toInt(), kept);
+    QCOMPARE(int(server->translations().size()), requests);
+    // Billed: every request's text, the second chain's included.
+    qint64 sent = 0;
+    for (const standin::Request &request : server->translations())
+        sent += QString::fromStdString(request.params.at("q")).size();
+    QVERIFY2(done.err.contains(QStringLiteral("计费 %1 字符").arg(sent)), qPrintable(done.err));
+    QCOMPARE(done.err.contains(QStringLiteral("%1句因数字或术语改变而保留原句").arg(kept)),
+             kept > 0);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

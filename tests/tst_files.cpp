@@ -83,7 +83,7 @@ void FilesTest::menuEntries()
     QCOMPARE(texts.mid(6),
              (QStringList{"使用译文缓存(&U)", "清除缓存(&L)", "另存为文本(&T)…",
                           "以修订形式保存(&R)…", "只改写选中的句子(&E)", "添加对照文献(&D)…",
-                          "只改写与文献相同的句子(&G)", "导出比对报告(&P)…"}));
+                          "只改写与文献相同的句子(&G)", "导出比对报告(&P)…", "术语表(&K)…"}));
 }
 
 void FilesTest::opens_data()

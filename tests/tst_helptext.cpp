@@ -102,11 +102,12 @@ void HelpTextTest::namesTheProgramAsCalled()
 void HelpTextTest::everyOptionEverywhere_data()
 {
     QTest::addColumn<QString>("option");
-    for (const char *option :
-         {"--level",  "--jsonl",   "-o",           "--output-dir",   "--force",   "--encoding",
-          "--rounds", "--target",  "--no-cache",   "--dry-run",      "--sources", "--only-matching",
-          "--report", "--verbose", "--quiet",      "--secret-file",  "-h",        "--help",
-          "-v",       "--version", "--only-lines", "--track-changes"})
+    for (const char *option : {"--level",      "--jsonl",         "-o",          "--output-dir",
+                               "--force",      "--encoding",      "--rounds",    "--target",
+                               "--no-cache",   "--dry-run",       "--sources",   "--only-matching",
+                               "--report",     "--verbose",       "--quiet",     "--secret-file",
+                               "-h",           "--help",          "-v",          "--version",
+                               "--only-lines", "--track-changes", "--keep-terms"})
         QTest::newRow(option) << QString::fromLatin1(option);
 }
 

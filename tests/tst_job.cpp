@@ -140,6 +140,7 @@ private slots:
     void initTestCase();
     void levelLogs_data();
     void levelLogs();
+    void guardedSentenceKept();
     void sameAsOneAtATime_data();
     void sameAsOneAtATime();
     void sharedPairOneAtATime();
@@ -214,6 +215,34 @@ void JobTest::levelLogs()
         chars += QString::fromStdString(request.params.at("q")).size();
     QCOMPARE(ran.result.charsSent, chars);
     QCOMPARE(ran.result.cachedLines, 0);
+}
+
+void JobTest::guardedSentenceKept()
+{
+    // Numbers come back changed from German (level 1) and from Russian (the second chain).
+    standin::Config config = testPairs();
+    config.harmFrom = {"de", "ru"};
+    TestServer server(config);
+    const QString kept = QStringLiteral("我们在2008年成立。");
+    const Ran ran = runText(serviceOf(server, false), quickLimits(), chain1(),
+                            kept + oneLine + QStringLiteral("。\n") + oneLine, &pool);
+    QCOMPARE(ran.finishedCount, 1);
+    QVERIFY(ran.result.ok());
+    // Only the line that broke a number goes again, a sentence a line; the other keeps its answer.
+    QCOMPARE(ran.result.text,
+             kept + QStringLiteral("咱们觉得这个办法挺关键。\n咱们觉得这个办法挺关键"));
+    QCOMPARE(ran.result.kept.size(), std::size_t(1));
+    QCOMPARE(ran.result.kept.front().text, kept);
+    QCOMPARE(ran.result.kept.front().guarded, GuardedSpan::Number);
+    QCOMPARE(ran.log.mid(ran.log.size() - 3),
+             (QStringList{"有2句的数字或术语在译回后改变，改经法语、俄语再译一次",
+                          "两次翻译都改变了其中的数字，保留原句：我们在2008年成立。",
+                          "简单去重已完成！请查看输出窗口"}));
+    QCOMPARE(ran.result.requests, 6);
+    qint64 chars = 0;
+    for (const standin::Request &request : server.translations())
+        chars += QString::fromStdString(request.params.at("q")).size();
+    QCOMPARE(ran.result.charsSent, chars);
 }
 
 void JobTest::sameAsOneAtATime_data()

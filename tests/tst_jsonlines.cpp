@@ -15,6 +15,7 @@ private slots:
     void kinds();
     void reworded_data();
     void reworded();
+    void keptSentencesCounted();
     void failed_data();
     void failed();
     void oneLinePerLine();
@@ -86,6 +87,13 @@ void JsonLinesTest::reworded()
     const QVector<JsonLine> lines = inkturn::readJsonLines(line);
     QCOMPARE(int(lines.first().kind), int(JsonLine::Kind::Text));
     QCOMPARE(inkturn::recordWithResult(lines.first(), QStringLiteral("新"), 3), out);
+}
+
+void JsonLinesTest::keptSentencesCounted()
+{
+    const QVector<JsonLine> lines = inkturn::readJsonLines(R"({"text":"我","kept":9,"id":1})");
+    QCOMPARE(inkturn::recordWithResult(lines.first(), QStringLiteral("新"), 1, {}, 2),
+             QByteArray(R"({"text":"我","id":1,"reworded":"新","level":1,"kept":2})"));
 }
 
 void JsonLinesTest::failed_data()

@@ -83,8 +83,8 @@ void ShellTest::menuEntries()
     QVERIFY(w->window.startUp());
     const QList<QAction *> tools = w->form.tools->actions();
     // The file entries, the cache's, saving as text and with revisions, the selection's, the
-    // sources'.
-    QCOMPARE(tools.size(), 14);
+    // sources', the terms'.
+    QCOMPARE(tools.size(), 15);
     QCOMPARE(tools[1]->text(), QStringLiteral("退出(&X)"));
     QCOMPARE(tools[2]->text(), QStringLiteral("忘记我的appid和密钥(&F)"));
     QCOMPARE(tools[3]->text(), QStringLiteral("打开文件(&O)…"));
@@ -98,6 +98,7 @@ void ShellTest::menuEntries()
     QCOMPARE(tools[11]->text(), QStringLiteral("添加对照文献(&D)…"));
     QCOMPARE(tools[12]->text(), QStringLiteral("只改写与文献相同的句子(&G)"));
     QCOMPARE(tools[13]->text(), QStringLiteral("导出比对报告(&P)…"));
+    QCOMPARE(tools[14]->text(), QStringLiteral("术语表(&K)…"));
     QCOMPARE(w->form.notes->actions().size(), 1);
     QCOMPARE(w->form.notes->actions()[0]->text(), QStringLiteral("必读说明(&R)"));
     QVERIFY(w->form.about->actions().isEmpty());

@@ -697,7 +697,12 @@ void SourcesTest::reportEscapesEverything()
     input.measuredBefore = set.measure(input.before);
     input.measuredAfter = set.measure(input.after);
     input.sourceNames = QStringList{QStringLiteral("<i>a</i>.txt")};
+    input.kept = {{QStringLiteral("<u>2008年</u>成立。"), QStringLiteral("数字改变")}};
     const QString html = comparisonReport(input);
+    QVERIFY(!html.contains(QStringLiteral("<u>")));
+    // The sentences kept as they were, with their reason.
+    QVERIFY(html.contains(QStringLiteral("因数字或术语改变而保留的原句（1句）")));
+    QVERIFY(html.contains(QStringLiteral("&lt;u&gt;2008年&lt;/u&gt;成立。（数字改变）")));
     QVERIFY(!html.contains(QStringLiteral("<img")));
     QVERIFY(!html.contains(QStringLiteral("<b>论文")));
     QVERIFY(!html.contains(QStringLiteral("<i>a")));

@@ -222,6 +222,8 @@ private slots:
     void levelChainsLeaveAboutAThird();
     void rewordedSentenceSharesNoRun();
     void chainsOverTheWire();
+    void harmOnTheWayBack_data();
+    void harmOnTheWayBack();
 
 private:
     QJsonObject get(const QByteArray &pathAndQuery, int *status = nullptr);
@@ -883,6 +885,43 @@ void StandinTest::chainsOverTheWire()
     QCOMPARE(current, roundTrip(text, levelChains[1]).replace("\n\n", "\n"));
     ::kill(pid_t(standin.processId()), SIGTERM);
     QVERIFY(standin.waitForFinished(10000));
+}
+
+void StandinTest::harmOnTheWayBack_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("from a harmful language") << "de"
+                                             << "2008年，SAP公司把设计思维（Design Thinking）"
+                                             << "2009年，某词公司把设计思维（某词 某词）";
+    QTest::newRow("a carry") << "de"
+                             << "增长99.5%"
+                             << "增长100.5%";
+    QTest::newRow("from another language") << "en"
+                                           << "2008年，SAP公司"
+                                           << "2008年，SAP公司";
+}
+
+void StandinTest::harmOnTheWayBack()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, text);
+    QFETCH(QString, back);
+    standin::Config config{{{appid, secret}}, "1.3", "https://example.org/get", 0};
+    config.harmFrom = {"de", "pt"};
+    standin::Service harmful(config);
+    standin::Request request = signedRequest(text);
+    request.params["from"] = from.toStdString();
+    request.params["to"] = "zh";
+    const QJsonObject answer =
+        QJsonDocument::fromJson(QByteArray::fromStdString(harmful.handle(request).body)).object();
+    QCOMPARE(answer.value("trans_result")[0]["dst"].toString(), back);
+    // On the way out nothing is harmed.
+    request.params["to"] = "en";
+    const QJsonObject out =
+        QJsonDocument::fromJson(QByteArray::fromStdString(harmful.handle(request).body)).object();
+    QCOMPARE(out.value("trans_result")[0]["dst"].toString(), "[en] " + text);
 }
 
 QTEST_MAIN(StandinTest)

@@ -146,6 +146,9 @@ void TerminalProgressTest::summary_data()
         << TextSummary{20.0, 20.0, 4, 70, {}, 10.0, 40, true}
         << "完成：相同比例 20.0%（目标 10.0%，轮后 20.0%，未达到），请求 4 次，计费 70 "
            "字符；下一步：改写时没有一句改得更好，请手动修改仍相同的句子";
+    QTest::newRow("sentences kept for a guarded span")
+        << TextSummary{20.0, {}, 6, 140, {}, {}, {}, false, 3}
+        << "完成：相同比例 20.0%，请求 6 次，计费 140 字符，3句因数字或术语改变而保留原句";
     QTest::newRow("nothing known") << TextSummary{} << "完成";
 }
 

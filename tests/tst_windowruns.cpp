@@ -10,11 +10,16 @@
 #include "testserver.h"
 #include "testwindow.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <atomic>
@@ -69,6 +74,7 @@ private slots:
     void cacheChangedDuringRounds();
     void stateNeverStale();
     void stepAndBarAgreeOnCachedHops();
+    void keptSentencesMarked();
 
 private:
     // A started window on the server; a question about keeping the pair is declined.
@@ -411,6 +417,44 @@ void WindowRunsTest::stepAndBarAgreeOnCachedHops()
     press();
     QCOMPARE(int(server.translations().size()) - sentBefore, 3);
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+void WindowRunsTest::keptSentencesMarked()
+{
+    // Numbers and Latin words come back changed through both chains.
+    standin::Config config = testPairs();
+    config.harmFrom = {"de", "ru"};
+    TestServer server(config);
+    startWindow(testSettings(server.url("/api/trans/vip/translate")));
+    // The terms list: "认为", which the stand-in swaps for "觉得" on every way back.
+    QTimer::singleShot(0, this, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("keepTermsEdit"))
+            ->setPlainText(QStringLiteral("认为\n\n"));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    w->window.findChild<QAction *>(QStringLiteral("keepTermsAction"))->trigger();
+    QCOMPARE(QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"))
+                 .value(QStringLiteral("guard/terms"))
+                 .toStringList(),
+             QStringList{QStringLiteral("认为")});
+    const QString first = QStringLiteral("我们在2008年成立。"),
+                  second = QStringLiteral("我们认为这个方法很重要。");
+    w->form.textEdit->setPlainText(first + second + QStringLiteral("\n我们开始了。"));
+    w->form.easy->setChecked(true);
+    press();
+    QCOMPARE(w->form.textEdit_2->toPlainText(), first + second + QStringLiteral("\n咱们着手了。"));
+    QStringList marked;
+    for (const QTextEdit::ExtraSelection &mark : w->form.textEdit_2->extraSelections())
+        if (!mark.format.toolTip().isEmpty())
+            marked << mark.cursor.selectedText() + mark.format.toolTip();
+    QCOMPARE(marked,
+             (QStringList{first + QStringLiteral("两次翻译都改变了其中的数字，保留原句"),
+                          second + QStringLiteral("两次翻译都改变了其中的术语，保留原句")}));
+    QVERIFY(w->log().contains(QStringLiteral("2句因数字或术语改变而保留原句")));
+    QSettings(QStringLiteral("InkTurn"), QStringLiteral("InkTurn"))
+        .remove(QStringLiteral("guard/terms"));
 }
 
 QTEST_MAIN(WindowRunsTest)

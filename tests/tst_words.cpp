@@ -4,6 +4,7 @@
 #include "client/fetch.h"
 #include "engine/words.h"
 #include "reword/levels.h"
+#include "reword/rounds.h"
 
 #include <QDir>
 #include <QtTest>
@@ -64,6 +65,22 @@ JobEvent round(int number, int taken, double before, double after)
     event.count = taken;
     event.before = before;
     event.after = after;
+    return event;
+}
+
+JobEvent secondChain(int count)
+{
+    JobEvent event = JobEvent::of(JobEvent::SecondChain);
+    event.count = count;
+    event.chain = &roundChains().front();
+    return event;
+}
+
+JobEvent kept(GuardedSpan::Kind kind)
+{
+    JobEvent event = JobEvent::of(JobEvent::Kept);
+    event.text = QStringLiteral("2008年，SAP公司成立。");
+    event.guarded = kind;
     return event;
 }
 
@@ -274,6 +291,21 @@ void WordsTest::events_data()
     QTest::newRow("stopped") << JobEvent::of(JobEvent::Stopped) << QStringList{"已停止"} << false;
     QTest::newRow("a round") << round(2, 3, 40, 12.54)
                              << QStringList{"第2轮：改写3句，相同比例 40.0% → 12.5%"} << false;
+    QTest::newRow("a second chain")
+        << secondChain(4) << QStringList{"有4句的数字或术语在译回后改变，改经法语、俄语再译一次"}
+        << false;
+    const std::pair<GuardedSpan::Kind, const char *> reasons[] = {
+        {GuardedSpan::Term, "术语"},         {GuardedSpan::Address, "网址或邮箱"},
+        {GuardedSpan::Citation, "引用标注"}, {GuardedSpan::Title, "书名"},
+        {GuardedSpan::Formula, "公式"},      {GuardedSpan::Number, "数字"},
+        {GuardedSpan::Latin, "外文词"}};
+    for (const auto &[kind, name] : reasons)
+        QTest::addRow("kept for its %s", name)
+            << kept(kind)
+            << QStringList{QStringLiteral(
+                               "两次翻译都改变了其中的%1，保留原句：2008年，SAP公司成立。")
+                               .arg(QString::fromUtf8(name))}
+            << false;
 }
 
 void WordsTest::events()
@@ -433,6 +465,7 @@ void WordsTest::target()
     QCOMPARE(targetText(share, target), text);
     QCOMPARE(nothingImprovedText(), QStringLiteral("没有一句改得更好"));
     QCOMPARE(allFromCacheText(), QStringLiteral("全部译文取自缓存，没有发送请求，未计费。"));
+    QCOMPARE(keptSummaryText(3), QStringLiteral("3句因数字或术语改变而保留原句"));
 }
 
 QTEST_GUILESS_MAIN(WordsTest)
