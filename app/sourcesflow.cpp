@@ -263,8 +263,9 @@ void SourcesFlow::resultShown()
     // what still matches a source, marked as in the original box. Rounds against the original
     // would reword the user's own sentences.
     markPassages(output, result_.passages);
-    window_.status().endedOnSources(share_->text(), result_.percent(),
-                                    window_.settings().targetShare, false);
+    // The share's change is on its own label beside: said twice, it pushed the next step out.
+    window_.status().endedOnSources(QString(), result_.percent(), window_.settings().targetShare,
+                                    false);
     offerRounds();
 }
 

@@ -228,7 +228,8 @@ void CommandStatus::endedOnSources(const QString &change, double share, double t
                                    bool nothingImproved)
 {
     ended();
-    stage_->setText(change + gap + (nothingImproved ? nothingImprovedText() + gap : QString()) +
+    stage_->setText((change.isEmpty() ? QString() : change + gap) +
+                    (nothingImproved ? nothingImprovedText() + gap : QString()) +
                     standingText(share, target));
     progress_.end();
     bar_->setRange(0, total());

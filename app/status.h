@@ -52,7 +52,7 @@ public:
     void refused(const QString &reason);
     // After rewording only what matches the sources, or rounds on what still matches them: the
     // change in the sources' share (change), whether the last pass improved nothing, and where
-    // the share stands against the target, with what next.
+    // the share stands against the target, with what next. An empty change is not said.
     void endedOnSources(const QString &change, double share, double target, bool nothingImproved);
     // After a success above the target: the button for rounds on the still matching sentences
     // (of the original or of the sources), with the characters a round would send; disabled

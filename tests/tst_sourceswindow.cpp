@@ -428,9 +428,10 @@ void SourcesWindowTest::rewordOnlyMatching()
     auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
     QVERIFY(rounds);
     QVERIFY(!rounds->isVisible());
-    // The status bar speaks of the share that counts here, the sources', against the target.
+    // The status bar speaks of the share that counts here, the sources', against the target; its
+    // change is said once, on the share's own label.
     QCOMPARE(w->window.findChild<QLabel *>(QStringLiteral("commandStage"))->text(),
-             QStringLiteral("与对照文献相同：48.0% → 0.0%（来自1篇）　已达到目标（不超过5.0%）"));
+             QStringLiteral("已达到目标（不超过5.0%）"));
 }
 
 void SourcesWindowTest::documentEstimatesWhatIsSent()
@@ -497,13 +498,12 @@ void SourcesWindowTest::roundsOnWhatStillMatches()
     QVERIFY(ended.wait(30000));
     auto *rounds = w->window.findChild<QPushButton *>(QStringLiteral("roundsButton"));
     QTRY_VERIFY(rounds->isVisible() && rounds->isEnabled());
-    // The sources' share, its target and one offer of rounds on what still matches them: nothing
-    // of the original's share, which the sentences left alone keep whole.
+    // The sources' target (their share has its own label) and one offer of rounds on what still
+    // matches them: nothing of the original's share, which the sentences left alone keep whole.
     auto *stage = w->window.findChild<QLabel *>(QStringLiteral("commandStage"));
     const QString offered = stage->text();
-    QVERIFY2(offered.startsWith(QStringLiteral("与对照文献相同：")), qPrintable(offered));
-    QVERIFY2(offered.contains(QStringLiteral("　未达到目标（不超过5.0%）：可手动修改标出的句子，"
-                                             "或改写仍与文献相同的句子（每轮约")),
+    QVERIFY2(offered.startsWith(QStringLiteral("未达到目标（不超过5.0%）：可手动修改标出的句子，"
+                                               "或改写仍与文献相同的句子（每轮约")),
              qPrintable(offered));
     QCOMPARE(offered.count(QStringLiteral("每轮约")), 1);
     QVERIFY2(!offered.contains(QStringLiteral("与原文")), qPrintable(offered));
