@@ -4,7 +4,8 @@
 # sentences come from two sources, and adds the sources: the list with their shares, the marked
 # original and a tooltip, for docs/window-sources.png. With --report, runs 只改写与文献相同的句子
 # and shows the comparison report, for docs/window-sources-report.png; with --matching, only runs
-# it and shows the window as it ended, for docs/window-sources-matching.png (on a 1366×768 screen). Needs a Chinese font.
+# it and shows the window as it ended, for docs/window-sources-matching.png (on a 1366×768
+# screen). Needs a Chinese font.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
