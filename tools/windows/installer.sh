@@ -53,6 +53,10 @@ PY
 mkdir -p "$stage/licenses" "$stage/share"
 cp -r "$build/deps/pdf/share/licenses/." "$build/deps/poppler-data/share/licenses/." \
     "$stage/licenses/"
+# Qt's libraries are under the LGPL version 3, which builds on the GPL version 3: both texts, from
+# Debian's own copies.
+mkdir -p "$stage/licenses/qt"
+cp /usr/share/common-licenses/LGPL-3 /usr/share/common-licenses/GPL-3 "$stage/licenses/qt/"
 # Poppler looks for its data in share\poppler beside its DLL.
 cp -r "$build/deps/poppler-data/share/poppler" "$stage/share/"
 pdf=$(basename "$(realpath "$build/deps/pdf")")
@@ -64,8 +68,10 @@ data=$(basename "$(realpath "$build/deps/poppler-data")")
     cat <<NOTE
 
 ----------------------------------------------------------------------------------------------------
-This Windows package also contains Poppler (libpoppler-*.dll, libpoppler-qt5-*.dll), licensed
-under the GNU General Public License version 2 or later, FreeType (libfreetype.dll), under the
+The Qt 5 libraries (Qt5*.dll and the plugins) are under the GNU Lesser General Public License
+version 3 (licenses\qt). This Windows package also contains Poppler (libpoppler-*.dll,
+libpoppler-qt5-*.dll), licensed under the GNU General Public License version 2 or later, FreeType
+(libfreetype.dll), under the
 FreeType License or the GPL version 2, and Adobe's Chinese character maps from poppler-data
 (share\poppler). Because it contains Poppler, this Windows package as a whole is distributed under
 the terms of the GNU GPL version 2 or later; InkTurn's own code stays under the MIT License above.

@@ -81,7 +81,8 @@ installed=$local_app/Programs/InkTurn
 for file in inkturn.exe inkturn-cli.exe uninstall.exe 使用说明.html qt.conf \
     platforms/qwindows.dll sqldrivers/qsqlite.dll translations/qtbase_zh_CN.qm libfreetype.dll \
     share/poppler/cMap/Adobe-GB1/UniGB-UCS2-H share/poppler/cidToUnicode/Adobe-GB1 \
-    licenses/poppler/COPYING licenses/freetype/FTL.TXT licenses/poppler-data/COPYING.adobe; do
+    licenses/poppler/COPYING licenses/freetype/FTL.TXT licenses/poppler-data/COPYING.adobe \
+    licenses/qt/LGPL-3 licenses/qt/GPL-3; do
     [ -e "$installed/$file" ] || { echo "安装后缺少 $file" >&2; exit 1; }
 done
 ls "$installed"/libpoppler-qt5-*.dll >/dev/null || { echo "安装后缺少 Poppler" >&2; exit 1; }
