@@ -71,10 +71,10 @@ data=$(basename "$(realpath "$build/deps/poppler-data")")
 The Qt 5 libraries (Qt5*.dll and the plugins) are under the GNU Lesser General Public License
 version 3 (licenses\qt). This Windows package also contains Poppler (libpoppler-*.dll,
 libpoppler-qt5-*.dll), licensed under the GNU General Public License version 2 or later, FreeType
-(libfreetype.dll), under the
-FreeType License or the GPL version 2, and Adobe's Chinese character maps from poppler-data
-(share\poppler). Because it contains Poppler, this Windows package as a whole is distributed under
-the terms of the GNU GPL version 2 or later; InkTurn's own code stays under the MIT License above.
+(libfreetype.dll), under the FreeType License or the GPL version 2, and Adobe's Chinese character
+maps from poppler-data (share\poppler). Because it contains Poppler, this Windows package as a
+whole is distributed under the terms of the GNU GPL version 2 or later; InkTurn's own code stays
+under the MIT License above.
 The licence texts are in the licenses folder. Their sources are Debian 12 (bookworm) source
 packages, from https://snapshot.debian.org/ or with apt-get source PACKAGE=VERSION:
     ${poppler/-/ } (Qt 5 binding), ${freetype/-/ }, ${data/poppler-data-/poppler-data }
